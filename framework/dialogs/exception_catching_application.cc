@@ -1,0 +1,19 @@
+#include "framework/dialogs/exception_catching_application.h"
+
+#include "framework/dialogs/dialog_service.h"
+
+namespace ll {
+
+TExceptionCatchingApplication::TExceptionCatchingApplication(int& argc, char** argv)
+    : QApplication(argc, argv) {}
+
+bool TExceptionCatchingApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    ShowException(std::current_exception());
+    return false;
+  }
+}
+
+}  // namespace ll
