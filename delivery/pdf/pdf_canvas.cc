@@ -1,0 +1,385 @@
+#include "delivery/pdf/pdf_canvas.h"
+
+#include <cmath>
+
+#include "delivery/pdf/pdf_doc.h"
+#include "delivery/pdf/pdf_exceptions.h"
+#include "delivery/pdf/pdf_fonts.h"
+#include "delivery/pdf/pdf_text_format.h"
+
+namespace ll::pdf {
+
+namespace {
+
+constexpr char kDefaultFont[] = "Arial";
+constexpr float kDefaultFontSize = 10;
+// The first baseline of a text rectangle lies this many font sizes below its top edge.
+constexpr double kBaselineFactor = 0.85;
+
+// Range checks written so that NaN fails them too.
+bool InRange(float v, float low, float high) { return v >= low && v <= high; }
+
+bool EndsWithCrLf(const std::string& s) {
+  return s.size() >= 2 && s[s.size() - 2] == '\r' && s.back() == '\n';
+}
+
+// The end (exclusive) of the word starting at `start`: it runs to the first position at or after
+// `start` that holds a space, or LF right after CR, or is the last position; that position belongs
+// to the word.
+size_t WordEnd(std::string_view text, size_t start) {
+  for (size_t i = start; i < text.size(); ++i) {
+    if (text[i] == ' ' || (text[i] == '\n' && i > 0 && text[i - 1] == '\r')) return i + 1;
+  }
+  return text.size();
+}
+
+}  // namespace
+
+// ---- text state -------------------------------------------------------------------------------
+
+void TPdfCanvasAttribute::SetWordSpace(float value) {
+  if (!(value >= 0) || !std::isfinite(value)) {
+    throw EPdfInvalidValue("SetWordSpace --invalid word space");
+  }
+  wordSpace_ = value;
+}
+
+void TPdfCanvasAttribute::SetCharSpace(float value) {
+  if (!InRange(value, -30, 300)) throw EPdfInvalidValue("SetCharSpace --invalid char space");
+  charSpace_ = value;
+}
+
+void TPdfCanvasAttribute::SetFontSize(float value) {
+  if (!InRange(value, 0, 300)) throw EPdfInvalidValue("SetCharSpace --invalid font size");
+  fontSize_ = value;
+}
+
+void TPdfCanvasAttribute::SetHorizontalScaling(uint16_t value) {
+  if (value < 10 || value > 300) {
+    throw EPdfInvalidValue("SetHorizontalScaling --invalid font size");
+  }
+  horizontalScaling_ = value;
+}
+
+void TPdfCanvasAttribute::SetLeading(float value) {
+  if (!InRange(value, 0, 300)) throw EPdfInvalidValue("SetLeading --invalid font size");
+  leading_ = value;
+}
+
+float TPdfCanvasAttribute::Advance(std::string_view text, size_t index) const {
+  const auto c = static_cast<unsigned char>(text[index]);
+  float w = (font_ != nullptr ? static_cast<float>(font_->CharWidth(c)) : 0.0f) * fontSize_ / 1000;
+  if (horizontalScaling_ != 100) w = w * horizontalScaling_ / 100;
+  float advance = w > 0 ? charSpace_ + w : 0;
+  if (c == ' ' && wordSpace_ > 0 && index + 1 != text.size()) advance += wordSpace_;
+  return advance;
+}
+
+float TPdfCanvasAttribute::TextWidth(std::string_view text) const {
+  float sum = 0;
+  for (size_t i = 0; i < text.size(); ++i) sum += Advance(text, i);
+  return sum - charSpace_;
+}
+
+int TPdfCanvasAttribute::MeasureText(std::string_view text, float width) const {
+  float sum = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    sum += Advance(text, i);
+    if (sum > width) return static_cast<int>(i);
+  }
+  return static_cast<int>(text.size());
+}
+
+// ---- page -------------------------------------------------------------------------------------
+
+TPdfCanvas::TPdfCanvas(TPdfDoc* doc, bool detached) : doc_(doc), detached_(detached) {}
+
+void TPdfCanvas::Reset() {
+  page_ = nullptr;
+  contents_ = nullptr;
+  attr_ = TPdfCanvasAttribute();
+}
+
+TPdfDictionary* TPdfCanvas::GetPage() const {
+  if (page_ == nullptr) throw EPdfInvalidOperation("GetPage --the Page is nil");
+  return page_;
+}
+
+void TPdfCanvas::SaveState() {
+  if (page_ == nullptr || attr_.Font() == nullptr) return;
+  page_->AddInternalItem("_Font", new TPdfName(attr_.Font()->Name()));
+  page_->AddInternalItem("_Font_Size", new TPdfReal(attr_.FontSize()));
+  page_->AddInternalItem("_Word_Space", new TPdfReal(attr_.WordSpace()));
+  page_->AddInternalItem("_Char_Space", new TPdfReal(attr_.CharSpace()));
+  page_->AddInternalItem("_Leading", new TPdfReal(attr_.Leading()));
+  page_->AddInternalItem("_HScalling", new TPdfNumber(attr_.HorizontalScaling()));
+}
+
+bool TPdfCanvas::RestoreState() {
+  const TPdfName* font = page_->PdfNameByName("_Font");
+  if (font == nullptr) return false;
+  attr_ = TPdfCanvasAttribute();
+  attr_.SetFont(doc_->GetFont(font->Value()));
+  if (auto* v = page_->PdfRealByName("_Font_Size")) attr_.SetFontSize(static_cast<float>(v->Value()));
+  if (auto* v = page_->PdfRealByName("_Word_Space")) attr_.SetWordSpace(static_cast<float>(v->Value()));
+  if (auto* v = page_->PdfRealByName("_Char_Space")) attr_.SetCharSpace(static_cast<float>(v->Value()));
+  if (auto* v = page_->PdfRealByName("_Leading")) attr_.SetLeading(static_cast<float>(v->Value()));
+  if (auto* v = page_->PdfNumberByName("_HScalling")) {
+    attr_.SetHorizontalScaling(static_cast<uint16_t>(v->Value()));
+  }
+  return true;
+}
+
+void TPdfCanvas::SetPage(TPdfDictionary* page) {
+  SaveState();
+  page_ = page;
+  contents_ = page != nullptr ? dynamic_cast<TPdfStream*>(page->ValueByName("Contents")) : nullptr;
+  if (page == nullptr || RestoreState()) return;
+  // A new page: its content starts from PDF's initial text state, so the canvas starts from
+  // "no font" and the default font's Tf line is written.
+  attr_ = TPdfCanvasAttribute();
+  SetFont(kDefaultFont, kDefaultFontSize);
+}
+
+void TPdfCanvas::SetPageWidth(double width) {
+  if (auto* box = GetPage()->PdfArrayByName("MediaBox")) {
+    if (auto* n = dynamic_cast<TPdfNumber*>(box->Items(2))) n->SetValue(static_cast<int32_t>(width));
+  }
+}
+
+void TPdfCanvas::SetPageHeight(double height) {
+  if (auto* box = GetPage()->PdfArrayByName("MediaBox")) {
+    if (auto* n = dynamic_cast<TPdfNumber*>(box->Items(3))) n->SetValue(static_cast<int32_t>(height));
+  }
+}
+
+// ---- operators --------------------------------------------------------------------------------
+
+void TPdfCanvas::Line(std::string_view op) {
+  if (contents_ == nullptr || detached_) return;
+  std::string& out = contents_->Data();
+  out.append(op);
+  out.push_back('\n');
+}
+
+void TPdfCanvas::Numbers(std::initializer_list<double> values, std::string_view op) {
+  if (contents_ == nullptr || detached_) return;
+  std::string& out = contents_->Data();
+  for (double v : values) {
+    AppendContentNumber(out, v);
+    out.push_back(' ');
+  }
+  out.append(op);
+  out.push_back('\n');
+}
+
+void TPdfCanvas::GSave() { Line("q"); }
+void TPdfCanvas::GRestore() { Line("Q"); }
+
+void TPdfCanvas::Concat(double a, double b, double c, double d, double e, double f) {
+  Numbers({a, b, c, d, e, f}, "cm");
+}
+
+void TPdfCanvas::SetDash(const std::vector<int>& pattern, int phase) {
+  std::string line = "[";
+  if (!pattern.empty() && pattern.front() != 0) {
+    for (int v : pattern) {
+      line += std::to_string(v);
+      line.push_back(' ');
+    }
+  }
+  line += "] ";
+  line += std::to_string(phase);
+  line += " d";
+  Line(line);
+}
+
+void TPdfCanvas::SetLineWidth(double width) { Numbers({width}, "w"); }
+void TPdfCanvas::MoveTo(double x, double y) { Numbers({x, y}, "m"); }
+void TPdfCanvas::LineTo(double x, double y) { Numbers({x, y}, "l"); }
+void TPdfCanvas::Rectangle(double x, double y, double w, double h) { Numbers({x, y, w, h}, "re"); }
+void TPdfCanvas::ClosePath() { Line("h"); }
+void TPdfCanvas::EndPath() { Line("n"); }
+void TPdfCanvas::Stroke() { Line("S"); }
+void TPdfCanvas::ClosePathStroke() { Line("s"); }
+void TPdfCanvas::Fill() { Line("f"); }
+void TPdfCanvas::ClosePathFillStroke() { Line("b"); }
+void TPdfCanvas::Clip() { Line("W"); }
+
+void TPdfCanvas::ColorLine(TColor color, std::string_view op) {
+  if (color < 0) color = kBlack;  // system colours print black
+  Numbers({(color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0},
+          op);
+}
+
+void TPdfCanvas::SetRGBFillColor(TColor color) { ColorLine(color, "rg"); }
+void TPdfCanvas::SetRGBStrokeColor(TColor color) { ColorLine(color, "RG"); }
+void TPdfCanvas::BeginText() { Line("BT"); }
+void TPdfCanvas::EndText() { Line("ET"); }
+void TPdfCanvas::MoveTextPoint(double x, double y) { Numbers({x, y}, "Td"); }
+void TPdfCanvas::MoveToNextLine() { Line("T*"); }
+
+void TPdfCanvas::ShowText(std::string_view text) {
+  if (contents_ == nullptr || detached_) return;
+  std::string& out = contents_->Data();
+  if (HasDbcsLeadByte(text)) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out.push_back('<');
+    for (char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0x0F]);
+    }
+    out.push_back('>');
+  } else {
+    AppendEscapedText(out, text);
+  }
+  out += " Tj\n";
+}
+
+void TPdfCanvas::ExecuteXObject(const std::string& name) { Line(EscapeName(name) + " Do"); }
+
+void TPdfCanvas::SetCharSpace(float value) {
+  if (value == attr_.CharSpace()) return;
+  attr_.SetCharSpace(value);
+  Numbers({value}, "Tc");
+}
+
+void TPdfCanvas::SetWordSpace(float value) {
+  if (value == attr_.WordSpace()) return;
+  attr_.SetWordSpace(value);
+  Numbers({value}, "Tw");
+}
+
+void TPdfCanvas::SetLeading(float value) {
+  if (value == attr_.Leading()) return;
+  attr_.SetLeading(value);
+  Numbers({value}, "TL");
+}
+
+void TPdfCanvas::SetHorizontalScaling(uint16_t value) {
+  if (value == attr_.HorizontalScaling()) return;
+  attr_.SetHorizontalScaling(value);
+  // Measurement scales the advances, so the drawing must be scaled the same way.
+  Numbers({static_cast<double>(value)}, "Tz");
+}
+
+void TPdfCanvas::SetFont(const std::string& name, float size) {
+  TPdfFont* font = doc_->GetFont(name);
+  if (font == attr_.Font() && size == attr_.FontSize()) return;
+  // Checked before anything is written, so a refused size leaves no line behind.
+  if (!InRange(size, 0, 300)) throw EPdfInvalidValue("SetCharSpace --invalid font size");
+  const TPdfName* resourceName = font->Data()->PdfNameByName("Name");
+  const std::string resource = resourceName != nullptr ? resourceName->Value() : std::string();
+  if (page_ != nullptr && !detached_) {
+    TPdfDictionary* fonts = nullptr;
+    if (auto* resources = page_->PdfDictionaryByName("Resources")) {
+      fonts = resources->PdfDictionaryByName("Font");
+    }
+    if (fonts != nullptr && fonts->ValueByName(resource) == nullptr) {
+      fonts->AddItem(resource, font->Data());
+    }
+  }
+  if (contents_ != nullptr && !detached_) {
+    std::string& out = contents_->Data();
+    out += EscapeName(resource);
+    out.push_back(' ');
+    AppendContentNumber(out, size);
+    out += " Tf\n";
+  }
+  attr_.SetFont(font);
+  attr_.SetFontSize(size);
+}
+
+// ---- text layout ------------------------------------------------------------------------------
+
+// Lays text out from the rectangle's top edge:
+// the first baseline lies 0.85 font sizes below the top; words (ending in a space or CR LF) are
+// appended to the line; a line ending in CR LF forces a break, and with wordWrap a word that
+// would pass the right edge does too. A line is written cut to the characters that fit the
+// rectangle's width; each new line lowers the top by the leading, and layout stops once the top
+// comes within one font size of the bottom. The first line is written even in a low rectangle.
+void TPdfCanvas::TextRect(const TPdfRect& rect, std::string_view text, bool wordWrap) {
+  const float width = static_cast<float>(rect.Right - rect.Left);
+  double top = rect.Top;
+  BeginText();
+  MoveTextPoint(rect.Left, top - kBaselineFactor * attr_.FontSize());
+
+  auto endsWithSpace = [](std::string_view s) { return !s.empty() && s.back() == ' '; };
+  auto showLine = [&](const std::string& line) {
+    ShowText(std::string_view(line).substr(0, static_cast<size_t>(MeasureText(line, width))));
+  };
+
+  size_t pos = WordEnd(text, 0);
+  std::string line(text.substr(0, pos));
+  float x = static_cast<float>(rect.Left) + TextWidth(line);
+  if (endsWithSpace(line)) x += attr_.WordSpace();
+
+  while (pos < text.size()) {
+    bool forced = false;
+    if (line.size() >= 2 && EndsWithCrLf(line)) {
+      line.resize(line.size() - 2);
+      forced = true;
+    }
+    const size_t end = WordEnd(text, pos);
+    const std::string_view word = text.substr(pos, end - pos);
+    pos = end;
+    const float w = TextWidth(word);
+    if ((wordWrap && x + w > rect.Right) || forced) {
+      if (!line.empty()) showLine(line);
+      line.clear();
+      MoveToNextLine();
+      top -= attr_.Leading();
+      if (rect.Bottom + attr_.FontSize() > top) {
+        EndText();
+        return;
+      }
+      x = static_cast<float>(rect.Left);
+    }
+    x += w;
+    if (endsWithSpace(word)) x += attr_.WordSpace();
+    line.append(word);
+  }
+  if (!line.empty()) showLine(line);
+  EndText();
+}
+
+// ---- XObjects ---------------------------------------------------------------------------------
+
+void TPdfCanvas::AddXObjectResource(const std::string& name, const char* operation) {
+  TPdfStream* object = doc_->GetXObject(name);
+  if (object == nullptr) {
+    throw EPdfInvalidValue(std::string(operation) + " --XObject not found: " + name);
+  }
+  TPdfDictionary* page = GetPage();
+  if (auto* resources = page->PdfDictionaryByName("Resources")) {
+    TPdfDictionary* xObjects = resources->PdfDictionaryByName("XObject");
+    if (xObjects == nullptr) {
+      xObjects = new TPdfDictionary(page->ObjectMgr());
+      resources->AddItem("XObject", xObjects);
+    }
+    if (xObjects->ValueByName(name) == nullptr) xObjects->AddItem(name, object);
+  }
+}
+
+void TPdfCanvas::DrawXObject(double x, double y, double w, double h, const std::string& name) {
+  AddXObjectResource(name, "DrawXObject");
+  GSave();
+  Concat(w, 0, 0, h, x, y);
+  ExecuteXObject(name);
+  GRestore();
+}
+
+void TPdfCanvas::DrawXObjectEx(double x, double y, double w, double h, double clipX,
+                               double clipY, double clipW, double clipH, const std::string& name) {
+  AddXObjectResource(name, "DrawXObjectEx");
+  GSave();
+  Rectangle(clipX, clipY, clipW, clipH);
+  Clip();
+  EndPath();
+  Concat(w, 0, 0, h, x, y);
+  ExecuteXObject(name);
+  GRestore();
+}
+
+}  // namespace ll::pdf

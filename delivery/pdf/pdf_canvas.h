@@ -1,0 +1,143 @@
+// TPdfCanvas: the drawing surface of a document's current page.
+//
+// It appends operators (one LF-terminated line each) to the current page's content stream, keeps
+// the page's text state so unchanged settings are not written again, enters used fonts and images
+// in the page's resources, and measures and lays out text with the standard fonts' metrics.
+// Every new page starts with "/F0 10 Tf" (Helvetica at 10 points); the text state belongs to the
+// page and is saved on its dictionary (as internal elements) when the canvas moves on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "delivery/pdf/pdf_format.h"
+#include "delivery/pdf/pdf_objects.h"
+
+namespace ll::pdf {
+
+class TPdfDoc;
+class TPdfFont;
+
+// A rectangle in user space (origin at the lower left): top lies above bottom.
+struct TPdfRect {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// The text state of a page, and the measurement it governs.
+class TPdfCanvasAttribute {
+ public:
+  // Each setter fails with EPdfInvalidValue and keeps the old value when out of range:
+  // word space below 0, char space outside -30..300, font size outside 0..300, horizontal scaling
+  // outside 10..300, leading outside 0..300.
+  void SetWordSpace(float value);
+  void SetCharSpace(float value);
+  void SetFontSize(float value);
+  void SetHorizontalScaling(uint16_t value);
+  void SetLeading(float value);
+  void SetFont(TPdfFont* font) { font_ = font; }
+
+  float WordSpace() const { return wordSpace_; }
+  float CharSpace() const { return charSpace_; }
+  float FontSize() const { return fontSize_; }
+  uint16_t HorizontalScaling() const { return horizontalScaling_; }
+  float Leading() const { return leading_; }
+  TPdfFont* Font() const { return font_; }
+
+  // The sum of the character advances minus CharSpace.
+  float TextWidth(std::string_view text) const;
+  // How many leading characters fit in `width` (CharSpace not subtracted).
+  int MeasureText(std::string_view text, float width) const;
+
+ private:
+  float Advance(std::string_view text, size_t index) const;
+
+  float wordSpace_ = 0;
+  float charSpace_ = 0;
+  float fontSize_ = 0;
+  TPdfFont* font_ = nullptr;
+  float leading_ = 0;
+  uint16_t horizontalScaling_ = 100;
+};
+
+class TPdfCanvas {
+ public:
+  TPdfCanvas(TPdfDoc* doc, bool detached);
+
+  // Leaves the current page (saving its text state) for `page`, restoring that page's state or,
+  // for a new page, selecting "Arial" at 10 points.
+  void SetPage(TPdfDictionary* page);
+  // Fails with "GetPage --the Page is nil" when there is none.
+  TPdfDictionary* GetPage() const;
+  bool HasPage() const { return page_ != nullptr; }
+  bool IsDetached() const { return detached_; }
+  // Forgets the page (the document is being freed).
+  void Reset();
+
+  void SetPageWidth(double width);
+  void SetPageHeight(double height);
+
+  // Operators.
+  void GSave();
+  void GRestore();
+  void Concat(double a, double b, double c, double d, double e, double f);
+  void SetDash(const std::vector<int>& pattern, int phase);
+  void SetLineWidth(double width);
+  void MoveTo(double x, double y);
+  void LineTo(double x, double y);
+  void Rectangle(double x, double y, double w, double h);
+  void ClosePath();
+  void EndPath();
+  void Stroke();
+  void ClosePathStroke();
+  void Fill();
+  void ClosePathFillStroke();
+  void Clip();
+  void SetRGBFillColor(TColor color);
+  void SetRGBStrokeColor(TColor color);
+  void BeginText();
+  void EndText();
+  void MoveTextPoint(double x, double y);
+  void MoveToNextLine();
+  void ShowText(std::string_view text);
+  void ExecuteXObject(const std::string& name);
+
+  // Text state; each writes its operator only when the value changes.
+  void SetCharSpace(float value);
+  void SetWordSpace(float value);
+  void SetLeading(float value);
+  void SetHorizontalScaling(uint16_t value);
+  // Selects a registered font; a size outside 0..300 fails with nothing written.
+  void SetFont(const std::string& name, float size);
+  const TPdfCanvasAttribute& Attribute() const { return attr_; }
+
+  float TextWidth(std::string_view text) const { return attr_.TextWidth(text); }
+  int MeasureText(std::string_view text, float width) const {
+    return attr_.MeasureText(text, width);
+  }
+  // Lays `text` out in `rect` from its top edge, line by line (see the .cc for the rules).
+  void TextRect(const TPdfRect& rect, std::string_view text, bool wordWrap);
+
+  // Draws a registered XObject scaled to w by h with its lower-left corner at (x, y).
+  void DrawXObject(double x, double y, double w, double h, const std::string& name);
+  // The same, clipped to the rectangle (clipX, clipY, clipW, clipH).
+  void DrawXObjectEx(double x, double y, double w, double h, double clipX, double clipY,
+                     double clipW, double clipH, const std::string& name);
+
+ private:
+  void Line(std::string_view op);
+  void Numbers(std::initializer_list<double> values, std::string_view op);
+  void ColorLine(TColor color, std::string_view op);
+  void SaveState();
+  bool RestoreState();
+  void AddXObjectResource(const std::string& name, const char* operation);
+
+  TPdfDoc* doc_;
+  bool detached_;
+  TPdfDictionary* page_ = nullptr;
+  TPdfStream* contents_ = nullptr;
+  TPdfCanvasAttribute attr_;
+};
+
+}  // namespace ll::pdf

@@ -1,0 +1,83 @@
+#include "delivery/pdf/pdf_report_label.h"
+
+#include "framework/core/exceptions.h"
+
+namespace ll::pdf {
+
+namespace {
+
+// Drops leading and trailing blanks, tabs, CR, LF and other bytes at or below the space.
+std::string StripControls(const std::string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::string RegisteredFontName(TPdfReportFontName name, bool bold, bool italic) {
+  std::string base;
+  switch (name) {
+    case TPdfReportFontName::fnFixedWidth: base = "FixedWidth"; break;
+    case TPdfReportFontName::fnArial: base = "Arial"; break;
+    case TPdfReportFontName::fnTimesRoman:
+      if (bold && italic) return "Times-BoldItalic";
+      if (bold) return "Times-Bold";
+      if (italic) return "Times-Italic";
+      return "Times-Roman";
+  }
+  if (bold && italic) return base + "-BoldItalic";
+  if (bold) return base + "-Bold";
+  if (italic) return base + "-Italic";
+  return base;
+}
+
+void TPdfReportLabel::SetFontSize(float value) {
+  if (value > 0 || value != value) fontSize_ = value;  // NaN is kept so printing refuses it
+}
+
+void TPdfReportLabel::SetFontColor(TColor value) {
+  if (value > kMaxTextColor) throw ll::Exception("the color you selected is not allowed.");
+  fontColor_ = value;
+}
+
+void TPdfReportLabel::SetWordSpace(float value) {
+  if (value >= 0) wordSpace_ = value;
+}
+
+void TPdfReportLabel::PrintText(TPdfPrintContext& context, const TPdfLayoutBounds& bounds,
+                                const std::string& text, float leading, bool wordWrap) {
+  TPdfCanvas& canvas = context.Canvas;
+  canvas.SetFont(RegisteredFontName(FontName, FontBold, FontItalic), fontSize_);
+  canvas.SetRGBFillColor(fontColor_);
+  canvas.SetCharSpace(charSpace_);
+  canvas.SetWordSpace(wordSpace_);
+  canvas.SetLeading(leading);
+  TPdfRect rect;
+  rect.Left = bounds.Left;
+  rect.Top = context.PageHeight - bounds.Top;
+  rect.Right = bounds.Right;
+  rect.Bottom = context.PageHeight - bounds.Bottom;
+  canvas.TextRect(rect, text, wordWrap);
+}
+
+void TPdfReportLabel::Print(TPdfPrintContext& context, const TPdfLayoutBounds& bounds) {
+  PrintText(context, bounds, StripControls(Caption), context.Canvas.Attribute().Leading(), false);
+}
+
+void TPdfReportText::SetLeading(float value) {
+  if (value >= 0 || value != value) leading_ = value;
+}
+
+void TPdfReportText::Print(TPdfPrintContext& context, const TPdfLayoutBounds& bounds) {
+  std::string text;
+  for (const std::string& line : Lines) {
+    text += line;
+    text += "\r\n";
+  }
+  PrintText(context, bounds, StripControls(text), leading_, WordWrap);
+}
+
+}  // namespace ll::pdf

@@ -1,0 +1,189 @@
+#include "delivery/pdf/pdf_text_format.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+namespace ll::pdf {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendUnsigned(std::string& out, uint64_t value) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) out.push_back(digits[--n]);
+}
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
+}
+
+// 1899-12-30 counted from 1970-01-01.
+const int64_t kDateTimeEpoch = DaysFromCivil(1899, 12, 30);
+
+}  // namespace
+
+void AppendContentNumber(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out.push_back('0');
+    return;
+  }
+  const double scaled = std::trunc(v * 100.0 + 0.5);
+  if (std::fabs(scaled) >= 9.0e15) {
+    // Far beyond any page; written whole, still without an exponent.
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.0f", scaled / 100.0);
+    out += buffer;
+    return;
+  }
+  int64_t hundredths = static_cast<int64_t>(scaled);
+  if (hundredths < 0) {
+    out.push_back('-');
+    hundredths = -hundredths;
+  }
+  AppendUnsigned(out, static_cast<uint64_t>(hundredths / 100));
+  const int fraction = static_cast<int>(hundredths % 100);
+  if (fraction != 0) {
+    out.push_back('.');
+    out.push_back(static_cast<char>('0' + fraction / 10));
+    if (fraction % 10 != 0) out.push_back(static_cast<char>('0' + fraction % 10));
+  }
+}
+
+std::string FormatContentNumber(double v) {
+  std::string out;
+  AppendContentNumber(out, v);
+  return out;
+}
+
+std::string FormatReal(double v) {
+  if (!std::isfinite(v)) return "0";
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.15g", v);
+  std::string text = buffer;
+  if (text.find_first_of("eE") == std::string::npos) return text;
+  // Very large or very small: fixed notation, trailing zeros dropped.
+  std::snprintf(buffer, sizeof buffer, "%.15f", v);
+  text = buffer;
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") text = "0";
+  return text;
+}
+
+void AppendEscapedText(std::string& out, std::string_view text) {
+  out.push_back('(');
+  for (char c : text) {
+    switch (c) {
+      case '(': out += "\\("; break;
+      case ')': out += "\\)"; break;
+      case '\\': out += "\\\\"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default: out.push_back(c);
+    }
+  }
+  out.push_back(')');
+}
+
+std::string EscapeText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  AppendEscapedText(out, text);
+  return out;
+}
+
+std::string EscapeName(std::string_view name) {
+  static constexpr std::string_view kDelimiters = "#%()/<>[]{}";
+  std::string out = "/";
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x21 || c > 0x7E || kDelimiters.find(ch) != std::string_view::npos) {
+      out.push_back('#');
+      out.push_back(kHexDigits[c >> 4]);
+      out.push_back(kHexDigits[c & 0x0F]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+bool IsDbcsLeadByte(unsigned char) { return false; }
+
+bool HasDbcsLeadByte(std::string_view text) {
+  for (char c : text) {
+    if (IsDbcsLeadByte(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second) {
+  const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  return static_cast<double>(days - kDateTimeEpoch) + (hour * 3600 + minute * 60 + second) / 86400.0;
+}
+
+std::string FormatPdfDate(TDateTime value) {
+  if (!std::isfinite(value)) value = 0;
+  // Whole seconds, rounded; the day and the time of day are split from the same count so a time
+  // just below midnight cannot print as 24:00:00.
+  const double totalSeconds = std::round(value * 86400.0);
+  int64_t seconds = static_cast<int64_t>(totalSeconds);
+  int64_t days = seconds / 86400;
+  int64_t secondOfDay = seconds % 86400;
+  if (secondOfDay < 0) {
+    secondOfDay += 86400;
+    --days;
+  }
+  int64_t y;
+  unsigned m, d;
+  CivilFromDays(days + kDateTimeEpoch, y, m, d);
+  if (y < 0) y = 0;
+  if (y > 9999) y = 9999;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "D:%04d%02u%02u%02d%02d%02d", static_cast<int>(y), m, d,
+                static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
+                static_cast<int>(secondOfDay % 60));
+  return buffer;
+}
+
+TDateTime PdfNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                        local.tm_min, local.tm_sec);
+}
+
+}  // namespace ll::pdf

@@ -1,0 +1,45 @@
+// How values are spelled in the file: numbers in content streams and real objects, text strings,
+// names and dates. Everything is locale-independent (a point is always the decimal separator).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ll::pdf {
+
+// Date-time as a day count from 1899-12-30 00:00 with the time of day as the fraction, in local
+// time (0 is 1899-12-30 00:00:00).
+using TDateTime = double;
+
+// A content-stream number: v rounded as trunc(v * 100 + 0.5) / 100 and written in the shortest
+// decimal form ("14", "762.5", "0.5"; -1.234 gives "-1.22"). Never an exponent; a value that is
+// not finite is written as 0, so a bad coordinate cannot corrupt the stream.
+void AppendContentNumber(std::string& out, double v);
+std::string FormatContentNumber(double v);
+
+// A real object: the shortest decimal form with up to 15 significant digits, no exponent.
+std::string FormatReal(double v);
+
+// The text-string form: "(" + the bytes with ( ) \ CR LF TAB BS FF escaped + ")". Other bytes,
+// including those above 127, are copied unchanged; no octal escapes are produced.
+void AppendEscapedText(std::string& out, std::string_view text);
+std::string EscapeText(std::string_view text);
+
+// The name form: "/" + the bytes, where bytes outside 0x21..0x7E and the delimiters
+// # % ( ) / < > [ ] { } are written as "#" and two upper-case hexadecimal digits.
+std::string EscapeName(std::string_view name);
+
+// Whether a byte starts a double-byte character in the ANSI code page the writer's 8-bit text
+// uses. The writer's code page is Windows-1252 (the code page of WinAnsiEncoding), which has no
+// double-byte characters, so this is always false and the hexadecimal Unicode string forms are
+// never needed.
+bool IsDbcsLeadByte(unsigned char c);
+bool HasDbcsLeadByte(std::string_view text);
+
+// "D:" + YYYYMMDDHHMMSS of a date-time (no time-zone suffix).
+std::string FormatPdfDate(TDateTime value);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second);
+// The current local date and time.
+TDateTime PdfNow();
+
+}  // namespace ll::pdf
