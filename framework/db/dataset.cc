@@ -1,0 +1,706 @@
+#include "framework/db/dataset.h"
+
+#include <algorithm>
+
+#include "framework/core/exceptions_convert.h"
+#include "framework/db/data_source.h"
+
+namespace ll {
+namespace {
+
+bool IsEditState(TDataSetState s) { return s == dsEdit || s == dsInsert; }
+
+// Whether a field value equals a search key under Locate's options.
+bool KeyMatches(const TField& field, const TVariant& value, const TVariant& key,
+                TLocateOptions options) {
+  if (key.IsNullOrEmpty()) return value.IsNullOrEmpty();
+  if (value.IsNullOrEmpty()) return false;
+  try {
+    if (IsStringType(field.DataType()) || IsBlobType(field.DataType())) {
+      std::string a = value.AsString(), b = key.AsString();
+      if (options & loPartialKey) {
+        if (a.size() < b.size()) return false;
+        a.resize(b.size());
+      }
+      return (options & loCaseInsensitive) ? SameText(a, b) : a == b;
+    }
+    if (field.DataType() == TFieldType::ftBoolean) return value.AsBoolean() == key.AsBoolean();
+    if (field.DataType() == TFieldType::ftCurrency) return value.AsCurrency() == key.AsCurrency();
+    if (IsIntegerType(field.DataType())) return value.AsInteger() == key.AsFloat();
+    if (IsDateTimeType(field.DataType()))
+      return DateTimeToMSecs(value.AsDateTime()) == DateTimeToMSecs(key.AsDateTime());
+    return value.AsFloat() == key.AsFloat();
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
+
+TDataSet::~TDataSet() {
+  destroying_ = true;
+  std::vector<TDataSource*> sources = dataSources_;
+  for (TDataSource* s : sources) s->SetDataSet(nullptr);
+  DestroyDefaultFields();
+  for (TField* f : fields_) f->dataSet_ = nullptr;
+  fields_.clear();
+}
+
+void TDataSet::Loaded() {
+  if (wantActive_) {
+    wantActive_ = false;
+    SetActive(true);
+  }
+}
+
+void TDataSet::CheckActive() const {
+  if (state_ == dsInactive) DatabaseError("Cannot perform this operation on a closed dataset", this);
+}
+
+void TDataSet::CheckInactive() const {
+  if (state_ != dsInactive) DatabaseError("Cannot perform this operation on an open dataset", this);
+}
+
+void TDataSet::SetState(TDataSetState state) {
+  if (state_ == state) return;
+  state_ = state;
+  DataEvent(deUpdateState);
+}
+
+// --- Opening and closing ---
+
+void TDataSet::SetActive(bool value) {
+  if (IsLoading()) {
+    wantActive_ = value;
+    return;
+  }
+  if (value == Active()) return;
+  if (value) {
+    Fire(BeforeOpen);
+    try {
+      state_ = dsOpening;
+      OpenCursor();
+    } catch (...) {
+      state_ = dsInactive;
+      try {
+        CloseCursor();
+      } catch (...) {
+      }
+      throw;
+    }
+    state_ = dsInactive;
+    SetState(dsBrowse);
+    LoadFirst();
+    DataEvent(deDataSetChange);
+    Fire(AfterOpen);
+    if (!IsEmpty()) Fire(AfterScroll);
+  } else {
+    Fire(BeforeClose);
+    SetState(dsInactive);
+    CloseCursor();
+    Fire(AfterClose);
+  }
+}
+
+void TDataSet::CloseWithoutEvents() {
+  if (state_ == dsInactive) return;
+  try {
+    SetState(dsInactive);
+    CloseCursor();
+  } catch (...) {
+  }
+}
+
+void TDataSet::OpenCursor() {
+  InternalOpen();
+  BindFields();
+}
+
+void TDataSet::CloseCursor() {
+  if (IsCursorOpen()) InternalClose();
+  DestroyDefaultFields();
+  calcValues_.clear();
+  bof_ = eof_ = true;
+  hasRecord_ = false;
+  modified_ = false;
+}
+
+void TDataSet::CreateFields() {
+  for (const TFieldDef& def : fieldDefs_) {
+    TField* f = CreateField(this, def.DataType, def.Size);
+    f->SetFieldName(def.Name);
+    f->SetRequired(def.Required);
+    f->defaultField_ = true;
+    if (!Name().empty()) f->SetName(Name() + def.Name);
+    AddField(f);
+  }
+}
+
+void TDataSet::BindFields() {
+  if (fields_.empty()) CreateFields();
+  for (TField* f : fields_) {
+    if (f->FieldKind() != fkData) {
+      f->fieldNo_ = 0;
+      continue;
+    }
+    int i = fieldDefs_.IndexOf(f->FieldName());
+    if (i < 0) DatabaseError("Field '" + f->FieldName() + "' not found", this);
+    f->fieldNo_ = i + 1;
+  }
+}
+
+void TDataSet::DestroyDefaultFields() {
+  std::vector<TField*> defaults;
+  for (TField* f : fields_)
+    if (f->defaultField_) defaults.push_back(f);
+  for (TField* f : defaults) delete f;  // each removes itself from fields_
+}
+
+void TDataSet::AddField(TField* field) {
+  if (std::find(fields_.begin(), fields_.end(), field) == fields_.end()) fields_.push_back(field);
+  field->dataSet_ = this;
+}
+
+void TDataSet::RemoveField(TField* field) {
+  auto it = std::find(fields_.begin(), fields_.end(), field);
+  if (it != fields_.end()) fields_.erase(it);
+  field->dataSet_ = nullptr;
+  calcValues_.erase(field);
+}
+
+TField* TDataSet::FindField(std::string_view name) const {
+  for (TField* f : fields_)
+    if (SameText(f->FieldName(), name)) return f;
+  return nullptr;
+}
+
+TField* TDataSet::FieldByName(std::string_view name) const {
+  TField* f = FindField(name);
+  if (!f) DatabaseError("Field '" + std::string(name) + "' not found", this);
+  return f;
+}
+
+std::vector<TField*> TDataSet::GetFieldList(std::string_view names) const {
+  std::vector<TField*> list;
+  for (const std::string& n : SplitFieldNames(names)) list.push_back(FieldByName(n));
+  return list;
+}
+
+// --- Navigation ---
+
+bool TDataSet::IsEmpty() const { return !hasRecord_ && state_ != dsInsert; }
+
+void TDataSet::LoadFirst() {
+  InternalFirst();
+  hasRecord_ = GetRecord(gmNext) == grOK;
+  bof_ = true;
+  eof_ = !hasRecord_;
+  CalculateFields();
+}
+
+void TDataSet::LoadLast() {
+  InternalLast();
+  hasRecord_ = GetRecord(gmPrior) == grOK;
+  eof_ = true;
+  bof_ = !hasRecord_;
+  CalculateFields();
+}
+
+void TDataSet::First() {
+  CheckBrowseMode();
+  Fire(BeforeScroll);
+  LoadFirst();
+  DataEvent(deDataSetChange);
+  Fire(AfterScroll);
+}
+
+void TDataSet::Last() {
+  CheckBrowseMode();
+  Fire(BeforeScroll);
+  LoadLast();
+  DataEvent(deDataSetChange);
+  Fire(AfterScroll);
+}
+
+void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Prior() { MoveBy(-1); }
+
+int TDataSet::MoveBy(int distance) {
+  CheckBrowseMode();
+  Fire(BeforeScroll);
+  int moved = 0;
+  if (hasRecord_) {
+    while (distance > 0 && !eof_) {
+      if (GetRecord(gmNext) == grOK) {
+        ++moved;
+        --distance;
+        bof_ = false;
+      } else {
+        eof_ = true;
+      }
+    }
+    while (distance < 0 && !bof_) {
+      if (GetRecord(gmPrior) == grOK) {
+        --moved;
+        ++distance;
+        eof_ = false;
+      } else {
+        bof_ = true;
+      }
+    }
+  }
+  if (moved != 0) {
+    CalculateFields();
+    DataEvent(deDataSetScroll, moved);
+  }
+  Fire(AfterScroll);
+  return moved;
+}
+
+int TDataSet::RecordCount() const {
+  CheckActive();
+  return -1;
+}
+
+int TDataSet::RecNo() const { return -1; }
+
+void TDataSet::SetRecNo(int) {}
+
+void TDataSet::Resync() {
+  if (!IsCursorOpen()) return;
+  TGetResult r = GetRecord(gmCurrent);
+  if (r == grOK) {
+    hasRecord_ = true;
+    bof_ = eof_ = false;
+  } else {
+    // The current record went away: fall back to the first one.
+    LoadFirst();
+  }
+  CalculateFields();
+  DataEvent(deDataSetChange);
+}
+
+// --- Editing ---
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  DataEvent(deCheckBrowseMode);
+  if (IsEditState(state_)) {
+    UpdateRecord();
+    if (modified_) Post();
+    else Cancel();
+  }
+}
+
+void TDataSet::UpdateRecord() {
+  if (!IsEditState(state_)) DatabaseError("Dataset not in edit or insert mode", this);
+  DataEvent(deUpdateRecord);
+}
+
+void TDataSet::Insert() { BeginInsertAppend(false); }
+void TDataSet::Append() { BeginInsertAppend(true); }
+
+void TDataSet::BeginInsertAppend(bool append) {
+  CheckBrowseMode();
+  if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", this);
+  Fire(BeforeInsert);
+  Fire(BeforeScroll);
+  InternalInsert();
+  ResetCalcValues();
+  modified_ = false;
+  SetState(dsInsert);
+  try {
+    Fire(OnNewRecord);
+  } catch (...) {
+    InternalCancel();
+    modified_ = false;
+    SetState(dsBrowse);
+    Resync();
+    throw;
+  }
+  modified_ = false;
+  CalculateFields();
+  DataEvent(deDataSetChange);
+  Fire(AfterInsert);
+  Fire(AfterScroll);
+}
+
+void TDataSet::Edit() {
+  if (IsEditState(state_)) return;
+  CheckActive();
+  if (IsEmpty()) {
+    Append();
+    return;
+  }
+  CheckBrowseMode();
+  if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", this);
+  Fire(BeforeEdit);
+  CheckOperation([this] { InternalEdit(); }, OnEditError);
+  modified_ = false;
+  SetState(dsEdit);
+  DataEvent(deRecordChange);
+  Fire(AfterEdit);
+}
+
+void TDataSet::Post() {
+  CheckActive();
+  UpdateRecord();
+  DataEvent(deCheckBrowseMode);
+  Fire(BeforePost);
+  CheckOperation([this] { InternalPost(); }, OnPostError);
+  modified_ = false;
+  SetState(dsBrowse);
+  Resync();
+  Fire(AfterPost);
+}
+
+void TDataSet::Cancel() {
+  if (!IsEditState(state_)) return;
+  DataEvent(deCheckBrowseMode);
+  Fire(BeforeCancel);
+  InternalCancel();
+  modified_ = false;
+  SetState(dsBrowse);
+  Resync();
+  Fire(AfterCancel);
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (state_ == dsInsert) {
+    Cancel();
+    return;
+  }
+  if (IsEmpty()) DatabaseError("Cannot perform this operation on an empty dataset", this);
+  if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", this);
+  DataEvent(deCheckBrowseMode);
+  Fire(BeforeDelete);
+  Fire(BeforeScroll);
+  if (state_ == dsEdit) {
+    InternalCancel();
+    modified_ = false;
+    SetState(dsBrowse);
+  }
+  CheckOperation([this] { InternalDelete(); }, OnDeleteError);
+  SetState(dsBrowse);
+  Resync();
+  Fire(AfterDelete);
+  Fire(AfterScroll);
+}
+
+void TDataSet::Refresh() {
+  CheckBrowseMode();
+  Fire(BeforeRefresh);
+  InternalRefresh();
+  Resync();
+  Fire(AfterRefresh);
+}
+
+void TDataSet::ClearFields() {
+  if (!IsEditState(state_)) DatabaseError("Dataset not in edit or insert mode", this);
+  for (TField* f : fields_)
+    if (f->FieldKind() == fkData && !f->ReadOnly()) SetFieldData(*f, TVariant::Null());
+  modified_ = true;
+  CalculateFields();
+  DataEvent(deRecordChange);
+}
+
+void TDataSet::CheckOperation(const std::function<void()>& op, const TDataSetErrorEvent& onError) {
+  for (;;) {
+    try {
+      op();
+      return;
+    } catch (EDatabaseError& e) {
+      TDataAction action = daFail;
+      if (onError) onError(this, e, action);
+      if (action == daFail) throw;
+      if (action == daAbort) throw EAbort();
+    }
+  }
+}
+
+// --- Field values ---
+
+TVariant TDataSet::GetFieldValue(const TField& field) const {
+  CheckActive();
+  if (field.FieldKind() != fkData) {
+    auto it = calcValues_.find(&field);
+    return it == calcValues_.end() ? TVariant::Null() : it->second;
+  }
+  if (hasRecord_ || IsEditState(state_) || state_ == dsFilter || state_ == dsCalcFields ||
+      state_ == dsOpening)
+    return GetFieldData(field);
+  return TVariant::Null();
+}
+
+TVariant TDataSet::GetOldFieldValue(const TField& field) const {
+  CheckActive();
+  if (field.FieldKind() != fkData || state_ == dsInsert || !hasRecord_) return TVariant::Null();
+  return GetOldFieldData(field);
+}
+
+void TDataSet::SetFieldValue(TField& field, const TVariant& value) {
+  if (field.FieldKind() != fkData) {
+    if (state_ != dsCalcFields && !IsEditState(state_))
+      DatabaseError("Dataset not in edit or insert mode", this);
+    calcValues_[&field] = value;
+    if (state_ != dsCalcFields) DataEvent(deFieldChange, reinterpret_cast<intptr_t>(&field));
+    return;
+  }
+  if (!IsEditState(state_)) DatabaseError("Dataset not in edit or insert mode", this);
+  if (field.ReadOnly()) DatabaseError("Field '" + field.DisplayLabel() + "' cannot be modified", this);
+  TVariant old = GetFieldData(field);
+  SetFieldData(field, value);
+  if (field.OnValidate) {
+    try {
+      field.OnValidate(&field);
+    } catch (...) {
+      SetFieldData(field, old);
+      throw;
+    }
+  }
+  modified_ = true;
+  if (autoCalcFields_) CalculateFields();
+  DataEvent(deFieldChange, reinterpret_cast<intptr_t>(&field));
+  if (field.OnChange) field.OnChange(&field);
+}
+
+bool TDataSet::HasCalcFields() const {
+  for (TField* f : fields_)
+    if (f->FieldKind() != fkData) return true;
+  return false;
+}
+
+void TDataSet::ResetCalcValues() { calcValues_.clear(); }
+
+void TDataSet::CalculateFields() {
+  calcValues_.clear();
+  if (calculating_ || !HasCalcFields()) return;
+  if (!hasRecord_ && !IsEditState(state_)) return;
+  calculating_ = true;
+  TDataSetState saved = state_;
+  state_ = dsCalcFields;
+  try {
+    for (TField* f : fields_) {
+      if (f->FieldKind() != fkLookup) continue;
+      TDataSet* source = f->LookupDataSet();
+      TVariant result = TVariant::Null();
+      if (source && source->Active() && !f->LookupResultField().empty()) {
+        std::vector<TVariant> keys;
+        bool anyNull = false;
+        for (TField* k : GetFieldList(f->KeyFields())) {
+          TVariant v = k->Value();
+          anyNull = anyNull || v.IsNullOrEmpty();
+          keys.push_back(v);
+        }
+        if (!anyNull && !keys.empty())
+          result = source->Lookup(f->LookupKeyFields(), keys, f->LookupResultField());
+      }
+      calcValues_[f] = result.IsNullOrEmpty() ? TVariant::Null() : f->Coerce(result);
+    }
+    if (OnCalcFields) OnCalcFields(this);
+  } catch (...) {
+    state_ = saved;
+    calculating_ = false;
+    throw;
+  }
+  state_ = saved;
+  calculating_ = false;
+}
+
+bool TDataSet::FilterRecordAccepted() {
+  if (!filtered_ || !OnFilterRecord) return true;
+  TDataSetState saved = state_;
+  state_ = dsFilter;
+  bool accept = true;
+  try {
+    OnFilterRecord(this, accept);
+  } catch (...) {
+    state_ = saved;
+    throw;
+  }
+  state_ = saved;
+  return accept;
+}
+
+// --- Bookmarks ---
+
+TBookmark TDataSet::GetBookmark() const {
+  if (!Active() || !hasRecord_ || state_ == dsInsert) return {};
+  return InternalGetBookmark();
+}
+
+void TDataSet::GotoBookmark(const TBookmark& bookmark) {
+  CheckBrowseMode();
+  if (bookmark.empty()) return;
+  Fire(BeforeScroll);
+  if (!InternalGotoBookmark(bookmark)) DatabaseError("Record not found", this);
+  hasRecord_ = GetRecord(gmCurrent) == grOK;
+  bof_ = eof_ = false;
+  if (!hasRecord_) bof_ = eof_ = true;
+  CalculateFields();
+  DataEvent(deDataSetChange);
+  Fire(AfterScroll);
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
+  return Active() && !bookmark.empty() && InternalBookmarkValid(bookmark);
+}
+
+int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
+  if (a.empty() || b.empty()) return a.empty() ? (b.empty() ? 0 : -1) : 1;
+  return InternalCompareBookmarks(a, b);
+}
+
+int TDataSet::InternalCompareBookmarks(const TBookmark& a, const TBookmark& b) const {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// --- Controls ---
+
+void TDataSet::DisableControls() {
+  if (disableCount_++ == 0) disableState_ = state_;
+}
+
+void TDataSet::EnableControls() {
+  if (disableCount_ == 0) return;
+  if (--disableCount_ == 0) {
+    if (disableState_ != state_) DataEvent(deUpdateState);
+    if (state_ != dsInactive) DataEvent(deDataSetChange);
+  }
+}
+
+void TDataSet::AttachDataSource(TDataSource* source) {
+  if (std::find(dataSources_.begin(), dataSources_.end(), source) == dataSources_.end())
+    dataSources_.push_back(source);
+}
+
+void TDataSet::DetachDataSource(TDataSource* source) {
+  dataSources_.erase(std::remove(dataSources_.begin(), dataSources_.end(), source),
+                     dataSources_.end());
+}
+
+void TDataSet::DataEvent(TDataEvent event, intptr_t info) {
+  if (disableCount_ > 0 || destroying_) return;
+  std::vector<TDataSource*> sources = dataSources_;
+  for (TDataSource* s : sources) s->DataEvent(event, info);
+}
+
+// --- Searching ---
+
+bool TDataSet::ScanFor(const std::vector<TField*>& fields, const std::vector<TVariant>& values,
+                       TLocateOptions options) {
+  InternalFirst();
+  while (GetRecord(gmNext) == grOK) {
+    hasRecord_ = true;
+    CalculateFields();
+    bool all = true;
+    for (size_t i = 0; i < fields.size() && all; ++i)
+      all = KeyMatches(*fields[i], fields[i]->Value(), values[i], options);
+    if (all) return true;
+  }
+  return false;
+}
+
+bool TDataSet::Locate(std::string_view keyFields, const std::vector<TVariant>& keyValues,
+                      TLocateOptions options) {
+  CheckBrowseMode();
+  std::vector<TField*> fields = GetFieldList(keyFields);
+  if (fields.empty() || keyValues.size() < fields.size()) return false;
+  for (const TVariant& v : keyValues)
+    if (v.IsNullOrEmpty()) return false;
+  TBookmark saved = GetBookmark();
+  bool wasEmpty = !hasRecord_;
+  if (ScanFor(fields, keyValues, options)) {
+    Fire(BeforeScroll);
+    bof_ = eof_ = false;
+    DataEvent(deDataSetChange);
+    Fire(AfterScroll);
+    return true;
+  }
+  if (!wasEmpty && InternalGotoBookmark(saved)) hasRecord_ = GetRecord(gmCurrent) == grOK;
+  else LoadFirst();
+  CalculateFields();
+  return false;
+}
+
+TVariant TDataSet::Lookup(std::string_view keyFields, const std::vector<TVariant>& keyValues,
+                          std::string_view resultField) {
+  CheckActive();
+  std::vector<TField*> fields = GetFieldList(keyFields);
+  std::vector<TField*> results = GetFieldList(resultField);
+  if (fields.empty() || keyValues.size() < fields.size()) return TVariant::Null();
+  TBookmark saved = GetBookmark();
+  bool wasEmpty = !hasRecord_;
+  TVariant result = TVariant::Null();
+  if (ScanFor(fields, keyValues, 0)) {
+    if (results.size() == 1) {
+      result = results[0]->Value();
+    } else {
+      std::string joined;
+      for (size_t i = 0; i < results.size(); ++i) joined += (i ? ";" : "") + results[i]->AsString();
+      result = TVariant(joined);
+    }
+  }
+  if (!wasEmpty && InternalGotoBookmark(saved)) hasRecord_ = GetRecord(gmCurrent) == grOK;
+  else LoadFirst();
+  CalculateFields();
+  return result;
+}
+
+bool TDataSet::FindFirst() {
+  First();
+  found_ = !IsEmpty();
+  return found_;
+}
+bool TDataSet::FindNext() {
+  int moved = MoveBy(1);
+  found_ = moved != 0;
+  return found_;
+}
+bool TDataSet::FindPrior() {
+  int moved = MoveBy(-1);
+  found_ = moved != 0;
+  return found_;
+}
+bool TDataSet::FindLast() {
+  Last();
+  found_ = !IsEmpty();
+  return found_;
+}
+
+// --- Filtering ---
+
+void TDataSet::SetFilter(const std::string& text) {
+  if (text == filter_) return;
+  if (Active()) CheckBrowseMode();
+  filter_ = text;
+  if (Active() && filtered_) {
+    FilterChanged();
+    First();
+  }
+}
+
+void TDataSet::SetFiltered(bool value) {
+  if (value == filtered_) return;
+  if (Active()) CheckBrowseMode();
+  filtered_ = value;
+  if (Active()) {
+    FilterChanged();
+    First();
+  }
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions options) {
+  if (options == filterOptions_) return;
+  if (Active()) CheckBrowseMode();
+  filterOptions_ = options;
+  if (Active() && filtered_) {
+    FilterChanged();
+    First();
+  }
+}
+
+}  // namespace ll

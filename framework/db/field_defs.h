@@ -1,0 +1,84 @@
+// Field and index definitions: what a table is created from, and what an open table reports.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/db/field_type.h"
+
+namespace ll {
+
+struct TFieldDef {
+  std::string Name;
+  TFieldType DataType = TFieldType::ftUnknown;
+  int Size = 0;  // characters for strings, bytes for byte fields, 0 for the rest
+  bool Required = false;
+};
+
+// An ordered list of field definitions; names compare ASCII case-insensitively.
+class TFieldDefs {
+ public:
+  void Clear() { items_.clear(); }
+  TFieldDef& Add(const std::string& name, TFieldType type, int size = 0, bool required = false);
+  int Count() const { return static_cast<int>(items_.size()); }
+  TFieldDef& operator[](int i) { return items_.at(i); }
+  const TFieldDef& operator[](int i) const { return items_.at(i); }
+  void Delete(int i) { items_.erase(items_.begin() + i); }
+  int IndexOf(std::string_view name) const;  // -1 when absent
+  const TFieldDef* Find(std::string_view name) const;
+  TFieldDef* Find(std::string_view name);
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<TFieldDef> items_;
+};
+
+// Index options as a bit set; the low byte is stored in index headers (bit 0 primary, bit 1
+// unique).
+enum TIndexOption : unsigned {
+  ixPrimary = 1,
+  ixUnique = 2,
+  ixDescending = 4,
+  ixCaseInsensitive = 8,
+  ixExpression = 16,
+  ixNonMaintained = 32,
+};
+using TIndexOptions = unsigned;
+
+struct TIndexDef {
+  std::string Name;
+  std::string Fields;  // ";"-separated
+  TIndexOptions Options = 0;
+  std::string DescFields;     // ";"-separated fields sorted descending
+  std::string CaseInsFields;  // ";"-separated string fields compared ignoring case
+};
+
+class TIndexDefs {
+ public:
+  void Clear() { items_.clear(); }
+  TIndexDef& Add(const std::string& name, const std::string& fields, TIndexOptions options = 0);
+  int Count() const { return static_cast<int>(items_.size()); }
+  TIndexDef& operator[](int i) { return items_.at(i); }
+  const TIndexDef& operator[](int i) const { return items_.at(i); }
+  void Delete(int i) { items_.erase(items_.begin() + i); }
+  int IndexOf(std::string_view name) const;
+  const TIndexDef* Find(std::string_view name) const;
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<TIndexDef> items_;
+};
+
+// Splits a ";"-separated name list, trimming blanks and dropping empty names.
+std::vector<std::string> SplitFieldNames(std::string_view list);
+// ASCII case-insensitive equality of names.
+bool SameText(std::string_view a, std::string_view b);
+
+}  // namespace ll
