@@ -1,0 +1,729 @@
+#include "engine/index/data_manager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "engine/index/index_file.h"
+#include "engine/index/index_messages.h"
+#include "engine/index/key_compare.h"
+#include "engine/table/table_errors.h"
+#include "engine/table/table_messages.h"
+
+namespace ll {
+
+namespace {
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : text + ";") {
+    if (c == ';') {
+      size_t b = cur.find_first_not_of(' '), e = cur.find_last_not_of(' ');
+      if (b != std::string::npos) out.push_back(cur.substr(b, e - b + 1));
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  return out;
+}
+
+bool InList(const std::vector<std::string>& list, const std::string& name) {
+  for (const auto& s : list)
+    if (SameName(s, name)) return true;
+  return false;
+}
+
+std::string RandomNumberText() {
+  static std::mt19937 gen(std::random_device{}());
+  return std::to_string(gen() % 1000000000u);
+}
+
+}  // namespace
+
+TTarnDataManager::TTarnDataManager(TAbstractPlainFileSystem& fs, std::string tableName)
+    : fs_(fs), storage_(fs, std::move(tableName)) {}
+
+TTarnDataManager::~TTarnDataManager() {
+  try {
+    CloseTable();
+  } catch (...) {
+  }
+}
+
+// ---- table files ------------------------------------------------------------------------------
+
+void TTarnDataManager::CreateTable(TAbstractPlainFileSystem& fs, const std::string& tableName,
+                                   const TCreateTableParams& params) {
+  for (const auto& def : params.indexes) {
+    CheckIndexName(def.name);
+  }
+  std::string idName = TTableStorage::Create(fs, tableName, params.fields, params.options);
+  // The index file starts empty; the indexes are added to the open table.
+  TAbstractFile* idx = fs.OpenFile(tableName + kIndexExt, true, true, false);
+  fs.CloseFile(idx);
+  TTarnDataManager dm(fs, tableName);
+  TOpenOptions open;
+  open.password = params.options.password;
+  TOpenResult r = dm.OpenTable(open);
+  if (!r.Ok()) throw ETarnError(r.message);
+  dm.indexes_.clear();
+  auto addAuto = [&](TIndexDef def) {
+    TIndex* index = new TIndex;
+    dm.indexes_.emplace_back(index);
+    index->header = dm.MakeHeader(def);
+    index->state = TIndex::State::kLoaded;  // the table is empty
+  };
+  addAuto({"@" + idName, idName, "", "", kIxUnique});
+  if (params.autoIndexes) {
+    for (const auto& f : dm.Layout().Fields()) {
+      if (IsBlobType(f.type) || f.type == TFieldType::ftBytes) continue;
+      addAuto({"@" + f.name, f.name, "", "", 0});
+      if (IsStringType(f.type)) addAuto({"@@" + f.name, f.name, "", "", kIxCaseInsensitive});
+    }
+  }
+  for (const auto& def : params.indexes) {
+    if (def.name.empty() || def.name[0] == '@') continue;
+    dm.AddIndex(def);
+  }
+  dm.WriteIndexFile();
+  dm.CloseTable();
+}
+
+void TTarnDataManager::DeleteTable(TAbstractPlainFileSystem& fs, const std::string& tableName) {
+  TTableStorage::DeleteTableFiles(fs, tableName);
+}
+
+void TTarnDataManager::RenameTable(TAbstractPlainFileSystem& fs, const std::string& oldName,
+                                   const std::string& newName) {
+  TTableStorage::RenameTableFiles(fs, oldName, newName);
+}
+
+bool TTarnDataManager::TableExists(TAbstractPlainFileSystem& fs, const std::string& tableName) {
+  return TTableStorage::TableExists(fs, tableName);
+}
+
+// ---- lifecycle --------------------------------------------------------------------------------
+
+TOpenResult TTarnDataManager::OpenTable(const TOpenOptions& options) {
+  if (IsOpen()) return {};
+  TOpenResult r = storage_.Open(options);
+  if (!r.Ok()) return r;
+  try {
+    LoadIndexes();
+  } catch (const std::exception& e) {
+    indexes_.clear();
+    if (idx_) fs_.CloseFile(idx_);
+    idx_ = nullptr;
+    storage_.Close();
+    return {TOpenResultCode::orOther, e.what()};
+  }
+  return r;
+}
+
+void TTarnDataManager::LoadIndexes() {
+  indexes_.clear();
+  std::string idxName = TableName() + kIndexExt;
+  bool readOnly = storage_.ReadOnly();
+  try {
+    if (fs_.FileExists(idxName))
+      idx_ = fs_.OpenFile(idxName, false, true, readOnly);
+    else if (!readOnly)
+      idx_ = fs_.OpenFile(idxName, true, true, false);
+  } catch (const std::exception&) {
+    idx_ = nullptr;  // indexes then live in memory only
+  }
+  TIndexFileInfo info;
+  if (idx_) info = ReadIndexFile(*idx_, Layout().FieldCount(), RecordCount());
+  idxFileCounter_ = info.changeCounter;
+  listsOffset_ = info.listsOffset;
+  listsComplete_ = info.listsComplete;
+  bool stale = !info.headersOk || !info.listsComplete ||
+               info.changeCounter != storage_.ChangeCounter();
+  if (stale) storage_.RepairInterruptedDelete();
+
+  if (!info.headersOk) {
+    // The definitions are lost: the automatic indexes are made again and stored.
+    auto add = [&](const TIndexDef& def) {
+      auto index = std::make_unique<TIndex>();
+      index->header = MakeHeader(def);
+      indexes_.push_back(std::move(index));
+    };
+    add({"@" + IdColumnName(), IdColumnName(), "", "", kIxUnique});
+    if (info.automaticCount > 1) {
+      for (const auto& f : Layout().Fields()) {
+        if (IsBlobType(f.type) || f.type == TFieldType::ftBytes) continue;
+        add({"@" + f.name, f.name, "", "", 0});
+        if (IsStringType(f.type)) add({"@@" + f.name, f.name, "", "", kIxCaseInsensitive});
+      }
+    }
+    if (!readOnly && idx_) {
+      RebuildInvalid();
+      WriteIndexFile();
+    }
+    return;
+  }
+  int position = 0;
+  for (auto& h : info.headers) {
+    auto index = std::make_unique<TIndex>();
+    index->header = std::move(h);
+    index->filePosition = position++;
+    index->state = stale ? TIndex::State::kInvalid : TIndex::State::kOnDisk;
+    if (RecordCount() == 0) {
+      index->state = TIndex::State::kLoaded;
+    }
+    indexes_.push_back(std::move(index));
+  }
+  if (indexes_.empty()) {
+    auto index = std::make_unique<TIndex>();
+    index->header = MakeHeader({"@" + IdColumnName(), IdColumnName(), "", "", kIxUnique});
+    indexes_.push_back(std::move(index));
+  }
+}
+
+void TTarnDataManager::CloseTable() {
+  if (!IsOpen()) return;
+  std::exception_ptr failure;
+  try {
+    if (!storage_.ReadOnly() && idx_ && idxFileCounter_ != storage_.ChangeCounter()) {
+      MaterializeAll();
+      WriteIndexFile();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (idx_) fs_.CloseFile(idx_);
+  idx_ = nullptr;
+  indexes_.clear();
+  try {
+    storage_.Close();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TTarnDataManager::Flush() { storage_.Flush(); }
+
+void TTarnDataManager::ConnectDataset(const void* dataset) {
+  if (std::find(datasets_.begin(), datasets_.end(), dataset) == datasets_.end())
+    datasets_.push_back(dataset);
+}
+
+void TTarnDataManager::DisconnectDataset(const void* dataset) {
+  datasets_.erase(std::remove(datasets_.begin(), datasets_.end(), dataset), datasets_.end());
+}
+
+// ---- schema -----------------------------------------------------------------------------------
+
+std::string TTarnDataManager::FieldName(int f) const {
+  return f < 0 ? IdColumnName() : Layout().Field(f).name;
+}
+
+std::string TTarnDataManager::DescFields(int i) const {
+  const TIndexHeader& h = IndexHeader(i);
+  std::string out;
+  for (int k = 0; k < h.FieldCount(); ++k) {
+    if (h.IsAscending(k)) continue;
+    if (!out.empty()) out += ';';
+    out += FieldName(h.fields[k]);
+  }
+  return out;
+}
+
+std::string TTarnDataManager::CaseInsFields(int i) const {
+  const TIndexHeader& h = IndexHeader(i);
+  std::string out;
+  for (int k = 0; k < h.FieldCount(); ++k) {
+    if (!((h.caseInsensitive[k / 8] >> (k % 8)) & 1)) continue;
+    if (!out.empty()) out += ';';
+    out += FieldName(h.fields[k]);
+  }
+  return out;
+}
+
+std::vector<TIndexDef> TTarnDataManager::IndexDefs() const {
+  std::vector<TIndexDef> defs;
+  for (int i = 0; i < IndexCount(); ++i) {
+    const TIndexHeader& h = IndexHeader(i);
+    TIndexDef d;
+    d.name = h.name;
+    for (int k = 0; k < h.FieldCount(); ++k) {
+      if (k) d.fields += ';';
+      d.fields += FieldName(h.fields[k]);
+    }
+    d.options = h.options & kIxPrimary;
+    bool onHiddenId = h.FieldCount() == 1 && h.fields[0] < 0 && !IdColumnVisible();
+    if ((h.options & kIxUnique) && !onHiddenId) d.options |= kIxUnique;
+    if (h.caseInsensitiveAll) d.options |= kIxCaseInsensitive;
+    if (h.descendingAll) d.options |= kIxDescending;
+    d.descFields = DescFields(i);
+    d.caseInsFields = CaseInsFields(i);
+    defs.push_back(d);
+  }
+  return defs;
+}
+
+TIndexHeader TTarnDataManager::MakeHeader(const TIndexDef& def) const {
+  if (def.name.empty()) throw ETarnError(msg::kAddIndexNameEmpty);
+  std::vector<std::string> names = SplitList(def.fields);
+  if (names.empty()) throw ETarnError(msg::kAddIndexNoFields);
+  std::vector<std::string> desc = SplitList(def.descFields);
+  std::vector<std::string> ci = SplitList(def.caseInsFields);
+  TIndexHeader h;
+  h.name = def.name;
+  h.options = def.options;
+  h.descendingAll = (def.options & kIxDescending) != 0;
+  h.caseInsensitiveAll = (def.options & kIxCaseInsensitive) != 0;
+  size_t bits = (names.size() + 7) / 8;
+  h.ascending.assign(bits, 0);
+  h.caseInsensitive.assign(bits, 0);
+  for (size_t k = 0; k < names.size(); ++k) {
+    auto f = FindFieldNo(names[k]);
+    if (!f)
+      throw ETarnNativeError(msg::kNativeFieldNotFoundForIndex,
+                             msg::AddIndexFieldNotFound(names[k]));
+    TFieldType type = *f < 0 ? TFieldType::ftInteger : Layout().Field(*f).type;
+    if (!IsIndexableType(type)) throw ETarnError(msg::kAddIndexUnsupportedType);
+    h.fields.push_back(*f);
+    bool descending = h.descendingAll || InList(desc, names[k]);
+    if (!descending) h.ascending[k / 8] |= uint8_t(1 << (k % 8));
+    bool fold = IsStringType(type) && (h.caseInsensitiveAll || InList(ci, names[k]));
+    if (fold) h.caseInsensitive[k / 8] |= uint8_t(1 << (k % 8));
+  }
+  return h;
+}
+
+// ---- indexes ----------------------------------------------------------------------------------
+
+int TTarnDataManager::FindIndex(const std::string& name) const {
+  for (int i = 0; i < IndexCount(); ++i)
+    if (SameName(indexes_[i]->header.name, name)) return i;
+  return -1;
+}
+
+int TTarnDataManager::IdIndex() const {
+  for (int i = 0; i < IndexCount(); ++i) {
+    const TIndexHeader& h = indexes_[i]->header;
+    if (h.FieldCount() == 1 && h.fields[0] < 0) return i;
+  }
+  return -1;
+}
+
+const std::vector<int32_t>& TTarnDataManager::IndexList(int i) {
+  TIndex& index = *indexes_.at(i);
+  if (index.state == TIndex::State::kOnDisk) {
+    TIndexFileInfo info;
+    info.headersOk = true;
+    info.listsComplete = listsComplete_;
+    info.listsOffset = listsOffset_;
+    bool ok = false;
+    try {
+      ok = idx_ && ReadIndexList(*idx_, info, index.filePosition, RecordCount(), index.list);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    index.state = ok ? TIndex::State::kLoaded : TIndex::State::kInvalid;
+  }
+  if (index.state == TIndex::State::kInvalid) RebuildInvalid();
+  return index.list;
+}
+
+void TTarnDataManager::MaterializeAll() {
+  for (int i = 0; i < IndexCount(); ++i) IndexList(i);
+}
+
+void TTarnDataManager::InvalidateAll() {
+  for (auto& index : indexes_) index->state = TIndex::State::kInvalid;
+}
+
+void TTarnDataManager::RebuildInvalid() {
+  std::vector<TIndex*> todo;
+  for (auto& index : indexes_)
+    if (index->state == TIndex::State::kInvalid) todo.push_back(index.get());
+  if (todo.empty()) return;
+  int n = RecordCount();
+  size_t s = size_t(Layout().RecordSize());
+  if (buildProgress_) buildProgress_(0, true, false);
+  // One copy of every record serves all the sorts.
+  std::vector<uint8_t> all(size_t(n) * s);
+  for (int r = 0; r < n; ++r) std::memcpy(all.data() + size_t(r) * s, Record(r), s);
+  for (size_t t = 0; t < todo.size(); ++t) {
+    TIndex& index = *todo[t];
+    TKeyComparer cmp(Layout(), index.header);
+    index.list.resize(size_t(n));
+    for (int r = 0; r < n; ++r) index.list[size_t(r)] = r;
+    const uint8_t* base = all.data();
+    std::sort(index.list.begin(), index.list.end(), [&](int32_t a, int32_t b) {
+      return cmp.CompareFull(base + size_t(a) * s, base + size_t(b) * s) < 0;
+    });
+    index.state = TIndex::State::kLoaded;
+    if (buildProgress_) buildProgress_(100.0 * double(t + 1) / double(todo.size()), false, false);
+  }
+  if (buildProgress_) buildProgress_(100, false, true);
+}
+
+void TTarnDataManager::WriteIndexFile() {
+  if (!idx_) return;
+  MaterializeAll();
+  std::vector<const TIndexHeader*> headers;
+  std::vector<const std::vector<int32_t>*> lists;
+  for (auto& index : indexes_) {
+    if (index->header.IsTemporary()) continue;
+    headers.push_back(&index->header);
+    lists.push_back(&index->list);
+  }
+  ll::WriteIndexFile(*idx_, storage_.ChangeCounter(), headers, lists, RecordCount());
+  idxFileCounter_ = storage_.ChangeCounter();
+  // The lists are all in memory now; the file's positions no longer matter.
+  int position = 0;
+  for (auto& index : indexes_)
+    index->filePosition = index->header.IsTemporary() ? -1 : position++;
+}
+
+void TTarnDataManager::AddIndex(const TIndexDef& def) {
+  if (!IsOpen()) throw ETarnError("Error in TTarnDataset.InternalAddIndex - table is not opened.");
+  if (def.name.empty()) throw ETarnError(msg::kAddIndexNameEmpty);
+  if (SplitList(def.fields).empty()) throw ETarnError(msg::kAddIndexNoFields);
+  if (FindIndex(def.name) >= 0) throw ETarnError(msg::AddIndexExists(def.name));
+  bool temporary = def.name[0] == '$';
+  if (!temporary && def.name[0] != '@') CheckIndexName(def.name);
+  if (!temporary && ReadOnly()) throw ETarnError("Error in TTarnDataManager - table is read only.");
+  auto index = std::make_unique<TIndex>();
+  index->header = MakeHeader(def);
+  MaterializeAll();
+  indexes_.push_back(std::move(index));
+  RebuildInvalid();
+  if (temporary) return;
+  // The index file carries the new change counter before the data file does: if the header
+  // write is lost the file is merely stale and rebuilt.
+  storage_.IncreaseChangeCounter();
+  WriteIndexFile();
+}
+
+void TTarnDataManager::DeleteIndex(const std::string& name) {
+  if (!IsOpen()) throw ETarnError(msg::kDeleteIndexNotOpen);
+  if (name.empty()) throw ETarnError(msg::kDeleteIndexNameEmpty);
+  int i = FindIndex(name);
+  if (i < 0) throw ETarnError(msg::DeleteIndexMissing(name));
+  if (IndexCount() == 1) throw ETarnError(msg::kDeleteLastIndex);
+  bool temporary = indexes_[i]->header.IsTemporary();
+  if (!temporary && ReadOnly()) throw ETarnError("Error in TTarnDataManager - table is read only.");
+  MaterializeAll();
+  indexes_.erase(indexes_.begin() + i);
+  if (temporary) return;
+  storage_.IncreaseChangeCounter();
+  WriteIndexFile();
+}
+
+std::string TTarnDataManager::AddTemporaryIndex(const std::string& fields,
+                                                const std::string& descFields,
+                                                const std::string& caseInsFields) {
+  std::string name;
+  do {
+    name = "$_IDX_" + RandomNumberText();
+  } while (FindIndex(name) >= 0);
+  AddIndex({name, fields, caseInsFields, descFields, 0});
+  return name;
+}
+
+int TTarnDataManager::FindIndexForFields(const std::string& fields, const std::string& descFields,
+                                         bool caseInsensitive) const {
+  std::vector<std::string> names = SplitList(fields);
+  if (names.empty()) return -1;
+  for (int i = 0; i < IndexCount(); ++i) {
+    const TIndexHeader& h = IndexHeader(i);
+    if (h.FieldCount() < int(names.size())) continue;
+    bool match = true, allStrings = true, allFolded = true;
+    for (size_t k = 0; k < names.size() && match; ++k) {
+      match = SameName(FieldName(h.fields[k]), names[k]);
+      bool isString = h.fields[k] >= 0 && IsStringType(Layout().Field(h.fields[k]).type);
+      allStrings = allStrings && isString;
+      allFolded = allFolded && h.IsCaseInsensitive(int(k));
+    }
+    if (!match) continue;
+    if (allStrings && allFolded != caseInsensitive) continue;
+    if (descFields != "*") {
+      std::vector<std::string> want = SplitList(descFields), have = SplitList(DescFields(i));
+      if (want.size() != have.size()) continue;
+      bool same = true;
+      for (size_t k = 0; k < want.size(); ++k) same = same && SameName(want[k], have[k]);
+      if (!same) continue;
+    }
+    return i;
+  }
+  return -1;
+}
+
+// ---- searching --------------------------------------------------------------------------------
+
+int TTarnDataManager::Bound(int i, const uint8_t* key, int keyFields, bool partial, bool upper) {
+  const std::vector<int32_t>& list = IndexList(i);
+  TKeyComparer cmp(Layout(), IndexHeader(i));
+  int lo = 0, hi = int(list.size());
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    int c = cmp.Compare(Record(list[size_t(mid)]), key, keyFields, partial);
+    if (c < 0 || (upper && c == 0))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+int TTarnDataManager::LowerBound(int i, const uint8_t* key, int keyFields, bool partial) {
+  return Bound(i, key, keyFields, partial, false);
+}
+
+int TTarnDataManager::UpperBound(int i, const uint8_t* key, int keyFields, bool partial) {
+  return Bound(i, key, keyFields, partial, true);
+}
+
+int TTarnDataManager::KeySearch(int i, const uint8_t* key, int keyFields, TSearchMode mode,
+                                bool partial) {
+  int pos = LowerBound(i, key, keyFields, partial);
+  if (mode == TSearchMode::smNearest) return pos;
+  const std::vector<int32_t>& list = IndexList(i);
+  if (pos >= int(list.size())) return -1;
+  TKeyComparer cmp(Layout(), IndexHeader(i));
+  return cmp.Compare(Record(list[size_t(pos)]), key, keyFields, partial) == 0 ? pos : -1;
+}
+
+int TTarnDataManager::FindRecordById(int32_t id) {
+  int i = IdIndex();
+  if (i < 0) {
+    for (int r = 0; r < RecordCount(); ++r)
+      if (Layout().Id(Record(r)) == id) return r;
+    return -1;
+  }
+  std::vector<uint8_t> key = Layout().NewRecord(id);
+  int pos = KeySearch(i, key.data(), 1, TSearchMode::smExact);
+  return pos < 0 ? -1 : IndexList(i)[size_t(pos)];
+}
+
+std::vector<bool> TTarnDataManager::MatchingRecords(int field, TCompareOp op, const uint8_t* key,
+                                                    bool caseInsensitive, bool partial,
+                                                    bool allowIndex) {
+  int n = RecordCount();
+  std::vector<bool> out(size_t(n), false);
+  std::vector<uint8_t> nullKey;
+  if (op == TCompareOp::coIsNull || op == TCompareOp::coIsNotNull) {
+    nullKey = Layout().NewRecord(0);
+    key = nullKey.data();
+    op = op == TCompareOp::coIsNull ? TCompareOp::coEqual : TCompareOp::coNotEqual;
+  }
+  bool isString = field >= 0 && IsStringType(Layout().Field(field).type);
+  // The single-field comparison that defines the result.
+  TIndexHeader one;
+  one.name = "$cmp";
+  one.fields = {field};
+  one.ascending = {1};
+  one.caseInsensitive = {uint8_t(caseInsensitive && isString ? 1 : 0)};
+  TKeyComparer cmp(Layout(), one);
+  auto accept = [&](int c) {
+    switch (op) {
+      case TCompareOp::coEqual: return c == 0;
+      case TCompareOp::coNotEqual: return c != 0;
+      case TCompareOp::coLess: return c < 0;
+      case TCompareOp::coLessEqual: return c <= 0;
+      case TCompareOp::coGreater: return c > 0;
+      case TCompareOp::coGreaterEqual: return c >= 0;
+      default: return false;
+    }
+  };
+  int chosen = -1;
+  if (allowIndex) {
+    for (int i = 0; i < IndexCount() && chosen < 0; ++i) {
+      const TIndexHeader& h = IndexHeader(i);
+      if (h.fields[0] != field) continue;
+      if (isString && h.IsCaseInsensitive(0) != caseInsensitive) continue;
+      chosen = i;
+    }
+  }
+  if (chosen < 0) {
+    for (int r = 0; r < n; ++r) out[size_t(r)] = accept(cmp.Compare(Record(r), key, 1, partial));
+    return out;
+  }
+  const std::vector<int32_t>& list = IndexList(chosen);
+  bool ascending = IndexHeader(chosen).IsAscending(0);
+  // The run of positions whose first key equals the value, in index order.
+  auto bound = [&](bool upper) {
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      int mid = lo + (hi - lo) / 2;
+      int c = cmp.Compare(Record(list[size_t(mid)]), key, 1, partial);
+      if (!ascending) c = -c;
+      if (c < 0 || (upper && c == 0))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  };
+  int runStart = bound(false), runEnd = bound(true);
+  auto mark = [&](int from, int to) {
+    for (int p = from; p < to; ++p) out[size_t(list[size_t(p)])] = true;
+  };
+  // Positions before the run hold smaller values in an ascending index, larger in a descending.
+  bool beforeIsLess = ascending;
+  switch (op) {
+    case TCompareOp::coEqual: mark(runStart, runEnd); break;
+    case TCompareOp::coNotEqual: mark(0, runStart); mark(runEnd, n); break;
+    case TCompareOp::coLess: beforeIsLess ? mark(0, runStart) : mark(runEnd, n); break;
+    case TCompareOp::coLessEqual: beforeIsLess ? mark(0, runEnd) : mark(runStart, n); break;
+    case TCompareOp::coGreater: beforeIsLess ? mark(runEnd, n) : mark(0, runStart); break;
+    case TCompareOp::coGreaterEqual: beforeIsLess ? mark(runStart, n) : mark(0, runEnd); break;
+    default: break;
+  }
+  return out;
+}
+
+// ---- writing ----------------------------------------------------------------------------------
+
+int TTarnDataManager::PositionOf(TIndex& index, int record, const uint8_t* image) {
+  TKeyComparer cmp(Layout(), index.header);
+  std::vector<int32_t>& list = index.list;
+  int lo = 0, hi = int(list.size());
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (cmp.CompareFull(Record(list[size_t(mid)]), image) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo < int(list.size()) && list[size_t(lo)] == record) return lo;
+  // Equal (key, id) pairs only come from damaged files; fall back to a scan.
+  auto it = std::find(list.begin(), list.end(), record);
+  return it == list.end() ? -1 : int(it - list.begin());
+}
+
+void TTarnDataManager::RemoveEntries(int record, const uint8_t* image,
+                                     std::vector<bool>* onlyChanged) {
+  for (size_t i = 0; i < indexes_.size(); ++i) {
+    if (onlyChanged && !(*onlyChanged)[i]) continue;
+    TIndex& index = *indexes_[i];
+    int pos = PositionOf(index, record, image);
+    if (pos < 0) throw ETarnError(msg::DeleteRecordPos(record));
+    index.list.erase(index.list.begin() + pos);
+  }
+}
+
+void TTarnDataManager::InsertEntries(int record, const uint8_t* image,
+                                     const std::vector<bool>* onlyChanged) {
+  for (size_t i = 0; i < indexes_.size(); ++i) {
+    if (onlyChanged && !(*onlyChanged)[i]) continue;
+    TIndex& index = *indexes_[i];
+    TKeyComparer cmp(Layout(), index.header);
+    std::vector<int32_t>& list = index.list;
+    int lo = 0, hi = int(list.size());
+    while (lo < hi) {
+      int mid = lo + (hi - lo) / 2;
+      if (cmp.CompareFull(Record(list[size_t(mid)]), image) <= 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    list.insert(list.begin() + lo, record);
+  }
+}
+
+int TTarnDataManager::AppendRecord(const uint8_t* image, const std::vector<TBlobWrite>& blobs) {
+  MaterializeAll();
+  std::vector<uint8_t> copy(image, image + Layout().RecordSize());
+  int n = storage_.Append(copy.data(), blobs);
+  try {
+    InsertEntries(n, copy.data(), nullptr);
+  } catch (...) {
+    InvalidateAll();
+    throw;
+  }
+  return n;
+}
+
+void TTarnDataManager::UpdateRecord(int n, const uint8_t* image,
+                                    const std::vector<TBlobWrite>& blobs) {
+  MaterializeAll();
+  std::vector<uint8_t> before(Record(n), Record(n) + Layout().RecordSize());
+  std::vector<uint8_t> after(image, image + Layout().RecordSize());
+  std::vector<bool> changed(indexes_.size());
+  for (size_t i = 0; i < indexes_.size(); ++i) {
+    TKeyComparer cmp(Layout(), indexes_[i]->header);
+    changed[i] = cmp.CompareFull(before.data(), after.data()) != 0 ||
+                 cmp.Compare(before.data(), after.data(), -1, false) != 0;
+  }
+  try {
+    RemoveEntries(n, before.data(), &changed);
+    storage_.Update(n, after.data(), blobs);
+    InsertEntries(n, after.data(), &changed);
+  } catch (...) {
+    InvalidateAll();
+    throw;
+  }
+}
+
+void TTarnDataManager::DeleteRecord(int n) {
+  MaterializeAll();
+  int last = RecordCount() - 1;
+  if (n < 0 || n > last) throw ETarnError(msg::DeleteRecordPos(n));
+  try {
+    std::vector<uint8_t> gone(Record(n), Record(n) + Layout().RecordSize());
+    RemoveEntries(n, gone.data(), nullptr);
+    if (n != last) {
+      std::vector<uint8_t> moved(Record(last), Record(last) + Layout().RecordSize());
+      for (auto& index : indexes_) {
+        int pos = PositionOf(*index, last, moved.data());
+        if (pos < 0) throw ETarnError(msg::DeleteRecordLast(last));
+        index->list[size_t(pos)] = n;
+      }
+    }
+    storage_.Delete(n);
+  } catch (...) {
+    InvalidateAll();
+    throw;
+  }
+}
+
+void TTarnDataManager::WriteBlob(int n, int field, std::string_view bytes) {
+  storage_.WriteBlob(n, field, bytes);
+}
+
+int TTarnDataManager::FindKeyViolation(const uint8_t* image, bool skipIdIndex) {
+  int32_t id = Layout().Id(image);
+  for (int i = 0; i < IndexCount(); ++i) {
+    const TIndexHeader& h = IndexHeader(i);
+    if (!h.IsUnique()) continue;
+    if (skipIdIndex && h.FieldCount() == 1 && h.fields[0] < 0) continue;
+    const std::vector<int32_t>& list = IndexList(i);
+    TKeyComparer cmp(Layout(), h);
+    for (int pos = LowerBound(i, image, -1); pos < int(list.size()); ++pos) {
+      const uint8_t* rec = Record(list[size_t(pos)]);
+      if (cmp.Compare(rec, image) != 0) break;
+      if (Layout().Id(rec) != id) return i;
+    }
+  }
+  return -1;
+}
+
+int TTarnDataManager::InsertRecord(std::vector<uint8_t>& image,
+                                   const std::vector<TBlobWrite>& blobs) {
+  if (FindRecordById(Layout().Id(image.data())) >= 0)
+    Layout().SetId(image.data(), std::max(LastId(), Layout().Id(image.data())) + 1);
+  int bad = FindKeyViolation(image.data(), true);
+  if (bad >= 0)
+    throw EKeyViolation(msg::KeyViolation(true, TableName(), IndexHeader(bad).name),
+                        IndexHeader(bad).name);
+  return AppendRecord(image.data(), blobs);
+}
+
+void TTarnDataManager::PostRecord(int n, const uint8_t* image,
+                                  const std::vector<TBlobWrite>& blobs) {
+  int bad = FindKeyViolation(image);
+  if (bad >= 0)
+    throw EKeyViolation(msg::KeyViolation(false, TableName(), IndexHeader(bad).name),
+                        IndexHeader(bad).name);
+  UpdateRecord(n, image, blobs);
+}
+
+}  // namespace ll

@@ -1,0 +1,53 @@
+// The record cache: record images (decrypted) kept in pages of consecutive records.
+//
+// A page holds `pageRecords` records (1000, or capacity hint / 3 + 1 for tables made with a
+// hint). With caching enabled and the table fitting into a third of physical memory, pages are
+// kept until that budget is used, so a table is read from its file at most once while open;
+// otherwise 25 pages of one record each are kept. The least recently used page is replaced.
+// Images are handed out as pointers that stay valid until the next call that may load a page.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ll {
+
+class TRecordCache {
+ public:
+  // Reads `count` record images starting at record `first` into `out` (count * recordSize bytes).
+  using Loader = std::function<void(int first, int count, uint8_t* out)>;
+
+  void Configure(int recordSize, int pageRecords, bool cacheAll, int64_t byteBudget, Loader loader);
+  // The image of record n (0 <= n < recordCount).
+  const uint8_t* Get(int n, int recordCount);
+  // Replaces the cached image of record n if its page is held (appending to the page's end too).
+  void Put(int n, const uint8_t* image);
+  // Forgets records from `recordCount` on (after deletes or a failed write).
+  void Truncate(int recordCount);
+  void Clear();
+  int PageRecords() const { return pageRecords_; }
+
+ private:
+  struct Page {
+    int first = 0;
+    int count = 0;
+    uint64_t lastUse = 0;
+    std::vector<uint8_t> data;
+  };
+  void EvictOne();
+
+  int recordSize_ = 0;
+  int pageRecords_ = 1000;
+  bool cacheAll_ = false;
+  int maxPages_ = 25;
+  int64_t byteBudget_ = 0;
+  int64_t bytesHeld_ = 0;
+  uint64_t tick_ = 0;
+  Loader loader_;
+  std::vector<std::unique_ptr<Page>> pages_;  // by page number
+  std::vector<int> loaded_;                   // page numbers held
+};
+
+}  // namespace ll

@@ -1,0 +1,721 @@
+#include "engine/table/table_storage.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "engine/crypt/checksums.h"
+#include "engine/crypt/compression.h"
+#include "engine/table/byte_io.h"
+#include "engine/table/table_errors.h"
+#include "engine/table/table_messages.h"
+
+namespace ll {
+
+using namespace bytes;
+
+namespace {
+
+std::string TwoDecimals(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+int64_t PhysicalMemory() {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long size = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || size <= 0) return int64_t{1} << 30;
+  return int64_t{pages} * size;
+}
+
+// The framework's graphic stream header: count word 1, type word 0x0100, size of the rest.
+bool HasGraphicHeader(std::string_view b) {
+  if (b.size() < kGraphicHeaderSize) return false;
+  auto* p = reinterpret_cast<const uint8_t*>(b.data());
+  return GetU16(p) == 1 && GetU16(p + 2) == 0x0100 && GetU32(p + 4) == b.size() - 8;
+}
+
+void WriteAt(TAbstractFile* f, int64_t offset, const void* data, size_t size) {
+  f->SetPosition(offset);
+  f->WriteBuffer(data, static_cast<int64_t>(size));
+}
+
+void ReadAt(TAbstractFile* f, int64_t offset, void* data, size_t size) {
+  f->SetPosition(offset);
+  f->ReadBuffer(data, static_cast<int64_t>(size));
+}
+
+}  // namespace
+
+TTableStorage::TTableStorage(TAbstractPlainFileSystem& fs, std::string tableName)
+    : fs_(fs), tableName_(std::move(tableName)) {}
+
+TTableStorage::~TTableStorage() {
+  try {
+    Close();
+  } catch (...) {
+    CloseFiles();
+  }
+}
+
+// ---- creation ---------------------------------------------------------------------------------
+
+std::string TTableStorage::Create(TAbstractPlainFileSystem& fs, const std::string& tableName,
+                                  const std::vector<TFieldDef>& fields,
+                                  const TTableCreateOptions& options) {
+  std::vector<TFieldInfo> stored;
+  std::string idName;
+  bool visibleId = false;
+  for (const auto& def : fields) {
+    CheckFieldName(def.name);
+    for (const auto& other : stored)
+      if (SameName(other.name, def.name) && !IsBlobType(def.type))
+        throw ETarnError("Error in TTarnDataManager.CreateTable - duplicate field name \"" +
+                         def.name + "\"!");
+    if (def.type == TFieldType::ftAutoInc && !visibleId) {
+      visibleId = true;
+      idName = def.name;
+      continue;
+    }
+    TFieldInfo info;
+    info.name = def.name;
+    info.type = def.type == TFieldType::ftAutoInc ? TFieldType::ftInteger : def.type;
+    info.storedSize = StoredSizeOf(TFieldDef{def.name, info.type, def.size, def.required});
+    info.required = def.required;
+    stored.push_back(info);
+  }
+  if (options.blobBlockSize < 1)
+    throw ETarnError("TTarnDataSet.InternalCreateTable - BlobBlockSize must be > 0");
+  if (!visibleId) {
+    std::random_device rd;
+    std::mt19937 gen(rd());
+    for (;;) {
+      idName = "id" + std::to_string(gen() % 1000000000u);
+      bool clash = false;
+      for (const auto& f : stored) clash = clash || SameName(f.name, idName);
+      if (!clash) break;
+    }
+  }
+  TRecordLayout layout(stored);
+
+  std::vector<uint8_t> head(kTableHeaderSize + size_t(kFieldHeaderSize) * stored.size(), 0);
+  PutShortString(head.data() + kHdrIdColumnName, kNameFieldSize, idName);
+  PutI32(head.data() + kHdrFieldCount, int32_t(stored.size()));
+  PutF64(head.data() + kHdrVersion, kTableFormatVersion);
+  head[kHdrIdColumnKind] =
+      uint8_t(visibleId ? TIdColumnKind::ikVisible : TIdColumnKind::ikHidden);
+  head[kHdrBlobCompression] = uint8_t(options.blobCompression);
+  head[kHdrEncrypted] = options.encrypted ? 1 : 0;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    uint8_t* fh = head.data() + kTableHeaderSize + i * kFieldHeaderSize;
+    PutShortString(fh + kFhName, kNameFieldSize, stored[i].name);
+    fh[kFhType] = uint8_t(stored[i].type);
+    PutI32(fh + kFhSize, stored[i].storedSize);
+    fh[kFhRequired] = stored[i].required ? 1 : 0;
+  }
+
+  auto create = [&](const std::string& file) {
+    try {
+      return fs.OpenFile(file, true, true, false);
+    } catch (const Exception&) {
+      throw ETarnError(msg::OpenFileFailed(file, true, false));
+    }
+  };
+  TAbstractFile* dat = create(tableName + kDataExt);
+  try {
+    dat->WriteBuffer(head.data(), int64_t(head.size()));
+    dat->Flush();
+  } catch (...) {
+    fs.CloseFile(dat);
+    throw;
+  }
+  fs.CloseFile(dat);
+  if (layout.BlobFieldCount() > 0) {
+    TBlobMap map(options.blobBlockSize, layout.BlobFieldCount());
+    std::vector<uint8_t> bif = map.FileBytes();
+    TAbstractFile* f = create(tableName + kBlobIndexExt);
+    try {
+      f->WriteBuffer(bif.data(), int64_t(bif.size()));
+    } catch (...) {
+      fs.CloseFile(f);
+      throw;
+    }
+    fs.CloseFile(f);
+    fs.CloseFile(create(tableName + kBlobDataExt));
+  } else {
+    fs.DeleteFile(tableName + kBlobIndexExt);
+    fs.DeleteFile(tableName + kBlobDataExt);
+  }
+  return idName;
+}
+
+// ---- opening ----------------------------------------------------------------------------------
+
+TOpenResult TTableStorage::Open(const TOpenOptions& options) {
+  if (IsOpen()) return {};
+  readOnly_ = options.readOnly;
+  password_ = options.password;
+  TOpenResult r;
+  try {
+    r = OpenFiles(options);
+    if (r.Ok()) r = ReadHeaders();
+    if (r.Ok()) r = LoadBlobMap();
+    if (r.Ok()) r = CheckPassword();
+  } catch (const std::exception& e) {
+    r = {TOpenResultCode::orOther, e.what()};
+  }
+  if (!r.Ok()) {
+    CloseFiles();
+    return r;
+  }
+  int64_t budget = PhysicalMemory() / 3;
+  int64_t tableBytes = int64_t(recordCount_) * layout_.RecordSize();
+  int hint = options.capacityHint;
+  int pageRecords = hint > 0 ? hint / 3 + 1 : 1000;
+  cache_.Configure(layout_.RecordSize(), pageRecords, options.cacheEnabled && tableBytes <= budget,
+                   budget, [this](int first, int count, uint8_t* out) {
+                     LoadRecords(first, count, out);
+                   });
+  return r;
+}
+
+TOpenResult TTableStorage::OpenFiles(const TOpenOptions& options) {
+  std::string datName = FileName(kDataExt);
+  if (!fs_.FileExists(datName))
+    return {TOpenResultCode::orTableMissing, "table \"" + tableName_ + "\" does not exist."};
+  auto open = [&](const std::string& name, TAbstractFile*& out) -> bool {
+    try {
+      out = fs_.OpenFile(name, false, true, readOnly_);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  if (!open(datName, dat_))
+    return {TOpenResultCode::orFilesMissing, msg::OpenFileFailed(datName, false, readOnly_)};
+  return {};
+}
+
+TOpenResult TTableStorage::ReadHeaders() {
+  int64_t fileSize = dat_->Size();
+  if (fileSize < kTableHeaderSize)
+    return {TOpenResultCode::orOther, msg::Damaged(tableName_, "the table header is incomplete")};
+  uint8_t h[kTableHeaderSize];
+  ReadAt(dat_, 0, h, sizeof h);
+  double v = GetF64(h + kHdrVersion);
+  if (!(v >= 1.0) || !(v <= kTableFormatVersion)) {
+    double old = GetF64(h + kHdrOldVersion);
+    if (old >= 1.0 && old < kTableFormatVersion) v = old;
+  }
+  if (!(v >= 1.0)) {
+    return {TOpenResultCode::orOther, msg::InvalidOldVersion(std::isnan(v) ? "NAN" : TwoDecimals(v))};
+  }
+  if (v > kTableFormatVersion + 1e-9)
+    return {TOpenResultCode::orOther,
+            msg::InvalidNewVersion(tableName_, TwoDecimals(v), TwoDecimals(kEngineVersion))};
+  if (v < kTableFormatVersion - 1e-9) {
+    if (readOnly_) return {TOpenResultCode::orOther, msg::kConvertReadOnly};
+    return {TOpenResultCode::orOther,
+            "Error in TTarnDataManager.ConvertToCurrentTable - tables of version " +
+                TwoDecimals(v) + " cannot be converted."};
+  }
+  version_ = v;
+  lastId_ = GetI32(h + kHdrLastId);
+  idName_ = GetShortString(h + kHdrIdColumnName, kNameFieldSize);
+  int32_t fieldCount = GetI32(h + kHdrFieldCount);
+  int32_t records = GetI32(h + kHdrRecordCount);
+  uint8_t kind = h[kHdrIdColumnKind];
+  uint8_t level = h[kHdrBlobCompression];
+  changeCounter_ = GetU32(h + kHdrChangeCounter);
+  if (kind != uint8_t(TIdColumnKind::ikVisible) && kind != uint8_t(TIdColumnKind::ikHidden))
+    return {TOpenResultCode::orOther, msg::Damaged(tableName_, "unknown id column kind")};
+  if (level > 3 || h[kHdrEncrypted] > 1)
+    return {TOpenResultCode::orOther, msg::Damaged(tableName_, "invalid table flags")};
+  if (fieldCount < 0 || records < 0 ||
+      kTableHeaderSize + int64_t(fieldCount) * kFieldHeaderSize > fileSize)
+    return {TOpenResultCode::orOther, msg::Damaged(tableName_, "invalid field or record count")};
+  idKind_ = TIdColumnKind(kind);
+  compression_ = TCompressionLevel(level);
+  encrypted_ = h[kHdrEncrypted] == 1;
+
+  std::vector<uint8_t> fh(size_t(fieldCount) * kFieldHeaderSize);
+  if (!fh.empty()) ReadAt(dat_, kTableHeaderSize, fh.data(), fh.size());
+  std::vector<TFieldInfo> fields(fieldCount);
+  int64_t total = 0;
+  for (int i = 0; i < fieldCount; ++i) {
+    const uint8_t* p = fh.data() + size_t(i) * kFieldHeaderSize;
+    TFieldInfo& f = fields[i];
+    f.name = GetShortString(p + kFhName, kNameFieldSize);
+    f.type = TFieldType(p[kFhType]);
+    f.storedSize = GetI32(p + kFhSize);
+    f.required = p[kFhRequired] != 0;
+    bool sizeOk = false;
+    if (IsStorableType(f.type)) {
+      switch (f.type) {
+        case TFieldType::ftString: sizeOk = f.storedSize >= 1; break;
+        case TFieldType::ftWideString: sizeOk = f.storedSize >= 2; break;
+        case TFieldType::ftBytes: sizeOk = f.storedSize >= 1; break;
+        default: sizeOk = f.storedSize == StoredSizeOf(TFieldDef{f.name, f.type, 0, false});
+      }
+    }
+    if (f.name.empty() || !sizeOk || f.storedSize > (1 << 26))
+      return {TOpenResultCode::orOther,
+              msg::Damaged(tableName_, "field header " + std::to_string(i) + " is invalid")};
+    total += f.storedSize;
+    if (total > (1 << 26))
+      return {TOpenResultCode::orOther, msg::Damaged(tableName_, "records are too large")};
+  }
+  layout_ = TRecordLayout(std::move(fields));
+  dataStart_ = kTableHeaderSize + int64_t(fieldCount) * kFieldHeaderSize;
+  int64_t expected = dataStart_ + int64_t(records) * layout_.RecordSize();
+  if (fileSize < expected)
+    return {TOpenResultCode::orOther,
+            msg::Damaged(tableName_, "the data file is shorter than its " +
+                                         std::to_string(records) + " records")};
+  recordCount_ = records;
+  // A data file longer than its records (an append cut short) is cut back.
+  if (fileSize > expected && !readOnly_) dat_->SetSize(expected);
+  return {};
+}
+
+TOpenResult TTableStorage::LoadBlobMap() {
+  int k = layout_.BlobFieldCount();
+  if (k == 0) {
+    blobs_ = TBlobMap(kDefaultBlobBlockSize, 0);
+    blobs_.Resize(recordCount_);
+    return {};
+  }
+  auto open = [&](const char* ext, TAbstractFile*& out) {
+    try {
+      out = fs_.OpenFile(FileName(ext), false, true, readOnly_);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  if (!open(kBlobIndexExt, bif_) || !open(kBlobDataExt, bdf_))
+    return {TOpenResultCode::orFilesMissing,
+            "table \"" + tableName_ + "\" does not exist or some files of table are missed or locked."};
+  std::vector<uint8_t> file(size_t(bif_->Size()));
+  if (!file.empty()) ReadAt(bif_, 0, file.data(), file.size());
+  std::string error;
+  bool decompressFailed = false;
+  TBlobMap map;
+  if (!TBlobMap::FromFileBytes(file, map, error, decompressFailed)) {
+    return {TOpenResultCode::orCorruptedBlobHeaders,
+            decompressFailed ? msg::BlobHeadersCorrupted(tableName_)
+                             : msg::Damaged(tableName_, error)};
+  }
+  if (map.FieldsPerRecord() != k)
+    return {TOpenResultCode::orCorruptedBlobHeaders,
+            msg::Damaged(tableName_, "blob field count differs from the field headers")};
+  blobs_ = std::move(map);
+  int64_t blockSize = blobs_.BlockSize();
+  blobs_.SetEndBlock(uint32_t(std::min<int64_t>((bdf_->Size() + blockSize - 1) / blockSize,
+                                                0xFFFFFFFFll)));
+  // An append cut short leaves headers of a record the data file does not count: drop them.
+  // Fewer headers than records only comes from damage; the records get empty blobs.
+  if (blobs_.RecordCount() != recordCount_) {
+    blobs_.Resize(recordCount_);
+    blobsDirty_ = true;
+  }
+  return {};
+}
+
+TOpenResult TTableStorage::CheckPassword() {
+  if (!encrypted_) return {};
+  if (password_.empty())
+    return {TOpenResultCode::orNoPassword, "TTarnDataset.OpenTable - no password specified."};
+  cipher_ = KeyForText(password_);
+  if (recordCount_ == 0) return {};
+  std::vector<uint8_t> rec(layout_.RecordSize());
+  ReadAt(dat_, RecordOffset(0), rec.data(), rec.size());
+  cipher_->Decrypt(rec.data(), layout_.FieldAreaSize());
+  std::string stored = GetShortString(rec.data() + layout_.CheckOffset(), kRecordCheckSize);
+  if (stored != RecordCheck(rec.data(), layout_.FieldAreaSize())) {
+    cipher_.reset();
+    return {TOpenResultCode::orInvalidPassword, "TTarnDataset.OpenTable - invalid password."};
+  }
+  return {};
+}
+
+void TTableStorage::CloseFiles() {
+  if (dat_) fs_.CloseFile(dat_);
+  if (bif_) fs_.CloseFile(bif_);
+  if (bdf_) fs_.CloseFile(bdf_);
+  dat_ = bif_ = bdf_ = nullptr;
+  cache_.Clear();
+  cipher_.reset();
+  blobsDirty_ = false;
+}
+
+void TTableStorage::Close() {
+  if (!IsOpen()) return;
+  if (HasBlobs() && blobs_.RecordCount() != recordCount_) {
+    CloseFiles();
+    throw ETarnError(msg::kCloseBlobCount);
+  }
+  try {
+    if (!readOnly_) {
+      if (blobsDirty_) WriteBlobIndex();
+      int64_t expected = RecordOffset(recordCount_);
+      if (dat_->Size() != expected) dat_->SetSize(expected);
+      dat_->Flush();
+    }
+  } catch (...) {
+    CloseFiles();
+    throw ETarnError(msg::kCloseFlushFailed);
+  }
+  CloseFiles();
+}
+
+// ---- schema -----------------------------------------------------------------------------------
+
+std::vector<TFieldDef> TTableStorage::FieldDefs() const {
+  std::vector<TFieldDef> defs;
+  for (const auto& f : layout_.Fields())
+    defs.push_back({f.name, f.type, ReportedSizeOf(f.type, f.storedSize), f.required});
+  if (IdColumnVisible()) defs.push_back({idName_, TFieldType::ftAutoInc, 0, false});
+  return defs;
+}
+
+std::optional<int> TTableStorage::FindFieldNo(const std::string& name) const {
+  for (int i = 0; i < layout_.FieldCount(); ++i)
+    if (SameName(layout_.Field(i).name, name)) return i;
+  if (SameName(idName_, name)) return -1;
+  return std::nullopt;
+}
+
+int TTableStorage::FieldNo(const std::string& name) const {
+  auto n = FindFieldNo(name);
+  if (!n) throw ETarnError(msg::FieldNotFound(name));
+  return *n;
+}
+
+// ---- records ----------------------------------------------------------------------------------
+
+void TTableStorage::LoadRecords(int first, int count, uint8_t* out) {
+  size_t s = size_t(layout_.RecordSize());
+  ReadAt(dat_, RecordOffset(first), out, s * count);
+  if (!encrypted_) return;
+  if (!cipher_) throw ETarnError(msg::kCryptBufferNil);
+  for (int i = 0; i < count; ++i) {
+    uint8_t* rec = out + i * s;
+    cipher_->Decrypt(rec, layout_.FieldAreaSize());
+    std::string stored = GetShortString(rec + layout_.CheckOffset(), kRecordCheckSize);
+    if (stored != RecordCheck(rec, layout_.FieldAreaSize()))
+      throw ETarnError(msg::kCryptCrcDecoding);
+  }
+}
+
+const uint8_t* TTableStorage::Record(int n) {
+  CheckRecordNo(n);
+  return cache_.Get(n, recordCount_);
+}
+
+void TTableStorage::CheckWritable() const {
+  if (!IsOpen()) throw ETarnError("Error in TTarnDataManager - table is not opened.");
+  if (readOnly_) throw ETarnError("Error in TTarnDataManager - table is read only.");
+}
+
+void TTableStorage::CheckRecordNo(int n) const {
+  if (!IsOpen()) throw ETarnError("Error in TTarnDataManager - table is not opened.");
+  if (n < 0 || n >= recordCount_)
+    throw ETarnError("Error in TTarnDataManager - invalid record number " + std::to_string(n));
+}
+
+std::vector<uint8_t> TTableStorage::FileImage(const uint8_t* image) const {
+  std::vector<uint8_t> rec(image, image + layout_.RecordSize());
+  std::memset(rec.data() + layout_.CheckOffset(), 0,
+              rec.size() - size_t(layout_.CheckOffset()));
+  if (encrypted_) {
+    if (!cipher_) throw ETarnError(msg::kCryptBufferNil);
+    PutShortString(rec.data() + layout_.CheckOffset(), kRecordCheckSize,
+                   RecordCheck(rec.data(), layout_.FieldAreaSize()));
+    cipher_->Encrypt(rec.data(), layout_.FieldAreaSize());
+  }
+  return rec;
+}
+
+std::vector<uint8_t> TTableStorage::HeaderBytes() const {
+  std::vector<uint8_t> h(kTableHeaderSize, 0);
+  PutI32(h.data() + kHdrLastId, lastId_);
+  PutShortString(h.data() + kHdrIdColumnName, kNameFieldSize, idName_);
+  PutI32(h.data() + kHdrFieldCount, layout_.FieldCount());
+  PutI32(h.data() + kHdrRecordCount, recordCount_);
+  PutF64(h.data() + kHdrVersion, kTableFormatVersion);
+  h[kHdrIdColumnKind] = uint8_t(idKind_);
+  h[kHdrBlobCompression] = uint8_t(compression_);
+  h[kHdrEncrypted] = encrypted_ ? 1 : 0;
+  h[kHdrCounterCopy] = uint8_t(changeCounter_);
+  PutU32(h.data() + kHdrChangeCounter, changeCounter_);
+  return h;
+}
+
+void TTableStorage::WriteHeader() {
+  std::vector<uint8_t> h = HeaderBytes();
+  WriteAt(dat_, 0, h.data(), h.size());
+}
+
+void TTableStorage::WriteBlobIndex() {
+  std::vector<uint8_t> bytes = blobs_.FileBytes();
+  WriteAt(bif_, 0, bytes.data(), bytes.size());
+  if (bif_->Size() != int64_t(bytes.size())) bif_->SetSize(int64_t(bytes.size()));
+  blobsDirty_ = false;
+}
+
+int TTableStorage::Append(const uint8_t* image, const std::vector<TBlobWrite>& blobs) {
+  CheckWritable();
+  ++changeCounter_;
+  int n = recordCount_;
+  std::vector<uint8_t> fileRec = FileImage(image);
+  int32_t id = layout_.Id(image);
+  if (HasBlobs()) {
+    blobs_.AppendRecord();
+    try {
+      for (const auto& b : blobs) StoreBlob(n, b.field, b.bytes);
+      WriteBlobIndex();
+    } catch (...) {
+      blobs_.Resize(recordCount_);
+      blobsDirty_ = true;
+      throw;
+    }
+  }
+  WriteAt(dat_, RecordOffset(n), fileRec.data(), fileRec.size());
+  if (id > lastId_) lastId_ = id;
+  recordCount_ = n + 1;
+  cache_.Put(n, image);
+  try {
+    WriteHeader();
+  } catch (...) {
+    recordCount_ = n;
+    cache_.Truncate(n);
+    if (HasBlobs()) {
+      blobs_.Resize(n);
+      blobsDirty_ = true;
+    }
+    throw;
+  }
+  return n;
+}
+
+void TTableStorage::Update(int n, const uint8_t* image, const std::vector<TBlobWrite>& blobs) {
+  CheckWritable();
+  CheckRecordNo(n);
+  ++changeCounter_;
+  std::vector<uint8_t> fileRec = FileImage(image);
+  if (HasBlobs() && !blobs.empty()) {
+    for (const auto& b : blobs) StoreBlob(n, b.field, b.bytes);
+    WriteBlobIndex();
+  }
+  cache_.Put(n, image);
+  WriteAt(dat_, RecordOffset(n), fileRec.data(), fileRec.size());
+  int32_t id = layout_.Id(image);
+  if (id > lastId_) lastId_ = id;
+  WriteHeader();
+}
+
+void TTableStorage::Delete(int n) {
+  CheckWritable();
+  CheckRecordNo(n);
+  ++changeCounter_;
+  int last = recordCount_ - 1;
+  if (n != last) {
+    // Copy first: the last record is never absent from the file, at worst present twice.
+    std::vector<uint8_t> moved(cache_.Get(last, recordCount_),
+                               cache_.Get(last, recordCount_) + layout_.RecordSize());
+    std::vector<uint8_t> fileRec = FileImage(moved.data());
+    WriteAt(dat_, RecordOffset(n), fileRec.data(), fileRec.size());
+    cache_.Put(n, moved.data());
+  }
+  if (HasBlobs()) {
+    blobs_.MoveLastInto(n);
+    WriteBlobIndex();
+  } else {
+    blobs_.MoveLastInto(n);
+  }
+  recordCount_ = last;
+  cache_.Truncate(last);
+  WriteHeader();
+  dat_->SetSize(RecordOffset(recordCount_));
+}
+
+int TTableStorage::RepairInterruptedDelete() {
+  if (!IsOpen() || recordCount_ < 2) return -1;
+  int last = recordCount_ - 1;
+  int32_t lastId = layout_.Id(Record(last));
+  for (int n = 0; n < last; ++n) {
+    if (layout_.Id(Record(n)) != lastId) continue;
+    if (std::memcmp(Record(n), Record(last), layout_.FieldAreaSize() + kIdSize) != 0) continue;
+    // The copy in slot n is the moved record; finish the delete without touching slot n.
+    if (HasBlobs() && blobs_.RecordCount() == recordCount_) blobs_.MoveLastInto(n);
+    else if (HasBlobs()) blobs_.Resize(last);
+    recordCount_ = last;
+    cache_.Truncate(last);
+    if (!readOnly_) {
+      ++changeCounter_;
+      if (HasBlobs()) WriteBlobIndex();
+      WriteHeader();
+      dat_->SetSize(RecordOffset(recordCount_));
+    } else {
+      blobsDirty_ = HasBlobs();
+    }
+    return n;
+  }
+  return -1;
+}
+
+void TTableStorage::SetLastId(int32_t value) {
+  CheckWritable();
+  lastId_ = value;
+  ++changeCounter_;
+  WriteHeader();
+}
+
+void TTableStorage::IncreaseChangeCounter() {
+  if (!IsOpen()) return;
+  ++changeCounter_;
+  if (!readOnly_) WriteHeader();
+}
+
+void TTableStorage::Flush() {
+  if (!IsOpen() || readOnly_) return;
+  if (blobsDirty_) WriteBlobIndex();
+  WriteHeader();
+  dat_->Flush();
+  if (bif_) bif_->Flush();
+  if (bdf_) bdf_->Flush();
+}
+
+// ---- blobs ------------------------------------------------------------------------------------
+
+void TTableStorage::StoreBlob(int n, int field, std::string_view bytes) {
+  if (field < 0 || field >= layout_.FieldCount() || layout_.Field(field).blobSlot < 0)
+    throw ETarnError("Error in TTarnDataManager - field " + std::to_string(field) +
+                     " is not a blob field.");
+  TBlobHeader& h = blobs_.Header(n, layout_.Field(field).blobSlot);
+  blobs_.Free(h.runs);
+  h = TBlobHeader{};
+  if (layout_.Field(field).type == TFieldType::ftGraphic && HasGraphicHeader(bytes))
+    bytes.remove_prefix(kGraphicHeaderSize);
+  if (bytes.empty()) return;
+  if (bytes.size() > 0x7FFFFFFFu) throw ETarnError(msg::CompressError(int(compression_), -1, -1));
+  auto data = reinterpret_cast<const uint8_t*>(bytes.data());
+  std::string check = RecordCheck(data, bytes.size());
+  if (compression_ == TCompressionLevel::clDefault || compression_ == TCompressionLevel::clMax)
+    throw ETarnError(msg::CompressError(int(compression_), int64_t(bytes.size()), 0));
+  std::optional<std::vector<uint8_t>> packed;
+  try {
+    packed = CompressBuffer(data, bytes.size(), compression_);
+  } catch (const std::exception&) {
+    throw ETarnError(msg::CompressError(int(compression_), int64_t(bytes.size()), 0));
+  }
+  if (encrypted_) {
+    if (!cipher_) throw ETarnError(msg::kBlobNoPassword);
+    cipher_->Encrypt(packed->data(), packed->size());
+  }
+  int64_t blockSize = blobs_.BlockSize();
+  size_t storedLength = packed->size();
+  uint32_t blocks = uint32_t((int64_t(packed->size()) + blockSize - 1) / blockSize);
+  packed->resize(size_t(blocks) * blockSize, 0);
+  std::vector<TBlobRun> runs = blobs_.Allocate(blocks);
+  size_t pos = 0;
+  for (const auto& r : runs) {
+    size_t len = size_t(r.count) * blockSize;
+    try {
+      WriteAt(bdf_, int64_t(r.first) * blockSize, packed->data() + pos, len);
+    } catch (const std::exception&) {
+      blobs_.Free(runs);
+      throw ETarnError(msg::BlobFlushError(int64_t(r.first), int64_t(r.count)));
+    }
+    pos += len;
+  }
+  h.runs = std::move(runs);
+  h.storedLength = uint32_t(storedLength);
+  h.originalLength = uint32_t(bytes.size());
+  h.check = std::move(check);
+}
+
+void TTableStorage::WriteBlob(int n, int field, std::string_view bytes) {
+  CheckWritable();
+  CheckRecordNo(n);
+  if (!HasBlobs()) throw ETarnError("Error in TTarnDataManager - table has no blob fields.");
+  ++changeCounter_;
+  StoreBlob(n, field, bytes);
+  WriteBlobIndex();
+  WriteHeader();
+}
+
+uint32_t TTableStorage::BlobLength(int n, int field) const {
+  CheckRecordNo(n);
+  if (field < 0 || field >= layout_.FieldCount() || layout_.Field(field).blobSlot < 0) return 0;
+  return blobs_.Header(n, layout_.Field(field).blobSlot).originalLength;
+}
+
+std::vector<uint8_t> TTableStorage::ReadBlob(int n, int field) {
+  CheckRecordNo(n);
+  if (field < 0 || field >= layout_.FieldCount() || layout_.Field(field).blobSlot < 0)
+    throw ETarnError("Error in TTarnDataManager - field " + std::to_string(field) +
+                     " is not a blob field.");
+  const TBlobHeader& h = blobs_.Header(n, layout_.Field(field).blobSlot);
+  if (h.Empty() || h.originalLength == 0) return {};
+  int64_t blockSize = blobs_.BlockSize();
+  std::vector<uint8_t> stored(h.storedLength);
+  size_t pos = 0;
+  for (size_t k = 0; k < h.runs.size() && pos < stored.size(); ++k) {
+    size_t len = std::min(size_t(h.runs[k].count) * size_t(blockSize), stored.size() - pos);
+    bdf_->SetPosition(int64_t(h.runs[k].first) * blockSize);
+    if (bdf_->Read(stored.data() + pos, int64_t(len)) != int64_t(len))
+      throw ETarnError(msg::DecompressError(int(compression_), int64_t(k), h.storedLength, 0));
+    pos += len;
+  }
+  if (encrypted_) {
+    if (!cipher_) throw ETarnError(msg::kCryptBufferNil);
+    cipher_->Decrypt(stored.data(), stored.size());
+  }
+  if (compression_ == TCompressionLevel::clDefault || compression_ == TCompressionLevel::clMax)
+    throw ETarnError(msg::UnsupportedCompression(int(compression_)));
+  if (h.originalLength > uint64_t(h.storedLength) * 1032 + 64)
+    throw ETarnError(msg::DecompressError(int(compression_), 0, h.storedLength, 0));
+  std::optional<std::vector<uint8_t>> plain;
+  try {
+    if (compression_ == TCompressionLevel::clNone) {
+      if (stored.size() >= h.originalLength)
+        plain.emplace(stored.begin(), stored.begin() + h.originalLength);
+    } else {
+      plain = DecompressBuffer(stored.data(), stored.size(), compression_, h.originalLength);
+      if (plain->size() != h.originalLength) plain.reset();
+    }
+  } catch (const std::exception&) {
+  }
+  if (!plain)
+    throw ETarnError(msg::DecompressError(int(compression_), int64_t(h.runs.size()),
+                                          h.storedLength, 0));
+  if (RecordCheck(plain->data(), plain->size()) != h.check) throw ETarnError(msg::kBlobCrcError);
+  return std::move(*plain);
+}
+
+// ---- table files ------------------------------------------------------------------------------
+
+void TTableStorage::DeleteTableFiles(TAbstractPlainFileSystem& fs, const std::string& tableName) {
+  for (const char* ext : {kDataExt, kIndexExt, kBlobIndexExt, kBlobDataExt}) {
+    std::string file = tableName + ext;
+    if (fs.FileExists(file) && !fs.DeleteFile(file)) throw ETarnError(msg::DeleteFileFailed(file));
+  }
+}
+
+void TTableStorage::RenameTableFiles(TAbstractPlainFileSystem& fs, const std::string& oldName,
+                                     const std::string& newName) {
+  for (const char* ext : {kDataExt, kIndexExt, kBlobIndexExt, kBlobDataExt}) {
+    std::string from = oldName + ext, to = newName + ext;
+    if (!fs.FileExists(from)) continue;
+    if (!SameName(from, to) && fs.FileExists(to)) throw ETarnError(msg::RenameOverwrite(to));
+    if (!fs.RenameFile(from, to)) throw ETarnError(msg::RenameFailed(from));
+  }
+}
+
+}  // namespace ll

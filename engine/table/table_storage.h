@@ -1,0 +1,201 @@
+// The storage of one table: its data file (".dat") with header, field headers and fixed-size
+// records, and for tables with blob fields the blob index (".bif") and blob data (".bdf") files,
+// all in one plain file system. The index file (".idx") belongs to the index layer above.
+//
+// Record numbers run from 0 to RecordCount() - 1 and are physical slots: deleting record n moves
+// the last record into slot n, so record numbers are not stable across deletions; ids are.
+//
+// Durability: every record operation ends with its writes done, in an order that leaves the files
+// readable if the writing stops between any two writes: blob blocks, then the blob index, then
+// the record image, then the table header (which holds the record count). An interrupted append
+// is invisible after reopening; an interrupted delete is completed on the next open (see
+// RepairInterruptedDelete). Only the record being changed can be affected.
+//
+// Errors: damaged files make Open return a failure with a clear message, never a crash; write
+// failures raise ETarnError (or the file layer's ll::Exception) and leave the change counter
+// increased so that every view rebuilds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/container/plain_file_system.h"
+#include "engine/table/blob_map.h"
+#include "engine/table/field_defs.h"
+#include "engine/table/record_cache.h"
+#include "engine/table/record_layout.h"
+#include "engine/crypt/tarn_cipher.h"
+
+namespace ll {
+
+struct TTableCreateOptions {
+  int32_t blobBlockSize = kDefaultBlobBlockSize;
+  TCompressionLevel blobCompression = TCompressionLevel::clNone;
+  bool encrypted = false;
+  std::string password;
+  int capacityHint = 0;  // expected record count; sizes the cache pages
+};
+
+// Open results; the dataset layer turns them into its messages.
+enum class TOpenResultCode : int {
+  orOk = 0,
+  orTableMissing = -1,
+  orNoPassword = -2,
+  orInvalidPassword = -3,
+  orFilesMissing = -4,
+  orCorruptedBlobHeaders = -5,
+  orOther = -6,
+};
+
+struct TOpenResult {
+  TOpenResultCode code = TOpenResultCode::orOk;
+  std::string message;  // the detailed reason (empty on success)
+  bool Ok() const { return code == TOpenResultCode::orOk; }
+};
+
+struct TOpenOptions {
+  bool readOnly = false;
+  std::string password;
+  bool cacheEnabled = true;
+  int capacityHint = 0;
+};
+
+// A blob to store together with a record in one operation.
+struct TBlobWrite {
+  int field = 0;                 // field number of a blob field
+  std::string_view bytes;        // empty deletes the blob
+};
+
+class TTableStorage {
+ public:
+  TTableStorage(TAbstractPlainFileSystem& fs, std::string tableName);
+  ~TTableStorage();
+  TTableStorage(const TTableStorage&) = delete;
+  TTableStorage& operator=(const TTableStorage&) = delete;
+
+  // Creates the data file (and blob files when a blob field exists; else deletes stale ones) of a
+  // new table, replacing an existing one; the table stays closed. The first ftAutoInc definition
+  // names the id column; without one the id column is "id" + a random number that is not a field
+  // name. Returns the id column name. Raises ETarnError with the creation texts.
+  static std::string Create(TAbstractPlainFileSystem& fs, const std::string& tableName,
+                            const std::vector<TFieldDef>& fields,
+                            const TTableCreateOptions& options);
+
+  TOpenResult Open(const TOpenOptions& options);
+  // Flushes and closes the files. Raises ETarnError when blob and record counts disagree.
+  void Close();
+  bool IsOpen() const { return dat_ != nullptr; }
+  bool ReadOnly() const { return readOnly_; }
+
+  const std::string& TableName() const { return tableName_; }
+  TAbstractPlainFileSystem& FileSystem() { return fs_; }
+  const TRecordLayout& Layout() const { return layout_; }
+  const std::string& IdColumnName() const { return idName_; }
+  bool IdColumnVisible() const { return idKind_ == TIdColumnKind::ikVisible; }
+  int RecordCount() const { return recordCount_; }
+  int32_t LastId() const { return lastId_; }
+  uint32_t ChangeCounter() const { return changeCounter_; }
+  TCompressionLevel BlobCompression() const { return compression_; }
+  int32_t BlobBlockSize() const { return blobs_.BlockSize(); }
+  bool Encrypted() const { return encrypted_; }
+  bool HasBlobs() const { return layout_.BlobFieldCount() > 0; }
+  double FileVersion() const { return version_; }
+
+  // Field definitions as reported after open: stored fields in table order, then the id column
+  // as ftAutoInc when it is visible.
+  std::vector<TFieldDef> FieldDefs() const;
+  // Field number by name, case-insensitive; -1 is the id column; nullopt when absent.
+  std::optional<int> FindFieldNo(const std::string& name) const;
+  // As FindFieldNo, raising "Error in TTarnDataManager.InternalGetFieldNo - field ... not found!".
+  int FieldNo(const std::string& name) const;
+
+  // A new record image: zeros, all fields null, id = last id + 1 (the last id is not changed).
+  std::vector<uint8_t> NewRecord() const { return layout_.NewRecord(lastId_ + 1); }
+
+  // The image of record n (valid until the next call on this storage).
+  const uint8_t* Record(int n);
+  // Appends a record; its id becomes the last id when larger. Returns its record number.
+  int Append(const uint8_t* image, const std::vector<TBlobWrite>& blobs = {});
+  void Update(int n, const uint8_t* image, const std::vector<TBlobWrite>& blobs = {});
+  // Frees the record's blobs and moves the last record into slot n.
+  void Delete(int n);
+
+  std::vector<uint8_t> ReadBlob(int n, int field);
+  // Original length of a blob without reading it.
+  uint32_t BlobLength(int n, int field) const;
+  void WriteBlob(int n, int field, std::string_view bytes);
+
+  // Sets the id column's counter (the next new record gets value + 1).
+  void SetLastId(int32_t value);
+  // Counts a change that is not a record write (index changes); written with the header.
+  void IncreaseChangeCounter();
+
+  // When the last record's id equals the id of record n < R - 1, a delete of slot n was cut short
+  // after the last record was copied into it: the copy is kept and the last slot dropped.
+  // Returns the slot repaired, or -1. Reads every record (the caller does this when the index
+  // file is stale anyway).
+  int RepairInterruptedDelete();
+
+  // Rewrites the header now (after SetLastId or IncreaseChangeCounter).
+  void Flush();
+
+  // File names of this table.
+  std::string FileName(const char* ext) const { return tableName_ + ext; }
+
+  // Deletes the table's four files (missing ones are ignored). Raises the fixed texts.
+  static void DeleteTableFiles(TAbstractPlainFileSystem& fs, const std::string& tableName);
+  static void RenameTableFiles(TAbstractPlainFileSystem& fs, const std::string& oldName,
+                               const std::string& newName);
+  static bool TableExists(TAbstractPlainFileSystem& fs, const std::string& tableName) {
+    return fs.FileExists(tableName + kDataExt);
+  }
+
+ private:
+  TOpenResult OpenFiles(const TOpenOptions& options);
+  TOpenResult ReadHeaders();
+  TOpenResult LoadBlobMap();
+  TOpenResult CheckPassword();
+  void CloseFiles();
+  void LoadRecords(int first, int count, uint8_t* out);
+  std::vector<uint8_t> HeaderBytes() const;
+  std::vector<uint8_t> FileImage(const uint8_t* image) const;
+  int64_t RecordOffset(int n) const { return dataStart_ + int64_t(n) * layout_.RecordSize(); }
+  void CheckWritable() const;
+  void CheckRecordNo(int n) const;
+  // Stores blob bytes into blocks and records runs, lengths and check in the blob header.
+  void StoreBlob(int n, int field, std::string_view bytes);
+  void WriteBlobIndex();
+  void WriteHeader();
+
+  TAbstractPlainFileSystem& fs_;
+  std::string tableName_;
+  TAbstractFile* dat_ = nullptr;
+  TAbstractFile* bif_ = nullptr;
+  TAbstractFile* bdf_ = nullptr;
+  bool readOnly_ = false;
+
+  // Table header.
+  int32_t lastId_ = 0;
+  std::string idName_;
+  int recordCount_ = 0;
+  double version_ = kTableFormatVersion;
+  TIdColumnKind idKind_ = TIdColumnKind::ikHidden;
+  TCompressionLevel compression_ = TCompressionLevel::clNone;
+  bool encrypted_ = false;
+  uint32_t changeCounter_ = 0;
+  int64_t dataStart_ = kTableHeaderSize;
+
+  TRecordLayout layout_;
+  TBlobMap blobs_;
+  bool blobsDirty_ = false;
+  std::string password_;
+  std::shared_ptr<const TTarnKey> cipher_;
+  TRecordCache cache_;
+  std::vector<uint8_t> scratch_;
+};
+
+}  // namespace ll

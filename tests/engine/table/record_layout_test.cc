@@ -1,0 +1,149 @@
+// Stored sizes, record sizes and typed values of the record image.
+#include "engine/table/record_layout.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/table/table_errors.h"
+
+namespace ll {
+namespace {
+
+struct SizeCase {
+  TFieldType type;
+  int32_t declared;
+  int32_t stored;
+};
+
+class StoredSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(StoredSize, MatchesTheFormat) {
+  const SizeCase& c = GetParam();
+  EXPECT_EQ(StoredSizeOf({"F", c.type, c.declared, false}), c.stored);
+  EXPECT_EQ(ReportedSizeOf(c.type, c.stored),
+            c.type == TFieldType::ftString || c.type == TFieldType::ftWideString ||
+                    c.type == TFieldType::ftBytes
+                ? c.declared
+                : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, StoredSize,
+    ::testing::Values(SizeCase{TFieldType::ftString, 64, 65}, SizeCase{TFieldType::ftSmallint, 0, 2},
+                      SizeCase{TFieldType::ftInteger, 0, 4}, SizeCase{TFieldType::ftWord, 0, 2},
+                      SizeCase{TFieldType::ftBoolean, 0, 2}, SizeCase{TFieldType::ftFloat, 0, 8},
+                      SizeCase{TFieldType::ftCurrency, 0, 8}, SizeCase{TFieldType::ftBCD, 0, 8},
+                      SizeCase{TFieldType::ftDate, 0, 8}, SizeCase{TFieldType::ftTime, 0, 8},
+                      SizeCase{TFieldType::ftDateTime, 0, 8}, SizeCase{TFieldType::ftBytes, 7, 7},
+                      SizeCase{TFieldType::ftMemo, 0, 0}, SizeCase{TFieldType::ftBlob, 0, 0},
+                      SizeCase{TFieldType::ftGraphic, 0, 0}, SizeCase{TFieldType::ftFmtMemo, 0, 0},
+                      SizeCase{TFieldType::ftWideString, 10, 12},
+                      SizeCase{TFieldType::ftLargeint, 0, 8}));
+
+struct BadDef {
+  TFieldDef def;
+  const char* message;
+};
+
+class RefusedDefinition : public ::testing::TestWithParam<BadDef> {};
+
+TEST_P(RefusedDefinition, RaisesTheFixedText) {
+  const BadDef& c = GetParam();
+  try {
+    CheckFieldName(c.def.name);
+    StoredSizeOf(c.def);
+    FAIL() << "accepted";
+  } catch (const ETarnError& e) {
+    EXPECT_EQ(std::string(e.what()), c.message);
+  }
+}
+
+const std::string kLong(254, 'x');
+const std::string kInvalidTail =
+    "\". Make sure that the name doen't contain a period (.),bracket ([]) leading or trailing "
+    "space, or non-printable character such as a carriage return";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedDefinition,
+    ::testing::Values(
+        BadDef{{"A", TFieldType::ftVarBytes, 4}, "Error in TTarnDataManager.CreateTable - Unsupported DB type!"},
+        BadDef{{"A", TFieldType::ftString, -1}, "Error in TTarnDataManager.CreateTable - illegal string size !"},
+        BadDef{{"A", TFieldType::ftWideString, -2}, "Error in TTarnDataManager.CreateTable - illegal wide string size !"},
+        BadDef{{"A", TFieldType::ftBytes, 0}, "Error in TTarnDataManager.CreateTable - illegal ftBytes size !"},
+        BadDef{{"", TFieldType::ftInteger, 0}, "TTarnDataManager.CreateTable - field name is empty."}));
+
+TEST(FieldName, LongAndMalformedNamesAreRefused) {
+  struct Case {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {kLong, "Field name must have <= 253 chars. Please shorten field name \"" + kLong + "\""},
+      {"a.b", "Invalid field name \"a.b" + kInvalidTail},
+      {"a[1]", "Invalid field name \"a[1]" + kInvalidTail},
+      {" lead", "Invalid field name \" lead" + kInvalidTail},
+      {"trail ", "Invalid field name \"trail " + kInvalidTail},
+      {"cr\r", "Invalid field name \"cr\r" + kInvalidTail},
+  };
+  for (const auto& c : cases) {
+    try {
+      CheckFieldName(c.name);
+      ADD_FAILURE() << c.name;
+    } catch (const ETarnError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+  EXPECT_NO_THROW(CheckFieldName(std::string(253, 'y')));
+  try {
+    CheckIndexName("x.y");
+    ADD_FAILURE();
+  } catch (const ETarnError& e) {
+    EXPECT_EQ(e.what(), "Invalid index name \"x.y" + kInvalidTail);
+  }
+  try {
+    CheckIndexName("");
+    ADD_FAILURE();
+  } catch (const ETarnError& e) {
+    EXPECT_STREQ(e.what(), "Index name cannot be not blank. Please set non-blank index name.");
+  }
+}
+
+TEST(RecordLayout, SizeIsFieldAreaPlusPaddedTrailer) {
+  // S = T + max(32, B + 17): the trailer grows once the null bitmap passes 15 bytes.
+  for (int fields : {1, 8, 9, 120, 121, 200}) {
+    std::vector<TFieldInfo> infos(fields, TFieldInfo{"f", TFieldType::ftInteger, 4});
+    TRecordLayout layout(infos);
+    int b = (fields + 7) / 8;
+    EXPECT_EQ(layout.BitmapSize(), b);
+    EXPECT_EQ(layout.RecordSize(), 4 * fields + std::max(32, b + 17)) << fields;
+  }
+}
+
+TEST(RecordLayout, ValuesRoundTripAndStringsAreCut) {
+  TRecordLayout layout({{"S", TFieldType::ftString, 11}, {"I", TFieldType::ftInteger, 4},
+                        {"B", TFieldType::ftBoolean, 2}, {"C", TFieldType::ftCurrency, 8},
+                        {"D", TFieldType::ftDate, 8}, {"W", TFieldType::ftWideString, 8},
+                        {"L", TFieldType::ftLargeint, 8}});
+  auto rec = layout.NewRecord(7);
+  for (int i = 0; i < layout.FieldCount(); ++i) EXPECT_TRUE(layout.IsNull(rec.data(), i));
+  EXPECT_EQ(layout.Id(rec.data()), 7);
+  layout.SetValue(rec.data(), 0, std::string("Credit Card Visa"));  // 16 characters into 10
+  layout.SetValue(rec.data(), 1, int64_t{-5});
+  layout.SetValue(rec.data(), 2, true);
+  layout.SetValue(rec.data(), 3, 12.5);
+  layout.SetValue(rec.data(), 4, TDateValue{738000});
+  layout.SetValue(rec.data(), 5, std::u16string(u"abcdef"));  // room for 3
+  layout.SetValue(rec.data(), 6, int64_t{1} << 40);
+  EXPECT_EQ(std::get<std::string>(layout.GetValue(rec.data(), 0)), "Credit Car");
+  EXPECT_EQ(std::get<int64_t>(layout.GetValue(rec.data(), 1)), -5);
+  EXPECT_EQ(std::get<bool>(layout.GetValue(rec.data(), 2)), true);
+  EXPECT_EQ(std::get<double>(layout.GetValue(rec.data(), 3)), 12.5);
+  EXPECT_EQ(std::get<TDateValue>(layout.GetValue(rec.data(), 4)).days, 738000);
+  EXPECT_EQ(std::get<std::u16string>(layout.GetValue(rec.data(), 5)), u"abc");
+  EXPECT_EQ(std::get<int64_t>(layout.GetValue(rec.data(), 6)), int64_t{1} << 40);
+  layout.SetValue(rec.data(), 1, std::monostate{});
+  EXPECT_TRUE(layout.IsNull(rec.data(), 1));
+  EXPECT_FALSE(layout.IsNull(rec.data(), 0));
+  EXPECT_THROW(layout.SetValue(rec.data(), 4, std::string("x")), ETarnError);
+}
+
+}  // namespace
+}  // namespace ll

@@ -1,0 +1,312 @@
+// Table files: layout on disk, ids, deletes, blobs, encryption and damaged files.
+#include "engine/table/table_storage.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/container/memory_file_system.h"
+#include "engine/table/byte_io.h"
+#include "engine/table/table_errors.h"
+
+namespace ll {
+namespace {
+
+std::vector<uint8_t>& Bytes(TMemoryPlainFileSystem& fs, const std::string& name) {
+  // Reach the stream through an open file: read everything, return a copy holder.
+  static std::vector<uint8_t> holder;
+  TAbstractFile* f = fs.OpenFile(name, false, false, true);
+  holder.resize(size_t(f->Size()));
+  f->ReadBuffer(holder.data(), f->Size());
+  fs.CloseFile(f);
+  return holder;
+}
+
+void Put(TMemoryPlainFileSystem& fs, const std::string& name, const std::vector<uint8_t>& bytes) {
+  TAbstractFile* f = fs.OpenFile(name, true, false, false);
+  f->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  fs.CloseFile(f);
+}
+
+class Storage : public ::testing::Test {
+ protected:
+  void Make(std::vector<TFieldDef> defs, TTableCreateOptions options = {}) {
+    TTableStorage::Create(fs_, "T", defs, options);
+  }
+  std::unique_ptr<TTableStorage> Open(TOpenOptions options = {}) {
+    auto s = std::make_unique<TTableStorage>(fs_, "T");
+    TOpenResult r = s->Open(options);
+    EXPECT_TRUE(r.Ok()) << r.message;
+    return s;
+  }
+  int AppendName(TTableStorage& s, const std::string& name) {
+    auto rec = s.NewRecord();
+    s.Layout().SetValue(rec.data(), 0, name);
+    return s.Append(rec.data());
+  }
+  std::string NameOf(TTableStorage& s, int n) {
+    return std::get<std::string>(s.Layout().GetValue(s.Record(n), 0));
+  }
+  TMemoryPlainFileSystem fs_;
+};
+
+TEST_F(Storage, AutoIncBecomesTheIdColumnAndIsReportedLast) {
+  Make({{"Name", TFieldType::ftString, 64}, {"Index", TFieldType::ftAutoInc}, {"Price", TFieldType::ftCurrency}});
+  auto s = Open();
+  ASSERT_EQ(s->Layout().FieldCount(), 2);
+  EXPECT_EQ(s->Layout().Field(0).storedSize, 65);
+  EXPECT_EQ(s->Layout().Field(1).storedSize, 8);
+  EXPECT_EQ(s->Layout().RecordSize(), 105);
+  auto defs = s->FieldDefs();
+  ASSERT_EQ(defs.size(), 3u);
+  EXPECT_EQ(defs[2].name, "Index");
+  EXPECT_EQ(defs[2].type, TFieldType::ftAutoInc);
+  EXPECT_EQ(defs[0].size, 64);
+  // The file holds exactly header, two field headers and the records.
+  AppendName(*s, "a");
+  s->Close();
+  EXPECT_EQ(Bytes(fs_, "T.dat").size(), size_t(284 + 2 * 267 + 105));
+  EXPECT_EQ(Bytes(fs_, "T.dat")[kHdrIdColumnKind], 240);
+}
+
+TEST_F(Storage, HiddenIdColumnGetsAFreshName) {
+  Make({{"id", TFieldType::ftInteger}, {"Second", TFieldType::ftAutoInc}, {"Other", TFieldType::ftAutoInc}});
+  auto s = Open();
+  EXPECT_EQ(s->IdColumnName(), "Second");
+  // A second AutoInc is stored as an integer field.
+  EXPECT_EQ(s->Layout().Field(1).type, TFieldType::ftInteger);
+  s->Close();
+  Make({{"A", TFieldType::ftInteger}});
+  s = Open();
+  EXPECT_FALSE(s->IdColumnVisible());
+  EXPECT_EQ(s->IdColumnName().substr(0, 2), "id");
+  EXPECT_NE(s->IdColumnName(), "id");
+  EXPECT_EQ(s->FieldDefs().size(), 1u);
+}
+
+TEST_F(Storage, IdsContinueAfterDeletesAndAfterAnExplicitId) {
+  Make({{"Name", TFieldType::ftString, 10}});
+  auto s = Open();
+  for (const char* n : {"a", "b", "c"}) AppendName(*s, n);
+  s->Delete(2);
+  EXPECT_EQ(s->Layout().Id(s->NewRecord().data()), 4);  // ids are never reused
+  auto rec = s->NewRecord();
+  s->Layout().SetId(rec.data(), 100);
+  s->Append(rec.data());
+  EXPECT_EQ(s->LastId(), 100);
+  int n = AppendName(*s, "next");
+  EXPECT_EQ(s->Layout().Id(s->Record(n)), 101);
+  s->Close();
+  s = Open();
+  EXPECT_EQ(s->LastId(), 101);
+}
+
+TEST_F(Storage, DeletingMovesTheLastRecordIntoTheSlot) {
+  Make({{"Name", TFieldType::ftString, 10}});
+  auto s = Open();
+  for (const char* n : {"first", "second", "third"}) AppendName(*s, n);
+  s->Delete(0);
+  ASSERT_EQ(s->RecordCount(), 2);
+  EXPECT_EQ(NameOf(*s, 0), "third");
+  EXPECT_EQ(s->Layout().Id(s->Record(0)), 3);
+  EXPECT_EQ(NameOf(*s, 1), "second");
+  s->Close();
+  s = Open();
+  EXPECT_EQ(NameOf(*s, 0), "third");
+  EXPECT_EQ(s->RecordCount(), 2);
+}
+
+TEST_F(Storage, MemoBlocksAreCountedAndReused) {
+  Make({{"Name", TFieldType::ftString, 10}, {"Notes", TFieldType::ftMemo}});
+  auto s = Open();
+  int n = AppendName(*s, "a");
+  std::string memo(1500, 'm');
+  s->WriteBlob(n, 1, memo);
+  s->Close();
+  s = Open();
+  EXPECT_EQ(s->ReadBlob(n, 1), std::vector<uint8_t>(memo.begin(), memo.end()));
+  EXPECT_EQ(s->BlobLength(n, 1), 1500u);
+  s->WriteBlob(n, 1, "");  // emptied: its 3 blocks become free
+  int m = AppendName(*s, "b");
+  s->WriteBlob(m, 1, std::string(1000, 'n'));
+  s->Close();
+  // The data file never grew past the first blob's three blocks.
+  EXPECT_EQ(Bytes(fs_, "T.bdf").size(), 1536u);
+  s = Open();
+  EXPECT_TRUE(s->ReadBlob(n, 1).empty());
+  EXPECT_EQ(s->ReadBlob(m, 1).size(), 1000u);
+}
+
+TEST_F(Storage, BlobsSurviveCompressionEncryptionAndDeletes) {
+  TTableCreateOptions options;
+  options.blobCompression = TCompressionLevel::clFastest;
+  options.encrypted = true;
+  options.password = "secret";
+  options.blobBlockSize = 64;
+  Make({{"Name", TFieldType::ftString, 10}, {"A", TFieldType::ftBlob}, {"B", TFieldType::ftMemo}}, options);
+  TOpenOptions open;
+  open.password = "secret";
+  auto s = Open(open);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 20; ++i) {
+    std::string t(size_t(i * 37 + 1), char('a' + i));
+    texts.push_back(t);
+    int n = AppendName(*s, "r" + std::to_string(i));
+    s->WriteBlob(n, 1, t);
+    s->WriteBlob(n, 2, t + t);
+  }
+  s->Delete(3);  // record 19 moves into slot 3 with its blobs
+  s->Close();
+  s = Open(open);
+  EXPECT_EQ(NameOf(*s, 3), "r19");
+  auto b = s->ReadBlob(3, 1);
+  EXPECT_EQ(std::string(b.begin(), b.end()), texts[19]);
+  b = s->ReadBlob(5, 2);
+  EXPECT_EQ(std::string(b.begin(), b.end()), texts[5] + texts[5]);
+  // Nothing of the plain text reaches the blob data file.
+  s.reset();
+  auto bdf = Bytes(fs_, "T.bdf");
+  EXPECT_EQ(std::string(bdf.begin(), bdf.end()).find("ssssssss"), std::string::npos);
+}
+
+TEST_F(Storage, EncryptedTablePasswordChecks) {
+  TTableCreateOptions options;
+  options.encrypted = true;
+  options.password = "right";
+  Make({{"Name", TFieldType::ftString, 10}}, options);
+  struct Case {
+    std::string password;
+    TOpenResultCode expected;
+  };
+  // Without records any non-empty password opens it.
+  for (const Case& c : {Case{"", TOpenResultCode::orNoPassword}, Case{"other", TOpenResultCode::orOk}}) {
+    TTableStorage s(fs_, "T");
+    TOpenOptions o;
+    o.password = c.password;
+    EXPECT_EQ(s.Open(o).code, c.expected);
+  }
+  {
+    TOpenOptions o;
+    o.password = "right";
+    auto s = Open(o);
+    AppendName(*s, "plain-name");
+  }
+  auto dat = Bytes(fs_, "T.dat");
+  EXPECT_EQ(std::string(dat.begin(), dat.end()).find("plain-name"), std::string::npos);
+  for (const Case& c : {Case{"", TOpenResultCode::orNoPassword},
+                        Case{"other", TOpenResultCode::orInvalidPassword},
+                        Case{"right", TOpenResultCode::orOk}}) {
+    TTableStorage s(fs_, "T");
+    TOpenOptions o;
+    o.password = c.password;
+    TOpenResult r = s.Open(o);
+    EXPECT_EQ(r.code, c.expected) << c.password;
+    if (r.Ok()) EXPECT_EQ(NameOf(s, 0), "plain-name");
+  }
+  TTableStorage s(fs_, "T");
+  TOpenOptions o;
+  o.password = "other";
+  EXPECT_EQ(s.Open(o).message, "TTarnDataset.OpenTable - invalid password.");
+}
+
+TEST_F(Storage, LongerDataFileIsCutBack) {
+  Make({{"Name", TFieldType::ftString, 10}});
+  { auto s = Open(); AppendName(*s, "a"); AppendName(*s, "b"); }
+  auto dat = Bytes(fs_, "T.dat");
+  size_t good = dat.size();
+  dat.resize(good + 77, 0xAB);
+  Put(fs_, "T.dat", dat);
+  auto s = Open();
+  EXPECT_EQ(s->RecordCount(), 2);
+  s->Close();
+  EXPECT_EQ(Bytes(fs_, "T.dat").size(), good);
+}
+
+// Damage to the data or blob files: each case must fail the open with the given code and a
+// message containing the given text, and must never crash.
+struct Damage {
+  const char* what;
+  std::function<void(std::vector<uint8_t>& dat, std::vector<uint8_t>& bif)> apply;
+  TOpenResultCode code;
+  const char* text;
+};
+
+class DamagedTable : public Storage, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedTable, OpenFailsCleanly) {
+  Make({{"Name", TFieldType::ftString, 10}, {"Notes", TFieldType::ftMemo}});
+  {
+    auto s = Open();
+    for (int i = 0; i < 3; ++i) {
+      int n = AppendName(*s, "n" + std::to_string(i));
+      s->WriteBlob(n, 1, std::string(700, 'x'));
+    }
+  }
+  auto dat = Bytes(fs_, "T.dat");
+  auto bif = Bytes(fs_, "T.bif");
+  GetParam().apply(dat, bif);
+  Put(fs_, "T.dat", dat);
+  if (bif.empty()) fs_.DeleteFile("T.bif"); else Put(fs_, "T.bif", bif);
+  TTableStorage s(fs_, "T");
+  TOpenResult r = s.Open({});
+  EXPECT_EQ(r.code, GetParam().code) << r.message;
+  EXPECT_NE(r.message.find(GetParam().text), std::string::npos) << r.message;
+}
+
+void SetVersion(std::vector<uint8_t>& dat, double v) { bytes::PutF64(dat.data() + kHdrVersion, v); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedTable,
+    ::testing::Values(
+        Damage{"short header", [](auto& d, auto&) { d.resize(100); }, TOpenResultCode::orOther,
+               "table header is incomplete"},
+        Damage{"short records", [](auto& d, auto&) { d.resize(d.size() - 5); }, TOpenResultCode::orOther,
+               "shorter than its 3 records"},
+        Damage{"version too low", [](auto& d, auto&) { SetVersion(d, 0.5); }, TOpenResultCode::orOther,
+               "Error opening table - invalid version = 0.50"},
+        Damage{"version too high", [](auto& d, auto&) { SetVersion(d, 9.25); }, TOpenResultCode::orOther,
+               "Error in TTarnDataManager.OpenTable - Invalid db engine version in file T.dat (version = 9.25, internalCurrentVersion = 4.50) !"},
+        Damage{"bad field type", [](auto& d, auto&) { d[kTableHeaderSize + kFhType] = 99; },
+               TOpenResultCode::orOther, "field header 0 is invalid"},
+        Damage{"bad field size", [](auto& d, auto&) { bytes::PutI32(d.data() + kTableHeaderSize + kFieldHeaderSize + kFhSize, 9); },
+               TOpenResultCode::orOther, "field header 1 is invalid"},
+        Damage{"huge field count", [](auto& d, auto&) { bytes::PutI32(d.data() + kHdrFieldCount, 1 << 30); },
+               TOpenResultCode::orOther, "invalid field or record count"},
+        Damage{"negative record count", [](auto& d, auto&) { bytes::PutI32(d.data() + kHdrRecordCount, -4); },
+               TOpenResultCode::orOther, "invalid field or record count"},
+        Damage{"blob index garbage", [](auto&, auto& b) { for (size_t i = 4; i < b.size(); ++i) b[i] ^= 0x5A; },
+               TOpenResultCode::orCorruptedBlobHeaders,
+               "Table is corrupted - blob headers cannot be decompressed. TableName = T"},
+        Damage{"blob index missing", [](auto&, auto& b) { b.clear(); }, TOpenResultCode::orFilesMissing,
+               "missed or locked"}));
+
+TEST_F(Storage, MissingTableAndTableFiles) {
+  TTableStorage s(fs_, "Nothing");
+  EXPECT_EQ(s.Open({}).code, TOpenResultCode::orTableMissing);
+  Make({{"Name", TFieldType::ftString, 10}});
+  TTableStorage::RenameTableFiles(fs_, "T", "U");
+  EXPECT_FALSE(fs_.FileExists("T.dat"));
+  Make({{"Name", TFieldType::ftString, 10}});
+  try {
+    TTableStorage::RenameTableFiles(fs_, "T", "U");
+    FAIL();
+  } catch (const ETarnError& e) {
+    EXPECT_STREQ(e.what(), "Error in TTarnDataManager.RenameTable - U.dat file cannot be overwritten");
+  }
+  TTableStorage::DeleteTableFiles(fs_, "U");
+  EXPECT_FALSE(TTableStorage::TableExists(fs_, "U"));
+}
+
+TEST_F(Storage, FieldLookupIsCaseInsensitive) {
+  Make({{"Name", TFieldType::ftString, 10}, {"Index", TFieldType::ftAutoInc}});
+  auto s = Open();
+  EXPECT_EQ(s->FieldNo("NAME"), 0);
+  EXPECT_EQ(s->FieldNo("index"), -1);
+  try {
+    s->FieldNo("Missing");
+    FAIL();
+  } catch (const ETarnError& e) {
+    EXPECT_STREQ(e.what(), "Error in TTarnDataManager.InternalGetFieldNo - field \"Missing\" not found!");
+  }
+}
+
+}  // namespace
+}  // namespace ll
