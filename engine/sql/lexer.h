@@ -1,0 +1,39 @@
+// Cuts an SQL text into commands of tokens.
+//
+// Lines and columns count from 1; every character but carriage return and line feed advances
+// the column, a line feed starts a new line. ";" ends a command; "--" comments to the end of the
+// line; "/* */" comments span lines. Quoted tokens ('text', "text", [name]) may span lines and
+// double their closing quote to contain it. ":name" markers are replaced by the named
+// parameter's value as a literal. At the end of each command the bracket balance and open
+// quotes are checked (native errors 1, 2, 3). Numbers that run into letters raise native
+// error 44.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/sql/token.h"
+
+namespace ll::sql {
+
+class TTarnLexer {
+ public:
+  TTarnLexer(const TTarnParams* params, const TSqlFormatSettings& fs) : params_(params), fs_(fs) {}
+
+  // Tokenises the whole text; empty commands (";;") are dropped.
+  std::vector<TTokenList> Tokenize(const std::string& text);
+
+  // Tokenises one command, throwing on the first error of the text (all commands are checked).
+  static TTokenList TokenizeOne(const std::string& text);
+
+ private:
+  void AddParameter(TTokenList& out, const std::string& name, int line, int column);
+
+  const TTarnParams* params_;
+  const TSqlFormatSettings& fs_;
+};
+
+// The parameter names of a text in order of first appearance (for rebuilding `Params`).
+std::vector<std::string> ParameterNames(const std::string& text);
+
+}  // namespace ll::sql

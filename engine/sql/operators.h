@@ -1,0 +1,110 @@
+// The relational operators a SELECT becomes. Each operator produces a materialised relation
+// and knows its output columns and which input each came from.
+//
+//   TTarnAOTable      one stored table, with the conditions pushed down onto it
+//   TTarnAOJoin       cross, inner, left, right or full join of two inputs: equal join keys
+//                     are matched by ordering both inputs and merging; other ON conditions are
+//                     checked on each joined row
+//   TTarnAOGroupBy    groups its input by fields and computes the select list with aggregates
+//   TTarnAOTableExpr  computes the select list over its input
+//   TTarnAOUnion      UNION, EXCEPT and INTERSECT of two queries (see select_planner.h)
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sql/expr_node.h"
+#include "engine/sql/syntax.h"
+
+namespace ll::sql {
+
+class TTarnAO {
+ public:
+  virtual ~TTarnAO() = default;
+  const std::vector<TColumn>& Columns() const { return columns_; }
+  virtual TRelation Execute(const TEvalContext* outer) = 0;
+  // Conditions evaluated on this operator's rows (not owned).
+  void AddFilter(TTarnTblExprNode* condition) { filters_.push_back(condition); }
+
+ protected:
+  bool PassesFilters(const TRow& row, const TEvalContext* outer) const;
+  std::vector<TColumn> columns_;
+  std::vector<TTarnTblExprNode*> filters_;
+  TExecEnv* env_ = nullptr;
+};
+
+class TTarnAOTable : public TTarnAO {
+ public:
+  TTarnAOTable(TExecEnv* env, const TTarnTblTableReference& ref);
+  TRelation Execute(const TEvalContext* outer) override;
+  const std::string& Alias() const { return alias_; }
+
+ private:
+  std::shared_ptr<ITableSource> source_;
+  std::string alias_;
+};
+
+class TTarnAOJoin : public TTarnAO {
+ public:
+  TTarnAOJoin(TExecEnv* env, std::unique_ptr<TTarnAO> left, std::unique_ptr<TTarnAO> right,
+              TJoinKind kind);
+  TRelation Execute(const TEvalContext* outer) override;
+  void AddKeyPair(int leftColumn, int rightColumn) { keys_.push_back({leftColumn, rightColumn}); }
+  void SetResidual(TTarnTblExprNode* condition) { residual_.push_back(condition); }
+  // Hides the right copy of a USING / NATURAL column from unqualified names.
+  void HideRightColumn(int rightColumn);
+  TTarnAO* Left() const { return left_.get(); }
+  TTarnAO* Right() const { return right_.get(); }
+  TJoinKind Kind() const { return kind_; }
+
+ private:
+  std::unique_ptr<TTarnAO> left_, right_;
+  TJoinKind kind_;
+  std::vector<std::pair<int, int>> keys_;
+  std::vector<TTarnTblExprNode*> residual_;
+};
+
+// One output column of a select list.
+struct TOutputItem {
+  TTarnTblExprNode* expression = nullptr;  // not owned
+  int sourceColumn = -1;                   // plain copy of an input column
+};
+
+class TTarnAOTableExpr : public TTarnAO {
+ public:
+  TTarnAOTableExpr(TExecEnv* env, std::unique_ptr<TTarnAO> input, std::vector<TOutputItem> items,
+                   std::vector<TColumn> columns, int64_t rowLimit);
+  TRelation Execute(const TEvalContext* outer) override;
+
+ private:
+  std::unique_ptr<TTarnAO> input_;
+  std::vector<TOutputItem> items_;
+  int64_t rowLimit_;
+};
+
+class TTarnAOGroupBy : public TTarnAO {
+ public:
+  TTarnAOGroupBy(TExecEnv* env, std::unique_ptr<TTarnAO> input, std::vector<int> groupColumns,
+                 std::vector<TOutputItem> items, std::vector<TColumn> columns,
+                 TTarnTblExprNode* having, std::vector<TTarnTblExprNode*> aggregates);
+  TRelation Execute(const TEvalContext* outer) override;
+
+ private:
+  std::unique_ptr<TTarnAO> input_;
+  std::vector<int> groupColumns_;
+  std::vector<TOutputItem> items_;
+  TTarnTblExprNode* having_;
+  std::vector<TTarnTblExprNode*> aggregates_;
+};
+
+// Sorts rows by key columns (stable), raising native error `code25`/`code28` in place of 25
+// and 28 when values cannot be compared.
+void SortRows(std::vector<TRow>& rows, const std::vector<int>& columns,
+              const std::vector<bool>& descending, const TSqlFormatSettings& fs, int code25,
+              int code28);
+// Removes rows equal (nulls equal) to an earlier row in the given columns, keeping order.
+void RemoveDuplicates(std::vector<TRow>& rows, const std::vector<int>& columns,
+                      const TSqlFormatSettings& fs, int code25, int code28);
+
+}  // namespace ll::sql

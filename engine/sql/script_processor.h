@@ -1,0 +1,40 @@
+// Runs an SQL text of one or more commands separated by ";".
+//
+// The whole text is tokenised first (so a lexical error stops the script before anything runs);
+// then each command is parsed and executed in order, and freed before the next. An empty text
+// raises native error 1001 "Blank SQL command".
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/sql/commands.h"
+
+namespace ll::sql {
+
+class TSQLScriptProcessor {
+ public:
+  TSQLScriptProcessor(ICatalog& catalog, const TTarnParams* params = nullptr,
+                      const TSqlFormatSettings* fs = nullptr);
+
+  // Runs every command, handing each result to `onResult` (may be empty).
+  void Run(const std::string& text, bool wantCursor,
+           const std::function<void(const TCommandResult&)>& onResult);
+
+  // Open: runs the text and returns the last command's cursor (native error 1068 when the last
+  // command yields none).
+  TCommandResult Open(const std::string& text);
+
+  // ExecSQL: runs the text; returns the last command's result (its rows-affected count).
+  TCommandResult ExecSQL(const std::string& text);
+
+ private:
+  ICatalog& catalog_;
+  const TTarnParams* params_;
+  const TSqlFormatSettings& fs_;
+};
+
+// The current date-time as a day number (local time).
+double CurrentDateTime();
+
+}  // namespace ll::sql

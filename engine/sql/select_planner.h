@@ -1,0 +1,38 @@
+// Turns a parsed query into a tree of relational operators and runs it.
+//
+// FROM references become table operators joined from left to right (for a comma list, WHERE
+// equalities between the tree so far and the next table become the join keys). WHERE is split at
+// its top-level AND and each part is pushed down to the lowest operator holding all its fields,
+// never into the null-supplying side of an outer join. Grouping, the select list, DISTINCT,
+// ORDER BY (on output columns) and TOP follow; set operations pair the columns of their operands.
+#pragma once
+
+#include <memory>
+
+#include "engine/sql/operators.h"
+
+namespace ll::sql {
+
+class TSelectPlanner : public TQueryPlanner {
+ public:
+  explicit TSelectPlanner(TExecEnv* env) : env_(env) {}
+  std::unique_ptr<TQueryPlan> Plan(const TSetQuery& query, const TBindScope* outer,
+                                   TTarnTblExprNodeSubQuery* owner) override;
+
+ private:
+  TExecEnv* env_;
+};
+
+// Output column names: the alias, else the field's name, else "EXPR" and a number; a name equal
+// (ignoring case) to an earlier one gets "_1", then further counters while it still clashes.
+void MakeColumnNamesUnique(std::vector<TColumn>& columns);
+
+// Applies DISTINCT (all columns), ORDER BY and the TOP window to a result.
+void ApplyCursorOptions(TRelation& r, bool distinct, const std::vector<int>& orderColumns,
+                        const std::vector<bool>& descending, int64_t top, int64_t topStart,
+                        const TSqlFormatSettings& fs);
+
+// Finds a sort column among output columns (native error 1051 when it is not there).
+int FindSortColumn(const std::vector<TColumn>& columns, const TTarnTblSortSpecification& sort);
+
+}  // namespace ll::sql

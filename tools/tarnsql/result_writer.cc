@@ -1,0 +1,56 @@
+#include "tools/tarnsql/result_writer.h"
+
+namespace ll::tarnsql {
+
+using ll::sql::TFieldType;
+
+std::string CellText(const ll::sql::TTarnValue& v) {
+  if (v.isNull) return {};
+  TFieldType k = ll::sql::ValueKind(v.type);
+  switch (k) {
+    case TFieldType::ftDate: return ll::sql::IsoDate(v.d);
+    case TFieldType::ftTime: return ll::sql::IsoTime(v.d);
+    case TFieldType::ftDateTime: return ll::sql::IsoDateTime(v.d);
+    case TFieldType::ftBoolean: return v.i ? "True" : "False";
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: return ll::sql::FloatText(v.d);
+    default: break;
+  }
+  if (ll::sql::IsIntegerType(k)) return std::to_string(v.i);
+  return v.s;
+}
+
+namespace {
+
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+void WriteLine(std::ostream& out, const std::vector<std::string>& cells, bool csv) {
+  for (size_t k = 0; k < cells.size(); ++k) {
+    if (k) out << (csv ? "," : "\t");
+    out << (csv ? CsvField(cells[k]) : cells[k]);
+  }
+  out << (csv ? "\r\n" : "\n");
+}
+
+}  // namespace
+
+void WriteRelation(std::ostream& out, const ll::sql::TRelation& r, bool csv) {
+  std::vector<std::string> cells;
+  for (const auto& c : r.columns) cells.push_back(c.name);
+  WriteLine(out, cells, csv);
+  for (const auto& row : r.rows) {
+    cells.clear();
+    for (const auto& v : row) cells.push_back(CellText(v));
+    WriteLine(out, cells, csv);
+  }
+}
+
+}  // namespace ll::tarnsql
