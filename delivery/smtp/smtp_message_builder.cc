@@ -1,0 +1,214 @@
+// TSmtpMailer: the message text (BuildMessage) and the attachment encoder (EncodeAttachment).
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+
+#include "delivery/smtp/base64.h"
+#include "delivery/smtp/mail_date.h"
+#include "delivery/smtp/recipients.h"
+#include "delivery/smtp/smtp_mailer.h"
+#include "delivery/smtp/smtp_progress_internal.h"
+#include "framework/core/exceptions.h"
+
+namespace ll {
+namespace {
+
+// Files are read in blocks of 40 encoded lines.
+constexpr std::size_t kEncodeBlock = 40 * kBase64LineBytes;  // 2280 bytes
+
+constexpr char kTextPartType[] = "Content-type: Text/Plain; charset=ISO-8859-1";
+constexpr char kTextPartEncoding[] = "Content-Transfer-Encoding: 8bit";
+
+// A quoted string for a header: quotes and backslashes inside it are escaped, so a name
+// cannot end the quotes early.
+std::string Quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Appends `text` as body lines: a text holding line breaks (CR LF, CR or LF) becomes several
+// lines, and a line starting with "." gets one more in front so the server never takes it for
+// the end of the data.
+void AppendBodyLines(const std::vector<std::string>& text, std::vector<std::string>& out) {
+  for (const std::string& item : text) {
+    std::size_t start = 0;
+    for (;;) {
+      std::size_t end = item.find_first_of("\r\n", start);
+      std::string line = item.substr(start, end == std::string::npos ? end : end - start);
+      if (!line.empty() && line[0] == '.') line.insert(0, 1, '.');
+      out.push_back(std::move(line));
+      if (end == std::string::npos) break;
+      start = end + (item.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+  }
+}
+
+class TFile {
+ public:
+  explicit TFile(const std::string& path) : f_(std::fopen(path.c_str(), "rb")) {}
+  ~TFile() {
+    if (f_ != nullptr) std::fclose(f_);
+  }
+  TFile(const TFile&) = delete;
+  TFile& operator=(const TFile&) = delete;
+  std::FILE* get() const { return f_; }
+
+ private:
+  std::FILE* f_;
+};
+
+[[noreturn]] void ThrowFileError(const char* what, const std::string& path, int error) {
+  throw Exception(std::string(what) + " \"" + path + "\": " + std::strerror(error));
+}
+
+}  // namespace
+
+std::string TSmtpMailer::RandomLetters(int count) {
+  std::uniform_int_distribution<int> letter(0, 24);  // "a" to "y"
+  std::string s;
+  for (int i = 0; i < count; ++i) s += static_cast<char>('a' + letter(random_));
+  return s;
+}
+
+std::vector<std::string> TSmtpMailer::BuildMessage(TMailMessage& message) {
+  messageIndex_ = message.Index();
+  std::time_t now = std::time(nullptr);
+  TLocalTime local = LocalTimeOf(now);
+  if (message.DateText.empty()) message.DateText = FormatMailDate(local);
+
+  for (int i = 0; i < message.Attachments.Count(); ++i) {
+    EncodeAttachment(*message.Attachments[i]);
+    if (aborted_) return {};
+  }
+
+  std::vector<std::string> body;
+  AppendBodyLines(message.Message, body);
+  body.push_back("\r\n");  // written as CR LF CR LF: two empty lines before the signature
+  AppendBodyLines(Signature, body);
+
+  std::vector<std::string> lines;
+  lines.push_back("Message-Id: <quorvel51." + FormatMessageIdTime(local.tm) + RandomLetters(8) +
+                  "@" + HostName() + ">");
+  if (!message.InReplyTo.empty()) lines.push_back("In-Reply-To: " + message.InReplyTo);
+  lines.push_back("Date: " + message.DateText);
+  if (message.FromName.empty()) {
+    lines.push_back("From: " + message.FromMail);
+  } else {
+    std::string address = message.FromMail;
+    if (address.find('@') == std::string::npos) {
+      const TMailAccount* account = SendingAccount();
+      address += "@" + (account == nullptr ? std::string() : TrimBlanks(account->SMTPServer));
+    }
+    lines.push_back("From: " + Quoted(message.FromName) + " <" + address + ">");
+  }
+  if (!message.ReplyTo.empty()) lines.push_back("Reply-To: " + message.ReplyTo);
+  lines.push_back("X-Mailer: " + ApplicationTitle + " - [" + ClassName() + "]");
+  std::string to = "TO: ";
+  std::vector<std::string> recipients = SplitRecipients(message.SendTo);
+  for (std::size_t i = 0; i < recipients.size(); ++i) {
+    if (i > 0) to += ",";
+    to += "<" + recipients[i] + ">";
+  }
+  lines.push_back(to);
+  lines.push_back("Subject: " + message.Subject);
+  lines.push_back("MIME-Version: 1.0");
+
+  if (message.Attachments.Count() == 0) {
+    lines.push_back(kTextPartType);
+    lines.push_back(kTextPartEncoding);
+    lines.push_back("");
+    lines.insert(lines.end(), std::make_move_iterator(body.begin()),
+                 std::make_move_iterator(body.end()));
+    return lines;
+  }
+
+  const std::string boundary = "---ZANTHEX" + RandomLetters(12);
+  lines.push_back("Content-type: multipart/mixed; boundary=\"" + boundary + "\"");
+  lines.push_back("");
+  lines.push_back("--" + boundary);
+  lines.push_back(kTextPartType);
+  lines.push_back(kTextPartEncoding);
+  lines.push_back("");
+  lines.insert(lines.end(), std::make_move_iterator(body.begin()),
+               std::make_move_iterator(body.end()));
+  for (int i = 0; i < message.Attachments.Count(); ++i) {
+    const TMailAttachment& a = *message.Attachments[i];
+    lines.push_back("--" + boundary);
+    lines.push_back("Content-type: " + a.ContentType() + "; name=" + Quoted(a.FileName));
+    lines.push_back("Content-Transfer-Encoding: base64");
+    lines.push_back("Content-Disposition: inLine; filename=" + Quoted(a.FileName));
+    lines.push_back("");
+    lines.insert(lines.end(), a.EncodedLines().begin(), a.EncodedLines().end());
+  }
+  lines.push_back("");
+  lines.push_back("--" + boundary + "--");
+  lines.push_back("");
+  return lines;
+}
+
+void TSmtpMailer::EncodeAttachment(TMailAttachment& attachment) {
+  const std::string& path = attachment.PhysFile;
+  TFile file(path);
+  if (file.get() == nullptr) ThrowFileError("Cannot open file", path, errno);
+  struct stat info {};
+  if (fstat(fileno(file.get()), &info) != 0) ThrowFileError("Cannot open file", path, errno);
+  if (!S_ISREG(info.st_mode)) ThrowFileError("Cannot open file", path, EISDIR);
+  const std::int64_t size = info.st_size;
+  if (OnEncodeStart) OnEncodeStart(*this, path, size);
+
+  smtp_internal::TProgressThresholds thresholds(ProgressStep());
+  encodePercent_ = 0;
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(size / kBase64LineBytes + 1));
+  std::uint8_t block[kEncodeBlock];
+  std::int64_t done = 0;
+  const std::int64_t wholeBlocks = size / static_cast<std::int64_t>(kEncodeBlock);
+  for (std::int64_t b = 0; b < wholeBlocks; ++b) {
+    PumpMessages();
+    if (aborted_) return;
+    if (std::fread(block, 1, kEncodeBlock, file.get()) != kEncodeBlock) {
+      ThrowFileError("Cannot read file", path, std::ferror(file.get()) ? errno : EIO);
+    }
+    for (std::size_t offset = 0; offset < kEncodeBlock; offset += kBase64LineBytes) {
+      std::string line;
+      line.reserve(kBase64LineChars);
+      AppendBase64(block + offset, kBase64LineBytes, line);
+      lines.push_back(std::move(line));
+      done += static_cast<std::int64_t>(kBase64LineBytes);
+      encodePercent_ = smtp_internal::RoundPercent(done, size);
+      if (thresholds.Reached(encodePercent_) && OnEncodeProgress) {
+        OnEncodeProgress(*this, encodePercent_, messageIndex_);
+      }
+      PumpMessages();
+      if (aborted_) return;
+    }
+  }
+  // The rest of the file, under one block, goes out in groups of three bytes.
+  const std::size_t rest = static_cast<std::size_t>(size - done);
+  if (rest > 0 && std::fread(block, 1, rest, file.get()) != rest) {
+    ThrowFileError("Cannot read file", path, std::ferror(file.get()) ? errno : EIO);
+  }
+  std::string line;
+  for (std::size_t offset = 0; offset < rest; offset += 3) {
+    PumpMessages();
+    if (aborted_) return;
+    AppendBase64(block + offset, std::min<std::size_t>(3, rest - offset), line);
+    if (line.size() == kBase64LineChars) lines.push_back(std::move(line)), line.clear();
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  if (encodePercent_ < 100) {
+    encodePercent_ = 100;
+    if (OnEncodeProgress) OnEncodeProgress(*this, encodePercent_, messageIndex_);
+  }
+  if (aborted_) return;
+  attachment.SetEncodedLines(std::move(lines));
+  if (OnEncodeend) OnEncodeend(*this);
+}
+
+}  // namespace ll
