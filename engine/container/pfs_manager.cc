@@ -2,6 +2,7 @@
 
 #include "engine/container/disk_file_system.h"
 #include "engine/container/memory_file_system.h"
+#include "engine/container/tarnfs_plain_file_system.h"
 #include "framework/core/exceptions.h"
 
 namespace ll {
@@ -38,7 +39,9 @@ TAbstractPlainFileSystem* TPFSManager::GetPFSHandle(const std::string& key, int 
       created = std::make_unique<TTemporaryPlainFileSystem>();
       break;
     case static_cast<int>(TStoreMode::smSingleFile):
-      throw Exception("TPFSManager.GetPFSHandle - container files are not available yet.");
+      created = OpenContainer(key, password, inMemory);
+      if (!created) return nullptr;
+      break;
     default:
       throw Exception(kUnsupportedStoreMode);
   }
@@ -68,7 +71,45 @@ TAbstractPlainFileSystem* TPFSManager::CreateContainer(const std::string& fileNa
                                                        TDatabaseFileMode mode,
                                                        const std::string& password,
                                                        bool inMemory) {
-  throw Exception("TPFSManager.CreateContainer - container files are not available yet.");
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  ReleasePFSHandle(fileName, static_cast<int>(TStoreMode::smSingleFile));
+  std::unique_ptr<TContainerVolume> memory;
+  if (inMemory) memory = std::make_unique<TMemoryVolume>();
+  auto container = std::make_unique<TTarnSingleFileSystem>(memory ? *memory : DefaultVolume());
+  container->Create(fileName, mode, password);
+  handles_.push_back(Handle{LowerName(fileName), static_cast<int>(TStoreMode::smSingleFile),
+                            std::make_unique<TTarnFSPlainFileSystem>(std::move(container),
+                                                                     std::move(memory))});
+  return handles_.back().fileSystem.get();
+}
+
+std::unique_ptr<TAbstractPlainFileSystem> TPFSManager::OpenContainer(const std::string& fileName,
+                                                                     const std::string& password,
+                                                                     bool inMemory) {
+  TContainerVolume& disk = DefaultVolume();
+  if (!inMemory) {
+    if (!disk.Exists(fileName)) return nullptr;
+    auto container = std::make_unique<TTarnSingleFileSystem>(disk);
+    container->Open(fileName, password);
+    return std::make_unique<TTarnFSPlainFileSystem>(std::move(container));
+  }
+  // In memory: the file's bytes are read once; nothing is written back.
+  auto memory = std::make_unique<TMemoryVolume>();
+  auto container = std::make_unique<TTarnSingleFileSystem>(*memory);
+  std::string error;
+  std::unique_ptr<TPhysicalFile> source =
+      disk.Exists(fileName) ? disk.Open(fileName, TPhysicalOpenMode::kReadOnly, error) : nullptr;
+  if (source) {
+    int64_t size = source->Size();
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    if (source->ReadAt(0, bytes.data(), size) != size)
+      throw Exception("Cannot open file \"" + fileName + "\". Read error.");
+    memory->Put(fileName, std::move(bytes));
+    container->Open(fileName, password);
+  } else {
+    container->Create(fileName, TDatabaseFileMode::dfmNormal, password);
+  }
+  return std::make_unique<TTarnFSPlainFileSystem>(std::move(container), std::move(memory));
 }
 
 }  // namespace ll

@@ -69,6 +69,9 @@ class TPFSManager {
     std::unique_ptr<TAbstractPlainFileSystem> fileSystem;
   };
   Handle* Find(const std::string& lowerKey, int storeMode);
+  std::unique_ptr<TAbstractPlainFileSystem> OpenContainer(const std::string& fileName,
+                                                          const std::string& password,
+                                                          bool inMemory);
 
   std::recursive_mutex lock_;
   std::vector<Handle> handles_;

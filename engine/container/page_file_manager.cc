@@ -1,0 +1,215 @@
+#include "engine/container/page_file_manager.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/crypt/checksums.h"
+#include "framework/core/exceptions.h"
+
+namespace ll {
+
+namespace {
+
+const char* const kCorruptHeader =
+    "TTarnSingleFileSystem.LoadHeader - Invalid TarnFS file, header is corrupted.";
+
+uint32_t DataChecksum(TChecksumKind kind, const uint8_t* data, size_t size) {
+  return kind == TChecksumKind::kCrc16 ? Crc16Arc(data, size) : XorWords(data, size);
+}
+
+}  // namespace
+
+void TPageFileManager::CheckSizes(uint32_t pageSize, uint32_t extentSize) {
+  if (pageSize < kMinPageSize)
+    throw Exception("TPageFileManager.Create - page size should be >= " +
+                    std::to_string(kMinPageSize) + "bytes .");
+  if (extentSize < 1)
+    throw Exception("TPageFileManager.Create - extent page count should be >= 1 Page.");
+  if (pageSize > kMaxPageSize || pageSize % 512 != 0 || extentSize > 1024)
+    throw Exception("TPageFileManager.Create - unsupported page size " + std::to_string(pageSize) +
+                    " or extent size " + std::to_string(extentSize) + ".");
+}
+
+void TPageFileManager::WriteNewHeaderPage() {
+  std::vector<uint8_t> page(header_.pageSize, 0);
+  header_.Encode(page.data());
+  if (!file_.Write(0, page.data(), static_cast<int64_t>(page.size()))) {
+    file_.Close();
+    throw Exception("TTarnFSHugeFile.WriteBuffer - Stream write error");
+  }
+}
+
+void TPageFileManager::Create(const std::string& path, uint32_t pageSize, uint32_t extentSize,
+                              const std::string& password, int64_t maxPartSize) {
+  CheckSizes(pageSize, extentSize);
+  TPasswordBlock block{};
+  std::string keyText;
+  if (!password.empty()) {
+    block = MakePasswordBlock(password);
+    keyText = *CheckPassword(block, password);
+  }
+  CreateWithBlock(path, pageSize, extentSize, block, password.empty() ? 0 : 1, keyText,
+                  maxPartSize);
+}
+
+void TPageFileManager::CreateWithBlock(const std::string& path, uint32_t pageSize,
+                                       uint32_t extentSize, const TPasswordBlock& block,
+                                       uint8_t cipher, const std::string& keyText,
+                                       int64_t maxPartSize) {
+  CheckSizes(pageSize, extentSize);
+  header_ = TContainerHeader{};
+  header_.pageSize = pageSize;
+  header_.extentSize = extentSize;
+  header_.passwordBlock = block;
+  header_.cipher = cipher;
+  keyText_ = keyText;
+  key_ = cipher ? KeyForText(keyText_) : nullptr;
+  path_ = path;
+  readOnly_ = false;
+  file_.Create(path, maxPartSize);
+  WriteNewHeaderPage();
+}
+
+void TPageFileManager::Open(const std::string& path, const std::string& password, bool readOnly) {
+  readOnly_ = readOnly;
+  path_ = path;
+  file_.Open(path, readOnly_);
+  uint8_t bytes[container_header::kSize];
+  TContainerHeader header;
+  if (!file_.Read(0, bytes, sizeof bytes) || !header.Decode(bytes)) {
+    file_.Close();
+    throw Exception(kCorruptHeader);
+  }
+  // Values no writer produces would break the page arithmetic: refuse them here.
+  uint64_t pageSize = header.pageSize, extent = header.extentSize;
+  bool sane = pageSize >= kMinPageSize && pageSize <= kMaxPageSize && pageSize % 512 == 0 &&
+              extent >= 1 && extent <= 1024 && header.firstMappedPage == 1 &&
+              header.totalPageCount >= 1 && (header.totalPageCount - 1) % extent == 0 &&
+              header.cipher <= 1 &&
+              std::memcmp(bytes + container_header::kVersionOffset,
+                          container_header::kVersionBytes, 4) == 0 &&
+              std::all_of(bytes + container_header::kCipherOffset + 1,
+                          bytes + container_header::kSize, [](uint8_t b) { return b == 0; });
+  if (!sane) {
+    file_.Close();
+    throw Exception(kCorruptHeader);
+  }
+  header_ = header;
+  keyText_.clear();
+  key_.reset();
+  if (header_.cipher != 0 || !IsEmptyPasswordBlock(header_.passwordBlock)) {
+    auto keyText = CheckPassword(header_.passwordBlock, password);
+    if (!keyText || header_.cipher == 0) {
+      file_.Close();
+      throw Exception("TTarnSingleFileSystem.Create - invalid password specified, file name = \"" +
+                      path + "\"");
+    }
+    keyText_ = *keyText;
+    key_ = KeyForText(keyText_);
+  }
+}
+
+void TPageFileManager::Close() {
+  file_.Close();
+  key_.reset();
+  keyText_.clear();
+}
+
+void TPageFileManager::WriteHeader() {
+  if (readOnly_) return;
+  uint8_t bytes[container_header::kSize];
+  header_.Encode(bytes);
+  if (!file_.Write(0, bytes, sizeof bytes)) {
+    lastError_ = kErrHeaderWrite;
+    throw Exception("TTarnFSHugeFile.WriteBuffer - Stream write error");
+  }
+}
+
+bool TPageFileManager::ReadPage(uint32_t pageNo, TPageKind kind, uint8_t* page,
+                                const TTarnKey* key, bool raw) {
+  if (!ReadRawPage(pageNo, kind, page, key != nullptr)) return false;
+  if (key && !raw) key->Decrypt(page + page_header::kSize, DataSize());
+  return true;
+}
+
+bool TPageFileManager::ReadRawPage(uint32_t pageNo, TPageKind kind, uint8_t* page,
+                                   bool encrypted) {
+  if (!page) throw Exception("TPageFileManager.ReadPage - pData is nil.");
+  const uint32_t pageSize = header_.pageSize, dataSize = DataSize();
+  if (pageNo == 0 || pageNo >= header_.totalPageCount) {
+    lastError_ = kErrHeaderRead;
+    return false;
+  }
+  int64_t offset = static_cast<int64_t>(pageNo) * pageSize;
+  if (!file_.Read(offset, page, page_header::kSize)) {
+    lastError_ = kErrHeaderRead;
+    return false;
+  }
+  if (!file_.Read(offset + page_header::kSize, page + page_header::kSize, dataSize)) {
+    lastError_ = kErrDataRead;
+    return false;
+  }
+  uint8_t storedKind = page[page_header::kKindOffset];
+  uint8_t cipher = page[page_header::kCipherOffset];
+  uint8_t checksumKind = page[page_header::kChecksumKindOffset];
+  bool reservedZero = std::all_of(page + page_header::kChecksumKindOffset + 1,
+                                  page + page_header::kSize, [](uint8_t b) { return b == 0; });
+  if (storedKind != static_cast<uint8_t>(kind) || cipher != (encrypted ? 1 : 0) || checksumKind > 1 ||
+      !reservedZero ||
+      GetU32(page + page_header::kChecksumOffset) !=
+          DataChecksum(static_cast<TChecksumKind>(checksumKind), page + page_header::kSize,
+                       dataSize)) {
+    lastError_ = kErrChecksum;
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::WritePage(uint32_t pageNo, TPageKind kind, int32_t next, uint8_t* page,
+                                 const TTarnKey* key) {
+  if (key) key->Encrypt(page + page_header::kSize, DataSize());
+  return WriteRawPage(pageNo, kind, next, page, key != nullptr);
+}
+
+bool TPageFileManager::WriteRawPage(uint32_t pageNo, TPageKind kind, int32_t next, uint8_t* page,
+                                    bool encrypted) {
+  if (readOnly_ || pageNo == 0 || pageNo >= header_.totalPageCount) {
+    lastError_ = kErrHeaderWrite;
+    return false;
+  }
+  std::memset(page, 0, page_header::kSize);
+  PutI32(page + page_header::kNextOffset, next);
+  PutU32(page + page_header::kChecksumOffset,
+         XorWords(page + page_header::kSize, DataSize()));
+  page[page_header::kKindOffset] = static_cast<uint8_t>(kind);
+  page[page_header::kCipherOffset] = encrypted ? 1 : 0;
+  page[page_header::kChecksumKindOffset] = static_cast<uint8_t>(TChecksumKind::kXorWords);
+  if (!file_.Write(static_cast<int64_t>(pageNo) * header_.pageSize, page, header_.pageSize)) {
+    lastError_ = kErrDataWrite;
+    return false;
+  }
+  return true;
+}
+
+void TPageFileManager::SetTotalPages(uint32_t total) {
+  if (readOnly_) throw Exception("The container is open read-only.");
+  if (static_cast<int64_t>(total) * header_.pageSize > file_.Room())
+    throw Exception("The container cannot grow beyond its maximum part size of " +
+                    std::to_string(file_.MaxPartSize()) + " bytes.");
+  uint32_t old = header_.totalPageCount;
+  header_.totalPageCount = total;
+  try {
+    WriteHeader();
+  } catch (...) {
+    header_.totalPageCount = old;
+    throw;
+  }
+}
+
+void TPageFileManager::CutAfter(uint32_t lastUsed) {
+  if (readOnly_) return;
+  int64_t size = static_cast<int64_t>(lastUsed + 1) * header_.pageSize;
+  if (file_.Size() > size) file_.SetSize(size);
+}
+
+}  // namespace ll

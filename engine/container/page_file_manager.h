@@ -1,0 +1,85 @@
+// Pages of a container (`TPageFileManager`): the container header, reading and writing pages with
+// their checksums and encryption, and the growth of the file.
+//
+// Reading a page checks everything that can be checked in it: the page header fields (kind,
+// cipher, checksum kind, reserved bytes) and the checksum of the stored data bytes; then the data
+// are decrypted unless raw bytes were asked for. Failures return false and record the page-level
+// error number (-7 header read, -9 data read, -11 checksum or header mismatch, -12 decrypt,
+// -8/-10 writes, -13 encrypt); the layers above turn them into their messages.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/container/container_format.h"
+#include "engine/container/huge_file.h"
+#include "engine/crypt/tarn_cipher.h"
+
+namespace ll {
+
+class TPageFileManager {
+ public:
+  explicit TPageFileManager(TContainerVolume& volume) : file_(volume) {}
+
+  // Creates a new container file with an empty header. An empty password means no password.
+  // Raises "TPageFileManager.Create - page size should be >= 2048bytes ." and
+  // "TPageFileManager.Create - extent page count should be >= 1 Page." for bad sizes.
+  void Create(const std::string& path, uint32_t pageSize, uint32_t extentSize,
+              const std::string& password,
+              int64_t maxPartSize = part_header::kDefaultMaxPartSize);
+  // Creates a container whose password block, cipher and data key are copied from another one.
+  void CreateWithBlock(const std::string& path, uint32_t pageSize, uint32_t extentSize,
+                       const TPasswordBlock& block, uint8_t cipher, const std::string& keyText,
+                       int64_t maxPartSize);
+  // Opens and checks the header; raises the header and password messages.
+  void Open(const std::string& path, const std::string& password, bool readOnly);
+  void Close();
+
+  TContainerHeader& Header() { return header_; }
+  // Writes page 0; raises on failure (nothing is written on a read-only container).
+  void WriteHeader();
+
+  // `page` is a buffer of PageSize() bytes: the 32-byte page header then the data.
+  // `key` is the key of the data bytes (nullptr when they are stored plain).
+  bool ReadPage(uint32_t pageNo, TPageKind kind, uint8_t* page, const TTarnKey* key, bool raw);
+  // Reads and checks a page whose data are stored encrypted or not, without decrypting.
+  bool ReadRawPage(uint32_t pageNo, TPageKind kind, uint8_t* page, bool encrypted);
+  // Fills the page header, encrypts the data bytes in place when `key` is given, sets the
+  // checksum and writes the whole page.
+  bool WritePage(uint32_t pageNo, TPageKind kind, int32_t next, uint8_t* page, const TTarnKey* key);
+  // Writes a page whose data are already in stored form (used when copying encrypted pages).
+  bool WriteRawPage(uint32_t pageNo, TPageKind kind, int32_t next, uint8_t* page, bool encrypted);
+
+  // Sets the total page count, growing or shrinking the logical container, and rewrites the
+  // header. Raises when the part cannot hold that many pages.
+  void SetTotalPages(uint32_t total);
+  // Cuts the physical file after page `lastUsed` (page data beyond it are free).
+  void CutAfter(uint32_t lastUsed);
+
+  int LastError() const { return lastError_; }
+  uint32_t PageSize() const { return header_.pageSize; }
+  uint32_t DataSize() const { return header_.pageSize - page_header::kSize; }
+  uint32_t ExtentSize() const { return header_.extentSize; }
+  uint32_t TotalPages() const { return header_.totalPageCount; }
+  bool ReadOnly() const { return readOnly_; }
+  bool Encrypted() const { return header_.cipher != 0; }
+  const TTarnKey* ContainerKey() const { return key_.get(); }
+  const std::string& ContainerKeyText() const { return keyText_; }
+  const std::string& Path() const { return path_; }
+  TTarnFSHugeFile& File() { return file_; }
+
+ private:
+  void CheckSizes(uint32_t pageSize, uint32_t extentSize);
+  void WriteNewHeaderPage();
+
+  TTarnFSHugeFile file_;
+  TContainerHeader header_;
+  std::string path_;
+  std::string keyText_;
+  std::shared_ptr<const TTarnKey> key_;
+  bool readOnly_ = false;
+  int lastError_ = kErrNone;
+};
+
+}  // namespace ll
