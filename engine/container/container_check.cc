@@ -27,9 +27,12 @@ class TChecker {
       Claim(gam, "GAM");
       Claim(gam + 1, "SGAM");
     }
-    for (uint32_t page : c_.Directory().Pages()) {
-      Claim(page, "directory");
-      Read(page, TPageKind::kDirectory, pages_.ContainerKey(), pages_.Encrypted(), "directory page");
+    const std::vector<uint32_t>& dirPages = c_.Directory().Pages();
+    for (size_t i = 0; i < dirPages.size(); ++i) {
+      Claim(dirPages[i], "directory");
+      int32_t next = i + 1 < dirPages.size() ? static_cast<int32_t>(dirPages[i + 1]) : kNoPage;
+      Read(dirPages[i], TPageKind::kDirectory, pages_.ContainerKey(), pages_.Encrypted(),
+           "directory page", next);
     }
     CheckFiles();
     CheckMaps();
@@ -62,12 +65,21 @@ class TChecker {
       owner_[page] = who;
   }
 
-  void Read(uint32_t page, TPageKind kind, const TTarnKey* key, bool encrypted, const std::string& what) {
+  // Reads and checks a page; `next` is the next-page number it must hold.
+  bool Read(uint32_t page, TPageKind kind, const TTarnKey* key, bool encrypted, const std::string& what,
+            int32_t next) {
     bool ok = key ? pages_.ReadPage(page, kind, page_.data(), key, false)
                   : pages_.ReadRawPage(page, kind, page_.data(), encrypted);
-    if (!ok)
+    if (!ok) {
       Problem("The " + what + " " + std::to_string(page) + " is damaged (error " +
               std::to_string(pages_.LastError()) + ").");
+      return false;
+    }
+    if (GetI32(page_.data() + page_header::kNextOffset) != next) {
+      Problem("The " + what + " " + std::to_string(page) + " links to the wrong page.");
+      return false;
+    }
+    return true;
   }
 
   void CheckFiles() {
@@ -78,15 +90,27 @@ class TChecker {
       std::string path = c_.EntryPath(i);
       try {
         const TFileMap& map = c_.Maps().GetMaps(i, e);
-        for (uint32_t page : map.mapPages) {
-          Claim(page, "the map of \"" + path + "\"");
-          Read(page, TPageKind::kFileMap, nullptr, false, "map page");
+        const uint32_t perMap = c_.Maps().SlotsPerMapPage();
+        for (size_t m = 0; m < map.mapPages.size(); ++m) {
+          Claim(map.mapPages[m], "the map of \"" + path + "\"");
+          int32_t next = m + 1 < map.mapPages.size() ? static_cast<int32_t>(map.mapPages[m + 1]) : kNoPage;
+          if (!Read(map.mapPages[m], TPageKind::kFileMap, nullptr, false, "map page", next)) continue;
+          // Slots past the file's pages hold -1.
+          for (size_t k = 0; k < perMap; ++k) {
+            size_t slot = m * perMap + k;
+            int32_t value = GetI32(page_.data() + page_header::kSize + 4 * k);
+            if (slot >= map.dataPages.size() && value != kNoPage) {
+              Problem("The map page " + std::to_string(map.mapPages[m]) + " of \"" + path +
+                      "\" names pages past the end of the file.");
+              break;
+            }
+          }
         }
         bool encrypted = e.hasPassword || pages_.Encrypted();
         const TTarnKey* key = c_.EntryKey(i);
         for (uint32_t page : map.dataPages) {
           Claim(page, "\"" + path + "\"");
-          Read(page, TPageKind::kFileData, key, encrypted, "data page");
+          Read(page, TPageKind::kFileData, key, encrypted, "data page", kNoPage);
         }
       } catch (const Exception& error) {
         Problem("\"" + path + "\": " + error.what());

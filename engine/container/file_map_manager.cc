@@ -31,7 +31,7 @@ TFileMap& TUserFilePageMapManager::GetMaps(int index, const TDirEntry& entry) {
       for (uint32_t k = 0; k < perMap && map.dataPages.size() < count; ++k) {
         int32_t dataPage = GetI32(page.data() + page_header::kSize + 4 * k);
         if (dataPage <= 0 || static_cast<uint32_t>(dataPage) >= total || space_.IsFree(dataPage) ||
-            space_.IsMapPage(dataPage))
+            space_.IsMapPage(dataPage) || !seen.insert(static_cast<uint32_t>(dataPage)).second)
           throw Exception("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
         map.dataPages.push_back(static_cast<uint32_t>(dataPage));
       }

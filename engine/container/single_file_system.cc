@@ -210,7 +210,9 @@ int TTarnSingleFileSystem::FileOpen(const std::string& path, const std::string& 
 void TTarnSingleFileSystem::FileClose(int handle) { files_.erase(handle); }
 
 void TTarnSingleFileSystem::ReadDataPage(uint32_t pageNo, const TTarnKey* key, uint8_t* page) {
-  if (!pages_.ReadPage(pageNo, TPageKind::kFileData, page, key, false))
+  // Data pages are not chained: a next-page number other than -1 means damage.
+  if (!pages_.ReadPage(pageNo, TPageKind::kFileData, page, key, false) ||
+      GetI32(page + page_header::kNextOffset) != kNoPage)
     throw Exception("TTarnSingleFileSystem.FileRead - can not read page, pageNo = " +
                     std::to_string(pageNo) + ", error = " + std::to_string(pages_.LastError()));
 }
