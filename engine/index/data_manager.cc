@@ -334,6 +334,19 @@ void TTarnDataManager::MaterializeAll() {
   for (int i = 0; i < IndexCount(); ++i) IndexList(i);
 }
 
+// Before the first change after the index file was written, its stored change counter is set to
+// one that the table never reaches again, so that if the writing stops half way the next open
+// rebuilds the indexes instead of trusting lists that no longer match the records.
+void TTarnDataManager::BeginWrite() {
+  MaterializeAll();
+  if (!idx_ || ReadOnly() || idxFileCounter_ != storage_.ChangeCounter()) return;
+  uint32_t stale = storage_.ChangeCounter() - 1;
+  uint8_t raw[4] = {uint8_t(stale), uint8_t(stale >> 8), uint8_t(stale >> 16), uint8_t(stale >> 24)};
+  idx_->SetPosition(0);
+  idx_->WriteBuffer(raw, 4);
+  idxFileCounter_ = stale;
+}
+
 void TTarnDataManager::InvalidateAll() {
   for (auto& index : indexes_) index->state = TIndex::State::kInvalid;
 }
@@ -630,7 +643,7 @@ void TTarnDataManager::InsertEntries(int record, const uint8_t* image,
 }
 
 int TTarnDataManager::AppendRecord(const uint8_t* image, const std::vector<TBlobWrite>& blobs) {
-  MaterializeAll();
+  BeginWrite();
   std::vector<uint8_t> copy(image, image + Layout().RecordSize());
   int n = storage_.Append(copy.data(), blobs);
   try {
@@ -644,7 +657,7 @@ int TTarnDataManager::AppendRecord(const uint8_t* image, const std::vector<TBlob
 
 void TTarnDataManager::UpdateRecord(int n, const uint8_t* image,
                                     const std::vector<TBlobWrite>& blobs) {
-  MaterializeAll();
+  BeginWrite();
   std::vector<uint8_t> before(Record(n), Record(n) + Layout().RecordSize());
   std::vector<uint8_t> after(image, image + Layout().RecordSize());
   std::vector<bool> changed(indexes_.size());
@@ -664,7 +677,7 @@ void TTarnDataManager::UpdateRecord(int n, const uint8_t* image,
 }
 
 void TTarnDataManager::DeleteRecord(int n) {
-  MaterializeAll();
+  BeginWrite();
   int last = RecordCount() - 1;
   if (n < 0 || n > last) throw ETarnError(msg::DeleteRecordPos(n));
   try {
@@ -686,6 +699,7 @@ void TTarnDataManager::DeleteRecord(int n) {
 }
 
 void TTarnDataManager::WriteBlob(int n, int field, std::string_view bytes) {
+  BeginWrite();
   storage_.WriteBlob(n, field, bytes);
 }
 

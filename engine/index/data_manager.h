@@ -113,7 +113,10 @@ class TTarnDataManager {
   const uint8_t* Record(int n) { return storage_.Record(n); }
   std::vector<uint8_t> NewRecord() const { return storage_.NewRecord(); }
   int32_t LastId() const { return storage_.LastId(); }
-  void SetLastId(int32_t value) { storage_.SetLastId(value); }
+  void SetLastId(int32_t value) {
+    BeginWrite();
+    storage_.SetLastId(value);
+  }
   uint32_t ChangeCounter() const { return storage_.ChangeCounter(); }
   // The record number holding `id`, or -1 (through the id column's index when there is one).
   int FindRecordById(int32_t id);
@@ -197,6 +200,7 @@ class TTarnDataManager {
   TIndexHeader MakeHeader(const TIndexDef& def) const;
   void LoadIndexes();
   void MaterializeAll();
+  void BeginWrite();
   void RebuildInvalid();
   void InvalidateAll();
   void WriteIndexFile();

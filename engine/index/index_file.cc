@@ -39,19 +39,35 @@ TIndexFileInfo ReadIndexFile(TAbstractFile& file, int fieldCount, int recordCoun
   double version = GetF64(all.data() + 8);
   if (count > kMaxIndexes || !(version > 0)) return info;
   pos = kIndexFileHeaderSize;
+  // When a header cannot be read, how many automatic indexes there were is guessed from the
+  // names still recognisable in the file: a length byte, "@", then printable characters.
+  auto guessAutomatic = [&] {
+    size_t limit = std::min<size_t>(size_t(size), 65536);
+    if (limit > pos) need(limit - pos);
+    int found = 0;
+    for (size_t at = 0; at + 2 < all.size(); ++at) {
+      size_t len = all[at];
+      if (len < 2 || all[at + 1] != '@' || at + 1 + len > all.size()) continue;
+      bool printable = true;
+      for (size_t k = 0; k < len && printable; ++k) printable = all[at + 1 + k] >= 0x20;
+      if (printable) ++found;
+    }
+    info.automaticCount = std::max(info.automaticCount, found);
+    return info;
+  };
   for (uint32_t i = 0; i < count; ++i) {
-    if (!need(kNameFieldSize + 4)) return info;
+    if (!need(kNameFieldSize + 4)) return guessAutomatic();
     TIndexHeader h;
     h.name = GetShortString(all.data() + pos, kNameFieldSize);
     pos += kNameFieldSize;
     int32_t n = GetI32(all.data() + pos);
     pos += 4;
-    if (n < 1 || n > kMaxKeyFields || h.name.empty()) return info;
+    if (n < 1 || n > kMaxKeyFields || h.name.empty()) return guessAutomatic();
     size_t bits = size_t(n + 7) / 8;
-    if (!need(size_t(n) * 4 + 2 * bits + 3)) return info;
+    if (!need(size_t(n) * 4 + 2 * bits + 3)) return guessAutomatic();
     for (int32_t k = 0; k < n; ++k) {
       int32_t f = GetI32(all.data() + pos + 4 * size_t(k));
-      if (f < -1 || f >= fieldCount) return info;
+      if (f < -1 || f >= fieldCount) return guessAutomatic();
       h.fields.push_back(f);
     }
     pos += size_t(n) * 4;

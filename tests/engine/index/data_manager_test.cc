@@ -1,0 +1,301 @@
+// Indexes of an open table: creation, order, unique checks, searches, persistence and repair.
+#include "engine/index/data_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/table/byte_io.h"
+#include "engine/table/table_errors.h"
+#include "test_tables.h"
+
+namespace ll {
+namespace {
+
+using namespace testing_tables;
+
+class Indexes : public ::testing::Test {
+ protected:
+  void Create(TCreateTableParams p, const std::string& name = "Customers") {
+    TTarnDataManager::CreateTable(fs_, name, p);
+    name_ = name;
+    dm_ = std::make_unique<TTarnDataManager>(fs_, name);
+    TOpenResult r = dm_->OpenTable({});
+    ASSERT_TRUE(r.Ok()) << r.message;
+  }
+  void Reopen() {
+    dm_.reset();
+    dm_ = std::make_unique<TTarnDataManager>(fs_, name_);
+    TOpenResult r = dm_->OpenTable({});
+    ASSERT_TRUE(r.Ok()) << r.message;
+  }
+  int Add(const std::string& name, const std::string& city, TFieldValue balance = 0.0) {
+    auto rec = Row(*dm_, {name, city, balance});
+    return dm_->InsertRecord(rec);
+  }
+  std::vector<std::string> NamesInOrder(int i) {
+    std::vector<std::string> out;
+    for (int32_t r : dm_->IndexList(i)) {
+      auto v = dm_->Layout().GetValue(dm_->Record(r), 0);
+      out.push_back(IsNullValue(v) ? "<null>" : std::get<std::string>(v));
+    }
+    return out;
+  }
+  TMemoryPlainFileSystem fs_;
+  std::string name_;
+  std::unique_ptr<TTarnDataManager> dm_;
+};
+
+TEST_F(Indexes, AutomaticIndexesAreMadeAndChosenByFields) {
+  Create(Customers(true));
+  std::vector<std::string> names;
+  for (int i = 0; i < dm_->IndexCount(); ++i) names.push_back(dm_->IndexHeader(i).name);
+  EXPECT_EQ(names, (std::vector<std::string>{"@Index", "@Name", "@@Name", "@City", "@@City", "@Balance"}));
+  EXPECT_EQ(dm_->FindIndexForFields("name", "*", false), 1);
+  EXPECT_EQ(dm_->FindIndexForFields("NAME", "*", true), 2);
+  EXPECT_EQ(dm_->FindIndexForFields("Balance", "*", true), 5);  // not a string: case is moot
+  EXPECT_EQ(dm_->FindIndexForFields("Balance", "Balance", false), -1);
+  EXPECT_EQ(dm_->FindIndexForFields("", "*", false), -1);
+  auto defs = dm_->IndexDefs();
+  EXPECT_EQ(defs[0].fields, "Index");
+  EXPECT_EQ(defs[0].options & kIxUnique, kIxUnique);
+  EXPECT_EQ(defs[2].options & kIxCaseInsensitive, kIxCaseInsensitive);
+  EXPECT_EQ(defs[2].caseInsFields, "Name");
+}
+
+TEST_F(Indexes, CaseInsensitiveUniqueIndexRefusesAppleAfterApple) {
+  auto p = Customers();
+  p.indexes = {{"ByName", "Name", "", "", uint8_t(kIxUnique | kIxCaseInsensitive)}};
+  Create(p, "Fruit \"Shop\"");
+  Add("apple", "x");
+  try {
+    Add("Apple", "y");
+    FAIL() << "accepted";
+  } catch (const EKeyViolation& e) {
+    EXPECT_STREQ(e.what(),
+                 "TTarnDataSet.InternalAddRecord - key violation.\r\n"
+                 "Table name = \"Fruit \"\"Shop\"\"\".\r\n"
+                 "Unique index name = \"ByName\".");
+  }
+  EXPECT_EQ(dm_->RecordCount(), 1);
+  // An edit into a clash uses the post text; editing a record onto its own key is fine.
+  int n = Add("pear", "z");
+  auto rec = Row(*dm_, {std::string("APPLE"), std::string("z"), 0.0});
+  dm_->Layout().SetId(rec.data(), dm_->Layout().Id(dm_->Record(n)));
+  try {
+    dm_->PostRecord(n, rec.data());
+    FAIL();
+  } catch (const EKeyViolation& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("TTarnDataSet.InternalPost - key violation.\r\n", 0), 0u);
+  }
+  auto same = Row(*dm_, {std::string("PEAR"), std::string("w"), 1.0});
+  dm_->Layout().SetId(same.data(), dm_->Layout().Id(dm_->Record(n)));
+  EXPECT_NO_THROW(dm_->PostRecord(n, same.data()));
+}
+
+TEST_F(Indexes, InsertWithATakenIdGetsTheNextId) {
+  Create(Customers());
+  Add("a", "x");
+  Add("b", "x");
+  auto rec = Row(*dm_, {std::string("c"), std::string("x"), 0.0});
+  dm_->Layout().SetId(rec.data(), 1);
+  int n = dm_->InsertRecord(rec);
+  EXPECT_EQ(dm_->Layout().Id(dm_->Record(n)), 3);
+}
+
+TEST_F(Indexes, OrdersFollowKeysNullsFirstDescendingAndCase) {
+  auto p = Customers();
+  p.indexes = {{"Name", "Name", "", "", 0},
+               {"NameCI", "Name", "Name", "", 0},
+               {"CityDescName", "City;Name", "", "City", 0},
+               {"BalanceDesc", "Balance", "", "", kIxDescending}};
+  Create(p);
+  Add("b", "Oslo", 3.0);
+  Add("B", "Bergen", 1.0);
+  Add("a", "Oslo", std::monostate{});
+  auto nul = Row(*dm_, {std::monostate{}, std::string("Bergen"), 2.0});
+  dm_->InsertRecord(nul);
+  EXPECT_EQ(NamesInOrder(dm_->FindIndex("Name")), (std::vector<std::string>{"<null>", "B", "a", "b"}));
+  EXPECT_EQ(NamesInOrder(dm_->FindIndex("nameci")), (std::vector<std::string>{"<null>", "a", "b", "B"}));
+  EXPECT_EQ(NamesInOrder(dm_->FindIndex("CityDescName")), (std::vector<std::string>{"a", "b", "<null>", "B"}));
+  EXPECT_EQ(NamesInOrder(dm_->FindIndex("BalanceDesc")), (std::vector<std::string>{"b", "<null>", "B", "a"}));
+  EXPECT_EQ(dm_->DescFields(dm_->FindIndex("CityDescName")), "City");
+}
+
+TEST_F(Indexes, KeySearchExactNearestPartialAndRanges) {
+  auto p = Customers();
+  p.indexes = {{"Name", "Name", "Name", "", 0}, {"CityName", "City;Name", "", "", 0}};
+  Create(p);
+  for (const char* n : {"Smith", "Adams", "Jones", "smythe", "Brown"}) Add(n, "X");
+  int i = dm_->FindIndex("Name");
+  auto key = Row(*dm_, {std::string("jones")});
+  EXPECT_EQ(dm_->KeySearch(i, key.data(), 1, TSearchMode::smExact), 2);
+  key = Row(*dm_, {std::string("Carter")});
+  EXPECT_EQ(dm_->KeySearch(i, key.data(), 1, TSearchMode::smExact), -1);
+  EXPECT_EQ(dm_->KeySearch(i, key.data(), 1, TSearchMode::smNearest), 2);
+  key = Row(*dm_, {std::string("sm")});
+  EXPECT_EQ(dm_->KeySearch(i, key.data(), 1, TSearchMode::smExact, true), 3);
+  EXPECT_EQ(dm_->UpperBound(i, key.data(), 1, true) - dm_->LowerBound(i, key.data(), 1, true), 2);
+  // A master-detail range over the first key field of a two-field index.
+  int c = dm_->FindIndex("CityName");
+  key = Row(*dm_, {std::monostate{}, std::string("X")});
+  EXPECT_EQ(dm_->LowerBound(c, key.data(), 1), 0);
+  EXPECT_EQ(dm_->UpperBound(c, key.data(), 1), 5);
+}
+
+TEST_F(Indexes, EmptyTableSearches) {
+  Create(Customers(true));
+  for (int i = 0; i < dm_->IndexCount(); ++i) EXPECT_TRUE(dm_->IndexList(i).empty());
+  auto key = Row(*dm_, {std::string("x")});
+  EXPECT_EQ(dm_->KeySearch(1, key.data(), 1, TSearchMode::smExact), -1);
+  EXPECT_EQ(dm_->KeySearch(1, key.data(), 1, TSearchMode::smNearest), 0);
+  EXPECT_EQ(dm_->FindRecordById(1), -1);
+  EXPECT_TRUE(dm_->MatchingRecords(0, TCompareOp::coEqual, key.data(), false, false).empty());
+}
+
+struct MatchCase {
+  TCompareOp op;
+  TFieldValue value;
+  bool caseInsensitive;
+  bool partial;
+  std::vector<std::string> expected;  // in record order
+};
+
+class Matching : public Indexes, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(Matching, IndexAndScanAgree) {
+  auto p = Customers(true);
+  Create(p);
+  for (const char* n : {"pear", "Apple", "apple", "fig", "Fig", "apricot"}) Add(n, "c");
+  dm_->InsertRecord(*new std::vector<uint8_t>(Row(*dm_, {std::monostate{}})));
+  const MatchCase& c = GetParam();
+  auto key = Row(*dm_, {c.value});
+  auto viaIndex = dm_->MatchingRecords(0, c.op, key.data(), c.caseInsensitive, c.partial);
+  auto viaScan = dm_->MatchingRecords(0, c.op, key.data(), c.caseInsensitive, c.partial, false);
+  EXPECT_EQ(viaIndex, viaScan);
+  std::vector<std::string> got;
+  for (int r = 0; r < dm_->RecordCount(); ++r) {
+    if (!viaIndex[size_t(r)]) continue;
+    auto v = dm_->Layout().GetValue(dm_->Record(r), 0);
+    got.push_back(IsNullValue(v) ? "<null>" : std::get<std::string>(v));
+  }
+  EXPECT_EQ(got, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ops, Matching,
+    ::testing::Values(
+        MatchCase{TCompareOp::coEqual, std::string("apple"), false, false, {"apple"}},
+        MatchCase{TCompareOp::coEqual, std::string("apple"), true, false, {"Apple", "apple"}},
+        MatchCase{TCompareOp::coEqual, std::string("ap"), true, true, {"Apple", "apple", "apricot"}},
+        MatchCase{TCompareOp::coLess, std::string("fig"), true, false, {"Apple", "apple", "apricot", "<null>"}},
+        MatchCase{TCompareOp::coGreaterEqual, std::string("fig"), true, false, {"pear", "fig", "Fig"}},
+        MatchCase{TCompareOp::coNotEqual, std::string("fig"), false, false, {"pear", "Apple", "apple", "Fig", "apricot", "<null>"}},
+        MatchCase{TCompareOp::coIsNull, std::monostate{}, false, false, {"<null>"}},
+        MatchCase{TCompareOp::coIsNotNull, std::monostate{}, true, false, {"pear", "Apple", "apple", "fig", "Fig", "apricot"}}));
+
+TEST_F(Indexes, OrdersSurviveDeleteCloseAndReopen) {
+  auto p = Customers(true);
+  Create(p);
+  for (int i = 0; i < 50; ++i) Add("n" + std::to_string((i * 37) % 50), "c" + std::to_string(i % 7), double(i % 5));
+  for (int r : {0, 10, 20, 5}) dm_->DeleteRecord(r);
+  std::vector<std::vector<int32_t>> before;
+  for (int i = 0; i < dm_->IndexCount(); ++i) before.push_back(IdsInOrder(*dm_, i));
+  Reopen();
+  for (int i = 0; i < dm_->IndexCount(); ++i) EXPECT_EQ(IdsInOrder(*dm_, i), before[size_t(i)]);
+  dm_.reset();
+  // A wrong change counter in the index file makes the next open rebuild: same orders.
+  TAbstractFile* f = fs_.OpenFile("Customers.idx", false, false, false);
+  uint8_t bad[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+  f->WriteBuffer(bad, 4);
+  fs_.CloseFile(f);
+  Reopen();
+  for (int i = 0; i < dm_->IndexCount(); ++i) EXPECT_EQ(IdsInOrder(*dm_, i), before[size_t(i)]);
+}
+
+TEST_F(Indexes, UnreadableIndexFileRecreatesAutomaticIndexes) {
+  auto p = Customers(true);
+  p.indexes = {{"Mine", "City", "", "", 0}};
+  Create(p);
+  Add("a", "b");
+  dm_.reset();
+  TAbstractFile* f = fs_.OpenFile("Customers.idx", false, false, false);
+  f->SetPosition(16 + 256);
+  uint8_t bad[4] = {0xFF, 0xFF, 0xFF, 0x7F};  // first index claims 2^31 key fields
+  f->WriteBuffer(bad, 4);
+  fs_.CloseFile(f);
+  Reopen();
+  EXPECT_EQ(dm_->IndexCount(), 6);  // the automatic ones; "Mine" is gone
+  EXPECT_EQ(dm_->FindIndex("Mine"), -1);
+  EXPECT_EQ(dm_->IndexList(1).size(), 1u);
+}
+
+TEST_F(Indexes, AddAndDeleteIndexMessages) {
+  Create(Customers());
+  auto expectText = [&](auto action, const std::string& text) {
+    try {
+      action();
+      ADD_FAILURE() << text;
+    } catch (const ETarnError& e) {
+      EXPECT_EQ(e.what(), text);
+    }
+  };
+  expectText([&] { dm_->AddIndex({"", "Name"}); }, "Error in TTarnDataManager.InternalAddIndex - name is empty.");
+  expectText([&] { dm_->AddIndex({"X", " "}); }, "Error in TTarnDataManager.InternalAddIndex - empty field name list");
+  expectText([&] { dm_->AddIndex({"@index", "Name"}); },
+             "Error in TTarnDataManager.InternalAddIndex - index \"@index\" already exists!");
+  expectText([&] { dm_->AddIndex({"X", "Name;Nope"}); },
+             "Cannot add index. Field 'Nope' not found - Native error: 01067");
+  expectText([&] { dm_->DeleteIndex(""); }, "Error in TTarnDataManager.DeleteIndex - name is empty.");
+  expectText([&] { dm_->DeleteIndex("Nope"); }, "Error in TTarnDataManager.DeleteIndex - index \"Nope\" doesn't exist!");
+  expectText([&] { dm_->DeleteIndex("@Index"); }, "TTarnDataManager.DeleteIndex - last index deleted!");
+  TCreateTableParams blobs;
+  blobs.fields = {{"Memo", TFieldType::ftMemo}, {"Raw", TFieldType::ftBytes, 4}};
+  TTarnDataManager::CreateTable(fs_, "B", blobs);
+  TTarnDataManager b(fs_, "B");
+  ASSERT_TRUE(b.OpenTable({}).Ok());
+  for (const char* f : {"Memo", "Raw"}) {
+    try {
+      b.AddIndex({"X", f});
+      ADD_FAILURE();
+    } catch (const ETarnError& e) {
+      EXPECT_STREQ(e.what(), "Error in TTarnDataManager.InternalAddIndex - unsupported field type!");
+    }
+  }
+  // Added and deleted indexes are in the index file at once.
+  Add("z", "y");
+  dm_->AddIndex({"ByCity", "City"});
+  std::string tmp = dm_->AddTemporaryIndex("Name", "Name", "");
+  EXPECT_EQ(tmp.rfind("$_IDX_", 0), 0u);
+  Reopen();
+  EXPECT_GE(dm_->FindIndex("ByCity"), 0);
+  EXPECT_EQ(dm_->FindIndex(tmp), -1);
+  dm_->DeleteIndex("bycity");
+  Reopen();
+  EXPECT_EQ(dm_->FindIndex("ByCity"), -1);
+}
+
+TEST_F(Indexes, InterruptedDeleteIsCompletedOnOpen) {
+  Create(Customers());
+  for (const char* n : {"a", "b", "c", "d"}) Add(n, "x");
+  dm_.reset();
+  // The state after a delete of slot 1 whose header write was lost: slot 1 holds a copy of the
+  // last record, the record count is still 4.
+  TAbstractFile* f = fs_.OpenFile("Customers.dat", false, false, false);
+  int64_t s = (f->Size() - 284 - 3 * 267) / 4;
+  std::vector<uint8_t> last(static_cast<size_t>(s));
+  f->SetPosition(284 + 3 * 267 + 3 * s);
+  f->ReadBuffer(last.data(), s);
+  f->SetPosition(284 + 3 * 267 + 1 * s);
+  f->WriteBuffer(last.data(), s);
+  fs_.CloseFile(f);
+  // The first change of a session marks the index file stale.
+  f = fs_.OpenFile("Customers.idx", false, false, false);
+  uint8_t stale[4] = {1, 2, 3, 4};
+  f->WriteBuffer(stale, 4);
+  fs_.CloseFile(f);
+  Reopen();
+  ASSERT_EQ(dm_->RecordCount(), 3);
+  EXPECT_EQ(IdsInOrder(*dm_, 0), (std::vector<int32_t>{1, 3, 4}));
+}
+
+}  // namespace
+}  // namespace ll
