@@ -14,7 +14,7 @@
 #include "engine/sql/memory_catalog.h"
 #include "engine/sql/native_errors.h"
 #include "engine/sql/script_processor.h"
-#include "tools/tarnsql/result_writer.h"
+#include "engine/sql/result_text.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     auto run = [&](const std::string& text) {
       if (IsBlank(text)) return;
       processor.Run(text, true, [&](const TCommandResult& r) {
-        if (r.hasCursor) ll::tarnsql::WriteRelation(std::cout, r.cursor, csv);
+        if (r.hasCursor) ll::sql::WriteRelation(std::cout, r.cursor, csv);
       });
     };
     // Tool commands stand on lines of their own between SQL commands.

@@ -9,9 +9,9 @@
 
 #include "engine/sql/relation.h"
 
-namespace ll::tarnsql {
+namespace ll::sql {
 
-std::string CellText(const ll::sql::TTarnValue& v);
-void WriteRelation(std::ostream& out, const ll::sql::TRelation& r, bool csv);
+std::string CellText(const TTarnValue& v);
+void WriteRelation(std::ostream& out, const TRelation& r, bool csv);
 
-}  // namespace ll::tarnsql
+}  // namespace ll::sql

@@ -1,22 +1,22 @@
-#include "tools/tarnsql/result_writer.h"
+#include "engine/sql/result_text.h"
 
-namespace ll::tarnsql {
+namespace ll::sql {
 
-using ll::sql::TFieldType;
 
-std::string CellText(const ll::sql::TTarnValue& v) {
+
+std::string CellText(const TTarnValue& v) {
   if (v.isNull) return {};
-  TFieldType k = ll::sql::ValueKind(v.type);
+  TFieldType k = ValueKind(v.type);
   switch (k) {
-    case TFieldType::ftDate: return ll::sql::IsoDate(v.d);
-    case TFieldType::ftTime: return ll::sql::IsoTime(v.d);
-    case TFieldType::ftDateTime: return ll::sql::IsoDateTime(v.d);
+    case TFieldType::ftDate: return IsoDate(v.d);
+    case TFieldType::ftTime: return IsoTime(v.d);
+    case TFieldType::ftDateTime: return IsoDateTime(v.d);
     case TFieldType::ftBoolean: return v.i ? "True" : "False";
     case TFieldType::ftFloat:
-    case TFieldType::ftCurrency: return ll::sql::FloatText(v.d);
+    case TFieldType::ftCurrency: return FloatText(v.d);
     default: break;
   }
-  if (ll::sql::IsIntegerType(k)) return std::to_string(v.i);
+  if (IsIntegerType(k)) return std::to_string(v.i);
   return v.s;
 }
 
@@ -42,7 +42,7 @@ void WriteLine(std::ostream& out, const std::vector<std::string>& cells, bool cs
 
 }  // namespace
 
-void WriteRelation(std::ostream& out, const ll::sql::TRelation& r, bool csv) {
+void WriteRelation(std::ostream& out, const TRelation& r, bool csv) {
   std::vector<std::string> cells;
   for (const auto& c : r.columns) cells.push_back(c.name);
   WriteLine(out, cells, csv);
@@ -53,4 +53,4 @@ void WriteRelation(std::ostream& out, const ll::sql::TRelation& r, bool csv) {
   }
 }
 
-}  // namespace ll::tarnsql
+}  // namespace ll::sql

@@ -1,0 +1,1 @@
+SELECT ((((I)))) FROM T WHERE (NOT (I = 1)) IS TRUE
