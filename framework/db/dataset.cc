@@ -16,7 +16,7 @@ bool KeyMatches(const TField& field, const TVariant& value, const TVariant& key,
   if (key.IsNullOrEmpty()) return value.IsNullOrEmpty();
   if (value.IsNullOrEmpty()) return false;
   try {
-    if (IsStringType(field.DataType()) || IsBlobType(field.DataType())) {
+    if (IsStringFieldType(field.DataType()) || IsBlobFieldType(field.DataType())) {
       std::string a = value.AsString(), b = key.AsString();
       if (options & loPartialKey) {
         if (a.size() < b.size()) return false;
@@ -26,8 +26,8 @@ bool KeyMatches(const TField& field, const TVariant& value, const TVariant& key,
     }
     if (field.DataType() == TFieldType::ftBoolean) return value.AsBoolean() == key.AsBoolean();
     if (field.DataType() == TFieldType::ftCurrency) return value.AsCurrency() == key.AsCurrency();
-    if (IsIntegerType(field.DataType())) return value.AsInteger() == key.AsFloat();
-    if (IsDateTimeType(field.DataType()))
+    if (IsIntegerFieldType(field.DataType())) return value.AsInteger() == key.AsFloat();
+    if (IsDateTimeFieldType(field.DataType()))
       return DateTimeToMSecs(value.AsDateTime()) == DateTimeToMSecs(key.AsDateTime());
     return value.AsFloat() == key.AsFloat();
   } catch (const Exception&) {
@@ -128,7 +128,7 @@ void TDataSet::CloseCursor() {
 }
 
 void TDataSet::CreateFields() {
-  for (const TFieldDef& def : fieldDefs_) {
+  for (const db::TFieldDef& def : fieldDefs_) {
     TField* f = CreateField(this, def.DataType, def.Size);
     f->SetFieldName(def.Name);
     f->SetRequired(def.Required);

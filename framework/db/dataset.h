@@ -262,6 +262,7 @@ class TDataSet : public TComponent {
   void CheckOperation(const std::function<void()>& op, const TDataSetErrorEvent& onError);
   void CheckActive() const;
   void CheckInactive() const;
+  void SetFound(bool found) { found_ = found; }
   // For destructors of concrete datasets: closes without raising events.
   void CloseWithoutEvents();
   void Loaded() override;

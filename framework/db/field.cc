@@ -32,7 +32,7 @@ int TField::Index() const {
 
 int TField::DisplayWidth() const {
   if (displayWidth_ > 0) return displayWidth_;
-  if (IsStringType(dataType_)) return size_ > 0 ? size_ : 20;
+  if (IsStringFieldType(dataType_)) return size_ > 0 ? size_ : 20;
   return 10;
 }
 
@@ -61,7 +61,6 @@ TVariant TField::Coerce(const TVariant& v) const {
   if (v.IsNullOrEmpty()) return TVariant::Null();
   switch (dataType_) {
     case TFieldType::ftString:
-    case TFieldType::ftFixedChar:
     case TFieldType::ftWideString: {
       std::string s = v.AsString();
       if (size_ > 0 && static_cast<int>(s.size()) > size_) s.resize(size_);
@@ -121,7 +120,7 @@ std::string TField::AsString() const {
 }
 
 void TField::SetAsString(std::string_view text) {
-  if (IsStringType(dataType_) || IsBlobType(dataType_) || dataType_ == TFieldType::ftBytes) {
+  if (IsStringFieldType(dataType_) || IsBlobFieldType(dataType_) || dataType_ == TFieldType::ftBytes) {
     SetValue(TVariant(std::string(text)));
     return;
   }
@@ -163,7 +162,7 @@ void TField::SetAsString(std::string_view text) {
       SetValue(TVariant(StrToFloat(s)));
       return;
     default:
-      if (IsIntegerType(dataType_)) {
+      if (IsIntegerFieldType(dataType_)) {
         SetValue(TVariant(StrToInt(s)));
         return;
       }
@@ -182,12 +181,12 @@ std::string TField::FormatText(bool display) const {
   TVariant v = Value();
   if (v.IsNullOrEmpty()) return "";
   const std::string& pattern = display ? displayFormat_ : editFormat_;
-  if (IsDateTimeType(dataType_)) {
+  if (IsDateTimeFieldType(dataType_)) {
     if (!display) return AsString();
     if (!pattern.empty()) return FormatDateTime(pattern, v.AsDateTime());
     return AsString();
   }
-  if (IsFloatType(dataType_) || IsIntegerType(dataType_)) {
+  if (IsFloatFieldType(dataType_) || IsIntegerFieldType(dataType_)) {
     const std::string& numPattern = pattern.empty() && !display ? displayFormat_ : pattern;
     if (!numPattern.empty() && display) return FormatFloat(numPattern, v.AsFloat());
     if (!pattern.empty()) return FormatFloat(pattern, v.AsFloat());
@@ -224,8 +223,8 @@ void TField::SetText(std::string_view text) {
 }
 
 bool TField::IsValidChar(char c) const {
-  if (IsIntegerType(dataType_)) return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+';
-  if (IsFloatType(dataType_))
+  if (IsIntegerFieldType(dataType_)) return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+';
+  if (IsFloatFieldType(dataType_))
     return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == 'e' ||
            c == 'E' || c == Formats().DecimalSeparator;
   return true;
@@ -235,7 +234,6 @@ TField* CreateField(TComponent* owner, TFieldType type, int size) {
   TField* f;
   switch (type) {
     case TFieldType::ftString: f = new TStringField(owner); break;
-    case TFieldType::ftFixedChar: f = new TField(owner, type); break;
     case TFieldType::ftWideString: f = new TWideStringField(owner); break;
     case TFieldType::ftSmallint: f = new TSmallintField(owner); break;
     case TFieldType::ftInteger: f = new TIntegerField(owner); break;
@@ -256,7 +254,7 @@ TField* CreateField(TComponent* owner, TFieldType type, int size) {
     case TFieldType::ftFmtMemo: f = new TFmtMemoField(owner); break;
     default: f = new TField(owner, type); break;
   }
-  if (size > 0 || IsStringType(type) || type == TFieldType::ftBytes) f->SetSize(size);
+  if (size > 0 || IsStringFieldType(type) || type == TFieldType::ftBytes) f->SetSize(size);
   return f;
 }
 

@@ -47,7 +47,7 @@ class TField : public TComponent {
   void SetFieldKind(TFieldKind kind) { fieldKind_ = kind; }
   bool Calculated() const { return fieldKind_ == fkCalculated || fieldKind_ == fkInternalCalc; }
   bool Lookup() const { return fieldKind_ == fkLookup; }
-  bool IsBlob() const { return IsBlobType(dataType_); }
+  bool IsBlob() const { return IsBlobFieldType(dataType_); }
   int Size() const { return size_; }
   void SetSize(int size) { size_ = size; }
   bool Required() const { return required_; }

@@ -28,6 +28,8 @@ std::vector<std::string> SplitFieldNames(std::string_view list) {
   return names;
 }
 
+namespace db {
+
 TFieldDef& TFieldDefs::Add(const std::string& name, TFieldType type, int size, bool required) {
   items_.push_back(TFieldDef{name, type, size, required});
   return items_.back();
@@ -66,4 +68,5 @@ const TIndexDef* TIndexDefs::Find(std::string_view name) const {
   return i < 0 ? nullptr : &items_[i];
 }
 
+}  // namespace db
 }  // namespace ll

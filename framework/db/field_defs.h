@@ -1,4 +1,8 @@
 // Field and index definitions: what a table is created from, and what an open table reports.
+//
+// The single definitions live in namespace ll::db (the table layer has its own ll::TFieldDef and
+// ll::TIndexDef for stored headers); the lists and options are also available as ll::TFieldDefs,
+// ll::TIndexDefs and ll::ix... .
 #pragma once
 
 #include <string>
@@ -8,6 +12,7 @@
 #include "framework/db/field_type.h"
 
 namespace ll {
+namespace db {
 
 struct TFieldDef {
   std::string Name;
@@ -75,6 +80,19 @@ class TIndexDefs {
  private:
   std::vector<TIndexDef> items_;
 };
+
+}  // namespace db
+
+using db::TFieldDefs;
+using db::TIndexDefs;
+using db::TIndexOption;
+using db::TIndexOptions;
+using db::ixPrimary;
+using db::ixUnique;
+using db::ixDescending;
+using db::ixCaseInsensitive;
+using db::ixExpression;
+using db::ixNonMaintained;
 
 // Splits a ";"-separated name list, trimming blanks and dropping empty names.
 std::vector<std::string> SplitFieldNames(std::string_view list);

@@ -2,36 +2,25 @@
 
 namespace ll {
 
-bool IsBlobType(TFieldType t) {
-  switch (t) {
-    case TFieldType::ftBlob:
-    case TFieldType::ftMemo:
-    case TFieldType::ftGraphic:
-    case TFieldType::ftFmtMemo:
-    case TFieldType::ftParadoxOle:
-    case TFieldType::ftDBaseOle:
-    case TFieldType::ftTypedBinary:
-      return true;
-    default:
-      return false;
-  }
+bool IsBlobFieldType(TFieldType t) {
+  return t == TFieldType::ftBlob || t == TFieldType::ftMemo || t == TFieldType::ftGraphic ||
+         t == TFieldType::ftFmtMemo;
 }
 
-bool IsStringType(TFieldType t) {
-  return t == TFieldType::ftString || t == TFieldType::ftFixedChar ||
-         t == TFieldType::ftWideString;
+bool IsStringFieldType(TFieldType t) {
+  return t == TFieldType::ftString || t == TFieldType::ftWideString;
 }
 
-bool IsIntegerType(TFieldType t) {
+bool IsIntegerFieldType(TFieldType t) {
   return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftWord ||
          t == TFieldType::ftAutoInc || t == TFieldType::ftLargeint;
 }
 
-bool IsFloatType(TFieldType t) {
+bool IsFloatFieldType(TFieldType t) {
   return t == TFieldType::ftFloat || t == TFieldType::ftCurrency || t == TFieldType::ftBCD;
 }
 
-bool IsDateTimeType(TFieldType t) {
+bool IsDateTimeFieldType(TFieldType t) {
   return t == TFieldType::ftDate || t == TFieldType::ftTime || t == TFieldType::ftDateTime;
 }
 

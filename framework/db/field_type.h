@@ -1,46 +1,25 @@
 // Field types, numbered as the storage engine stores them in its field headers.
+//
+// The one definition of the numbering lives with the table file format
+// (engine/table/table_format.h, `enum class TFieldType : uint8_t`); the dataset contract uses the
+// same type so field objects, definitions and stored headers agree. Only that header-only enum is
+// taken from there.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "engine/table/table_format.h"
+
 namespace ll {
 
-enum class TFieldType : uint8_t {
-  ftUnknown = 0,
-  ftString = 1,
-  ftSmallint = 2,
-  ftInteger = 3,
-  ftWord = 4,
-  ftBoolean = 5,
-  ftFloat = 6,
-  ftCurrency = 7,
-  ftBCD = 8,
-  ftDate = 9,
-  ftTime = 10,
-  ftDateTime = 11,
-  ftBytes = 12,
-  ftVarBytes = 13,
-  ftAutoInc = 14,
-  ftBlob = 15,
-  ftMemo = 16,
-  ftGraphic = 17,
-  ftFmtMemo = 18,
-  ftParadoxOle = 19,
-  ftDBaseOle = 20,
-  ftTypedBinary = 21,
-  ftCursor = 22,
-  ftFixedChar = 23,
-  ftWideString = 24,
-  ftLargeint = 25,
-};
-
-// Blob kinds: no data in the record, read and written through blob streams.
-bool IsBlobType(TFieldType t);
-bool IsStringType(TFieldType t);   // string, fixed-char, wide string
-bool IsIntegerType(TFieldType t);  // small integer, integer, word, auto-increment, large integer
-bool IsFloatType(TFieldType t);    // float, currency, BCD
-bool IsDateTimeType(TFieldType t);  // date, time, date-time
+// Blob kinds (blob, memo, graphic, formatted memo): no data in the record, read and written
+// through blob streams.
+bool IsBlobFieldType(TFieldType t);
+bool IsStringFieldType(TFieldType t);    // string, wide string
+bool IsIntegerFieldType(TFieldType t);   // small integer, integer, word, auto-increment, large
+bool IsFloatFieldType(TFieldType t);     // float, currency, BCD
+bool IsDateTimeFieldType(TFieldType t);  // date, time, date-time
 // "ftString", "ftInteger", ... ("ftUnknown" for numbers without a name).
 std::string_view FieldTypeName(TFieldType t);
 

@@ -1,0 +1,174 @@
+#include "engine/dataset/tarn_query.h"
+
+#include <algorithm>
+
+#include "engine/dataset/tarn_cursor.h"
+#include "engine/dataset/tarn_database.h"
+#include "engine/dataset/tarn_database_manager.h"
+#include "engine/dataset/tarn_sql_engine.h"
+
+namespace ll {
+namespace {
+TTarnSqlEngine* g_engine = nullptr;
+}  // namespace
+
+TTarnSqlEngine* SqlEngine() { return g_engine; }
+void RegisterSqlEngine(TTarnSqlEngine* engine) { g_engine = engine; }
+
+TTarnQuery::TTarnQuery(TComponent* owner)
+    : TTarnDataset(owner), result_(std::make_unique<TTarnQueryResult>()) {
+  sql_.OnChange = [this] { SqlChanged(); };
+}
+
+TTarnQuery::~TTarnQuery() {
+  CloseWithoutEvents();
+  dataLink_.SetDataSource(nullptr);
+}
+
+std::string TTarnQuery::SQLText() const {
+  std::string text;
+  for (int i = 0; i < sql_.Count(); ++i) {
+    if (i) text += "\r\n";
+    text += sql_[i];
+  }
+  return text;
+}
+
+void TTarnQuery::SqlChanged() {
+  if (Active()) Close();
+  if (paramCheck_) params_.ParseSQL(SQLText());
+}
+
+void TTarnQuery::SetDataSource(TDataSource* source) {
+  if (source && source->DataSet() == this)
+    throw Exception("TTarnDataSet.SetDataSource - Invalid DataSource");
+  dataLink_.SetDataSource(source);
+}
+
+void TTarnQuery::BindParamsFromSource() {
+  TDataSet* ds = dataLink_.DataSet();
+  if (!ds || !ds->Active()) return;
+  for (TParam& p : params_) {
+    if (p.Bound()) continue;
+    if (TField* f = ds->FindField(p.Name)) {
+      p.SetValue(f->Value());
+      p.DataType = f->DataType();
+      // Taken from the source for this opening only; the next opening reads it again.
+      TVariant v = p.Value();
+      p.Clear();
+      p.SetValue(v);
+      p.Clear();
+      p.SetValue(v);
+    }
+  }
+}
+
+std::string TTarnQuery::CursorTableName() const { return result_->TableName; }
+std::string TTarnQuery::CursorDatabaseName() const {
+  return result_->DatabaseName.empty() && !result_->InMemory ? databaseName_ : result_->DatabaseName;
+}
+std::string TTarnQuery::CursorDatabaseFileName() const {
+  return result_->DatabaseName.empty() && !result_->InMemory ? databaseFileName_
+                                                              : result_->DatabaseFileName;
+}
+bool TTarnQuery::CursorInMemory() const { return result_->InMemory || inMemory_; }
+
+bool TTarnQuery::DatasetReadOnly() const { return !(requestLive_ && result_->Live); }
+
+void TTarnQuery::InternalOpen() {
+  TTarnSqlEngine* engine = SqlEngine();
+  if (!engine) throw Exception("TTarnQuery - SQL engine is not available.");
+  // Parameters that were not given a value take the data source's fields for this opening.
+  std::vector<std::string> borrowed;
+  if (TDataSet* ds = dataLink_.DataSet(); ds && ds->Active()) {
+    for (TParam& p : params_) {
+      if (p.Bound()) continue;
+      if (TField* f = ds->FindField(p.Name)) {
+        p.SetValue(f->Value());
+        p.DataType = f->DataType();
+        borrowed.push_back(p.Name);
+      }
+    }
+  }
+  *result_ = TTarnQueryResult{};
+  try {
+    engine->Open(*this, *result_);
+  } catch (...) {
+    for (const std::string& n : borrowed) params_.ParamByName(n).Clear();
+    throw;
+  }
+  for (const std::string& n : borrowed) params_.ParamByName(n).Clear();
+  TTarnDataset::InternalOpen();
+  TTarnCursor& c = Cursor();
+  // Hidden columns leave the field list; aliased ones show under their alias.
+  for (int i = FieldDefs().Count() - 1; i >= 0; --i) {
+    const std::string& name = FieldDefs()[i].Name;
+    bool hidden = std::any_of(result_->HiddenFields.begin(), result_->HiddenFields.end(),
+                              [&](const std::string& h) { return SameText(h, name); });
+    if (hidden) {
+      FieldDefs().Delete(i);
+      c.fieldMap.erase(c.fieldMap.begin() + i);
+    }
+  }
+  for (const auto& [field, alias] : result_->Aliases)
+    if (auto* def = FieldDefs().Find(field)) def->Name = alias;
+}
+
+void TTarnQuery::SelectInitialIndex() {
+  TTarnCursor& c = Cursor();
+  if (!result_->IndexName.empty()) {
+    int i = c.dm->FindIndex(result_->IndexName);
+    if (i >= 0) c.indexNo = i;
+  }
+  c.sqlFilter = result_->SqlFilter;
+  c.windowSkip = result_->WindowSkip;
+  c.windowMax = result_->WindowMax;
+  c.distinctFields = result_->DistinctFields;
+}
+
+void TTarnQuery::InternalClose() {
+  TTarnCursor& c = Cursor();
+  c.sqlFilter = nullptr;
+  c.windowSkip = 0;
+  c.windowMax = -1;
+  c.distinctFields.clear();
+  TTarnDatabaseManager* db = c.dbManager;
+  std::string table = result_->TableName;
+  bool temporary = result_->Temporary;
+  TTarnDataset::InternalClose();
+  if (temporary && db == nullptr) {
+    // nothing further: the database went with the cursor
+  }
+  (void)table;
+  result_->KeepAlive.reset();
+}
+
+void TTarnQuery::ExecSQL() {
+  TTarnSqlEngine* engine = SqlEngine();
+  if (!engine) throw Exception("TTarnQuery - SQL engine is not available.");
+  if (Active()) Close();
+  rowsAffected_ = engine->ExecSQL(*this);
+}
+
+void TTarnQuery::Reopen() {
+  if (reopening_ || !Active()) return;
+  reopening_ = true;
+  try {
+    Close();
+    Open();
+  } catch (...) {
+    reopening_ = false;
+    throw;
+  }
+  reopening_ = false;
+}
+
+void TTarnQuery::ParamsLink::ActiveChanged() {
+  if (Active()) query_->Reopen();
+}
+void TTarnQuery::ParamsLink::RecordChanged(TField* field) {
+  if (field == nullptr) query_->Reopen();
+}
+void TTarnQuery::ParamsLink::DataSetScrolled(int) { query_->Reopen(); }
+
+}  // namespace ll

@@ -1,0 +1,89 @@
+// TTarnQuery: runs SQL text against the databases of its session.
+//
+// Open runs the text and opens as a dataset over the cursor its last statement yields; ExecSQL
+// runs any statements. The statements themselves are carried out by the SQL engine, which plugs
+// in through TTarnSqlEngine (tarn_sql_engine.h); without one both raise
+// "TTarnQuery - SQL engine is not available.".
+#pragma once
+
+#include <string>
+
+#include "engine/dataset/tarn_dataset.h"
+#include "framework/db/data_source.h"
+#include "framework/db/params.h"
+#include "framework/db/strings.h"
+
+namespace ll {
+
+struct TTarnQueryResult;
+
+class TTarnQuery : public TTarnDataset {
+ public:
+  explicit TTarnQuery(TComponent* owner = nullptr);
+  ~TTarnQuery() override;
+
+  // Published properties, in order.
+  bool ParamCheck() const { return paramCheck_; }  // default true
+  void SetParamCheck(bool v) { paramCheck_ = v; }
+  bool RequestLive() const { return requestLive_; }  // default false
+  void SetRequestLive(bool v) { requestLive_ = v; }
+  // The statement text; changing it closes the query and (with ParamCheck) rebuilds Params from
+  // the ":name" markers, keeping values of parameters that stay.
+  TStrings& SQL() { return sql_; }
+  const TStrings& SQL() const { return sql_; }
+  TParams& Params() { return params_; }
+  const TParams& Params() const { return params_; }
+  TParam& ParamByName(std::string_view name) { return params_.ParamByName(name); }
+  // Parameters without a value take the same-named field of this source's dataset; the query
+  // re-opens when that dataset scrolls. A source whose dataset is this query raises
+  // "TTarnDataSet.SetDataSource - Invalid DataSource".
+  TDataSource* DataSource() const { return dataLink_.DataSource(); }
+  void SetDataSource(TDataSource* source);
+
+  // Runs every statement; the number of rows the last one changed.
+  void ExecSQL();
+  int RowsAffected() const { return rowsAffected_; }
+  // The SQL lines joined with line breaks.
+  std::string SQLText() const;
+
+  // Used by the SQL engine while opening: what the query opens over.
+  TTarnQueryResult& Result() const { return *result_; }
+
+ protected:
+  std::string CursorTableName() const override;
+  std::string CursorDatabaseName() const override;
+  std::string CursorDatabaseFileName() const override;
+  bool CursorInMemory() const override;
+  void SelectInitialIndex() override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool DatasetReadOnly() const override;
+
+ private:
+  // Re-opens when the data source's dataset moves.
+  class ParamsLink : public TDataLink {
+   public:
+    explicit ParamsLink(TTarnQuery* q) : query_(q) {}
+   protected:
+    void ActiveChanged() override;
+    void RecordChanged(TField* field) override;
+    void DataSetScrolled(int distance) override;
+   private:
+    TTarnQuery* query_;
+  };
+  friend class ParamsLink;
+  void SqlChanged();
+  void Reopen();
+  bool reopening_ = false;
+  void BindParamsFromSource();
+
+  bool paramCheck_ = true;
+  bool requestLive_ = false;
+  TStrings sql_;
+  TParams params_;
+  ParamsLink dataLink_{this};
+  int rowsAffected_ = 0;
+  std::unique_ptr<TTarnQueryResult> result_;
+};
+
+}  // namespace ll

@@ -1,0 +1,667 @@
+#include "engine/dataset/tarn_table.h"
+
+#include <algorithm>
+
+#include "engine/dataset/field_values.h"
+#include "engine/dataset/tarn_cursor.h"
+#include "engine/dataset/tarn_database.h"
+#include "engine/dataset/tarn_database_manager.h"
+#include "engine/dataset/tarn_session.h"
+#include "engine/index/index_messages.h"
+#include "engine/table/table_errors.h"
+#include "framework/core/format_settings.h"
+
+namespace ll {
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+// Field and index definitions in the table layer's form.
+::ll::TFieldDef ToEngine(const db::TFieldDef& d) {
+  ::ll::TFieldDef e;
+  e.name = d.Name;
+  e.type = d.DataType;
+  e.size = d.Size;
+  e.required = d.Required;
+  return e;
+}
+
+::ll::TIndexDef ToEngine(const db::TIndexDef& d) {
+  ::ll::TIndexDef e;
+  e.name = d.Name;
+  e.fields = d.Fields;
+  e.caseInsFields = d.CaseInsFields;
+  e.descFields = d.DescFields;
+  e.options = static_cast<uint8_t>(d.Options);
+  return e;
+}
+
+// The database a closed table works in for table operations (create, delete, restructure).
+class TableScope {
+ public:
+  TableScope(TTarnTable& table, const std::string& dbName, const std::string& dbFile,
+             bool inMemory)
+      : table_(table) {
+    TTarnSession* session = TTarnSession::Get(table.SessionName(), true);
+    db_ = session->FindDatabase(dbName);
+    if (!db_) {
+      own_ = std::make_unique<TTarnDatabase>(nullptr);
+      own_->SetSessionName(table.SessionName());
+      own_->SetDatabaseName(dbName.empty() && (inMemory || dbFile.empty()) ? "MEMORY" : dbName);
+      own_->SetDatabaseFileName(dbFile);
+      own_->SetInMemory(inMemory);
+      own_->SetTemporary(true);
+      db_ = own_.get();
+    }
+    if (!db_->Connected()) {
+      db_->Open();
+      openedHere_ = true;
+    }
+  }
+  ~TableScope() {
+    if (own_) {
+      try {
+        own_->Close();
+      } catch (...) {
+      }
+    } else if (openedHere_ && db_->DataSetCount() == 0 && !db_->KeepConnection()) {
+      try {
+        db_->Close();
+      } catch (...) {
+      }
+    }
+  }
+  TTarnDatabaseManager& Manager() { return *db_->Manager(); }
+  TAbstractPlainFileSystem& Fs() { return *db_->Manager()->FileSystem; }
+  bool Busy(const std::string& name) {
+    TTarnDataManager* dm = TTarnDataManagers::Find(Manager(), name);
+    return dm && dm->DatasetCount() > 0;
+  }
+
+ private:
+  TTarnTable& table_;
+  TTarnDatabase* db_ = nullptr;
+  std::unique_ptr<TTarnDatabase> own_;
+  bool openedHere_ = false;
+};
+
+}  // namespace
+
+TTarnTable::TTarnTable(TComponent* owner) : TTarnDataset(owner) {
+  masterLink_.OnMasterChange = [this] { MasterChanged(); };
+  masterLink_.OnMasterDisable = [this] { MasterChanged(); };
+}
+
+TTarnTable::~TTarnTable() {
+  CloseWithoutEvents();
+  masterLink_.OnMasterChange = nullptr;
+  masterLink_.OnMasterDisable = nullptr;
+  masterLink_.SetDataSource(nullptr);
+}
+
+void TTarnTable::SetTableName(const std::string& name) {
+  CheckInactive();
+  tableName_ = name;
+}
+
+void TTarnTable::SetReadOnly(bool v) {
+  CheckInactive();
+  readOnly_ = v;
+}
+
+void TTarnTable::SetInMemory(bool value) {
+  if (value == inMemory_) return;
+  if (Active()) {
+    // The table is reopened in the other mode.
+    Close();
+    inMemory_ = value;
+    Open();
+    return;
+  }
+  inMemory_ = value;
+}
+
+bool TTarnTable::AutoIndexes() const {
+  TTarnCursor& c = Cursor();
+  if (!c.dm) return autoIndexes_;
+  int count = 0;
+  for (int i = 0; i < c.dm->IndexCount(); ++i)
+    if (!c.dm->IndexHeader(i).name.empty() && c.dm->IndexHeader(i).name[0] == '@') ++count;
+  return count > 1;
+}
+
+// --- Index selection ---
+
+void TTarnTable::SelectInitialIndex() {
+  TTarnCursor& c = Cursor();
+  c.indexNo = 0;
+  if (!indexName_.empty()) {
+    int i = c.dm->FindIndex(indexName_);
+    if (i < 0) throw Exception("TTarnDataSet.InternalOpen - Invalid index name '" + indexName_ + "'");
+    c.indexNo = i;
+  } else if (!indexFieldNames_.empty()) {
+    int i = c.dm->FindIndexForFields(indexFieldNames_, "*", false);
+    if (i < 0)
+      throw Exception("TTarnDataSet.InternalOpen - Invalid index field names '" + indexFieldNames_ +
+                      "'");
+    c.indexNo = i;
+  }
+  restructureFieldDefs_ = FieldDefs();
+  restructureIndexDefs_.Clear();
+  indexDefs_.Clear();
+  for (const ::ll::TIndexDef& d : c.dm->IndexDefs()) {
+    db::TIndexDef def{d.name, d.fields, d.options, d.descFields, d.caseInsFields};
+    if (!d.name.empty() && d.name[0] != '@' && d.name[0] != '$') {
+      indexDefs_.Add(def.Name, def.Fields, def.Options) = def;
+      restructureIndexDefs_.Add(def.Name, def.Fields, def.Options) = def;
+    }
+  }
+}
+
+void TTarnTable::SetIndexName(const std::string& name) {
+  if (!Active()) {
+    indexName_ = name;
+    if (!name.empty()) indexFieldNames_.clear();
+    return;
+  }
+  CheckBrowseMode();
+  TTarnCursor& c = Cursor();
+  int i = 0;
+  if (!name.empty()) {
+    i = c.dm->FindIndex(name);
+    if (i < 0) throw Exception(msg::OpenIndexNotFound(name));
+  }
+  indexName_ = name;
+  indexFieldNames_.clear();
+  c.indexNo = i;
+  RebuildView();
+  First();
+}
+
+void TTarnTable::SetIndexFieldNames(const std::string& names) {
+  if (!Active()) {
+    indexFieldNames_ = names;
+    if (!names.empty()) indexName_.clear();
+    return;
+  }
+  CheckBrowseMode();
+  TTarnCursor& c = Cursor();
+  int i = 0;
+  if (!names.empty()) {
+    i = c.dm->FindIndexForFields(names, "*", false);
+    if (i < 0) {
+      indexFieldNames_.clear();
+      indexName_.clear();
+      c.indexNo = 0;
+      RebuildView();
+      First();
+      throw Exception("Index for fields \"" + names + "\" does not exist.");
+    }
+  }
+  indexFieldNames_ = names;
+  indexName_.clear();
+  c.indexNo = i;
+  RebuildView();
+  First();
+}
+
+std::vector<std::string> TTarnTable::GetIndexNames() const {
+  std::vector<std::string> names;
+  TTarnCursor& c = Cursor();
+  if (c.dm) {
+    for (int i = 0; i < c.dm->IndexCount(); ++i) names.push_back(c.dm->IndexHeader(i).name);
+  } else {
+    for (const db::TIndexDef& d : indexDefs_) names.push_back(d.Name);
+  }
+  return names;
+}
+
+int TTarnTable::IndexFieldCount() const {
+  TTarnCursor& c = Cursor();
+  return c.dm ? c.dm->IndexHeader(c.indexNo).FieldCount() : 0;
+}
+
+TField* TTarnTable::IndexFields(int index) const {
+  TTarnCursor& c = Cursor();
+  if (!c.dm) return nullptr;
+  const TIndexHeader& h = c.dm->IndexHeader(c.indexNo);
+  if (index < 0 || index >= h.FieldCount())
+    throw Exception("Error in TTarnDataSet.GetIndexField - invalid index, index = " +
+                    std::to_string(index));
+  return FindField(c.dm->FieldName(h.fields[index]));
+}
+
+// --- Master-detail ---
+
+void TTarnTable::SetMasterSource(TDataSource* source) {
+  if (source && source->DataSet() == this)
+    throw EDatabaseError("Circular datalinks are not allowed");
+  masterLink_.SetDataSource(source);
+  if (Active()) MasterChanged();
+}
+
+void TTarnTable::SetMasterFields(const std::string& names) {
+  masterFields_ = names;
+  masterLink_.SetFieldNames(names);
+  if (Active()) MasterChanged();
+}
+
+std::string TTarnTable::MasterCondition() const {
+  TTarnCursor& c = Cursor();
+  if (!c.dm || !masterLink_.Active()) return {};
+  std::vector<std::string> masterNames = SplitFieldNames(masterFields_);
+  if (masterNames.empty()) return {};
+  TDataSet* master = masterLink_.DataSet();
+  const TIndexHeader& h = c.dm->IndexHeader(c.indexNo);
+  std::string condition;
+  for (size_t i = 0; i < masterNames.size(); ++i) {
+    if (static_cast<int>(i) >= h.FieldCount())
+      throw Exception("Error in TTarnDataSet.GetIndexField - invalid index, index = " +
+                      std::to_string(i));
+    std::string detailName = c.dm->FieldName(h.fields[i]);
+    TField* mf = master->FieldByName(masterNames[i]);
+    TVariant v = mf->Value();
+    std::string text = v.IsNullOrEmpty() ? std::string() : mf->AsString();
+    if (text.empty()) {
+      condition += i == 0 ? "([" + detailName + "] IS NULL )" : " and ([" + detailName + "] IS NULL)";
+      continue;
+    }
+    TFieldType t = mf->DataType();
+    bool quoted = IsStringFieldType(t) || IsDateTimeFieldType(t) || IsBlobFieldType(t);
+    if (!quoted && (IsFloatFieldType(t))) {
+      // Numbers go in with a point, whatever the decimal separator.
+      FormatSettings fs = Formats();
+      fs.DecimalSeparator = '.';
+      text = FloatToStr(v.AsFloat(), fs);
+    }
+    if (t == TFieldType::ftBoolean) text = v.AsBoolean() ? "true" : "false";
+    std::string term = "([" + detailName + "] = " + (quoted ? Quote(text) : text) + ")";
+    condition += i == 0 ? term : " and " + term;
+  }
+  return condition;
+}
+
+void TTarnTable::InitNewRecordFromMaster() {
+  TTarnCursor& c = Cursor();
+  if (!c.dm || !masterLink_.Active()) return;
+  std::vector<std::string> masterNames = SplitFieldNames(masterFields_);
+  const TIndexHeader& h = c.dm->IndexHeader(c.indexNo);
+  const TRecordLayout& layout = c.dm->Layout();
+  for (size_t i = 0; i < masterNames.size() && static_cast<int>(i) < h.FieldCount(); ++i) {
+    int ef = h.fields[i];
+    if (ef < 0) continue;
+    TVariant v = masterLink_.DataSet()->FieldByName(masterNames[i])->Value();
+    try {
+      layout.SetValue(c.edit.data(), ef, VariantToEngine(v, layout.Field(ef).type));
+    } catch (const Exception&) {
+      // A master value the detail field cannot hold leaves the field empty.
+    }
+  }
+}
+
+void TTarnTable::MasterChanged() {
+  if (!Active() || !Cursor().dm) return;
+  CheckBrowseMode();
+  RebuildView();
+  First();
+}
+
+// --- Ranges ---
+
+void TTarnTable::SetRange(const std::vector<TVariant>& startValues,
+                          const std::vector<TVariant>& endValues, bool startExclusive,
+                          bool endExclusive) {
+  CheckBrowseMode();
+  TTarnCursor& c = Cursor();
+  const TIndexHeader& h = c.dm->IndexHeader(c.indexNo);
+  const TRecordLayout& layout = c.dm->Layout();
+  auto makeKey = [&](const std::vector<TVariant>& values, std::vector<uint8_t>& key) {
+    key = c.dm->NewRecord();
+    int n = std::min<int>(static_cast<int>(values.size()), h.FieldCount());
+    for (int i = 0; i < n; ++i) {
+      int ef = h.fields[i];
+      TFieldType t = ef < 0 ? TFieldType::ftInteger : layout.Field(ef).type;
+      layout.SetValue(key.data(), ef, VariantToEngine(values[i], t));
+    }
+    return n;
+  };
+  c.rangeStartFields = makeKey(startValues, c.rangeStart);
+  c.rangeEndFields = makeKey(endValues, c.rangeEnd);
+  c.startExclusive = startExclusive;
+  c.endExclusive = endExclusive;
+  c.rangeActive = true;
+  RebuildView();
+  First();
+}
+
+void TTarnTable::CancelRange() {
+  TTarnCursor& c = Cursor();
+  if (!c.rangeActive) return;
+  CheckBrowseMode();
+  c.rangeActive = false;
+  RebuildView();
+  First();
+}
+
+// --- Table operations ---
+
+void TTarnTable::InternalOpen() {
+  if (tableName_.empty()) throw Exception("TTarnDataset.OpenTable - table \"\" does not exist.");
+  TTarnDataset::InternalOpen();
+}
+
+bool TTarnTable::Exists() const {
+  TTarnCursor& c = Cursor();
+  if (c.dm) return true;
+  try {
+    TableScope scope(const_cast<TTarnTable&>(*this), databaseName_, databaseFileName_, inMemory_);
+    return TTarnDataManager::TableExists(scope.Fs(), tableName_);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+void TTarnTable::CreateTable() {
+  if (Active())
+    throw Exception("TTarnDataSet.InternalCreateTable - Cannot perform this operation on an open DataSet.");
+  for (int i = 0; i < FieldCount(); ++i) {
+    TField* f = Fields(i);
+    if (f->FieldKind() == fkData && FieldDefs().IndexOf(f->FieldName()) < 0)
+      FieldDefs().Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+  }
+  TableScope scope(*this, databaseName_, databaseFileName_, inMemory_);
+  if (scope.Busy(tableName_))
+    throw Exception("TTarnDataSet.InternalCreateTable - Table is busy, table " + tableName_);
+  if (blobBlockSize_ < 1)
+    throw Exception("TTarnDataSet.InternalCreateTable - BlobBlockSize must be > 0");
+  TCreateTableParams params;
+  for (const db::TFieldDef& d : FieldDefs()) params.fields.push_back(ToEngine(d));
+  for (const db::TIndexDef& d : indexDefs_) params.indexes.push_back(ToEngine(d));
+  params.autoIndexes = autoIndexes_;
+  params.options.blobBlockSize = blobBlockSize_;
+  params.options.blobCompression = blobCompression_;
+  params.options.encrypted = encrypted_;
+  params.options.password = password_;
+  TTarnDataManager::CreateTable(scope.Fs(), tableName_, params);
+}
+
+void TTarnTable::DeleteTable() {
+  if (Active()) throw Exception("Error in TTarnDataset.InternalDeleteTable - table is opened.");
+  TableScope scope(*this, databaseName_, databaseFileName_, inMemory_);
+  if (scope.Busy(tableName_))
+    throw Exception("TTarnDataSet.InternalDeleteTable - Table is busy, table " + tableName_);
+  TTarnDataManager::DeleteTable(scope.Fs(), tableName_);
+}
+
+void TTarnTable::RenameTable(const std::string& newName) {
+  if (Active()) throw Exception("Error in TTarnDataset.InternalRenameTable - table is opened.");
+  TableScope scope(*this, databaseName_, databaseFileName_, inMemory_);
+  if (scope.Busy(tableName_))
+    throw Exception("TTarnDataSet.InternalRenameTable - Table is busy, table " + tableName_);
+  TTarnDataManager::RenameTable(scope.Fs(), tableName_, newName);
+  tableName_ = newName;
+}
+
+void TTarnTable::SaveTable() {
+  if (!Active()) throw Exception("TTarnDataset.InternalSaveTable - table is not opened.");
+  if (!inMemory_) throw Exception("TTarnDataset.InternalSaveTable - table is not in in-memory mode.");
+  // Memory stores live until the program ends; a table opened in memory is its own store.
+}
+
+void TTarnTable::AddIndex(const std::string& name, const std::string& fields, TIndexOptions options,
+                          const std::string& descFields, const std::string& caseInsFields) {
+  bool wasActive = Active();
+  if (!wasActive) Open();
+  TTarnCursor& c = Cursor();
+  if (!c.dm) throw Exception("Error in TTarnDataset.InternalAddIndex - table is not opened.");
+  try {
+    ::ll::TIndexDef def;
+    def.name = name;
+    def.fields = fields;
+    def.options = static_cast<uint8_t>(options);
+    def.descFields = descFields;
+    def.caseInsFields = caseInsFields;
+    c.dm->AddIndex(def);
+    indexDefs_.Add(name, fields, options);
+    RebuildView();
+  } catch (...) {
+    if (!wasActive) Close();
+    throw;
+  }
+  if (!wasActive) Close();
+}
+
+void TTarnTable::DeleteIndex(const std::string& name) {
+  bool wasActive = Active();
+  if (!wasActive) Open();
+  TTarnCursor& c = Cursor();
+  if (!c.dm) throw Exception("Error in TTarnDataset.InternalDeleteIndex - table is not opened.");
+  try {
+    int current = c.indexNo;
+    std::string currentName = c.dm->IndexHeader(current).name;
+    c.dm->DeleteIndex(name);
+    int i = indexDefs_.IndexOf(name);
+    if (i >= 0) indexDefs_.Delete(i);
+    int again = c.dm->FindIndex(currentName);
+    c.indexNo = again < 0 ? 0 : again;
+    RebuildView();
+  } catch (...) {
+    if (!wasActive) Close();
+    throw;
+  }
+  if (!wasActive) Close();
+}
+
+std::string TTarnTable::CreateTemporaryIndex(const std::string& fields,
+                                             const std::string& descFields,
+                                             const std::string& caseInsFields) {
+  TTarnCursor& c = Cursor();
+  if (!c.dm) throw Exception("Error in TTarnDataset.CreateTemporaryIndex - table is not opened.");
+  return c.dm->AddTemporaryIndex(fields, descFields, caseInsFields);
+}
+
+void TTarnTable::ImportTable(TDataSet* source, const TIndexDefs* indexDefs) {
+  if (!source) return;
+  bool sourceWasActive = source->Active();
+  if (!sourceWasActive) source->Open();
+  FieldDefs().Clear();
+  for (int i = 0; i < source->FieldCount(); ++i) {
+    TField* f = source->Fields(i);
+    if (f->FieldKind() == fkData) FieldDefs().Add(f->FieldName(), f->DataType(), f->Size(), false);
+  }
+  if (indexDefs) indexDefs_ = *indexDefs;
+  CreateTable();
+  Open();
+  TBookmark saved = source->GetBookmark();
+  source->DisableControls();
+  try {
+    source->First();
+    while (!source->Eof()) {
+      Append();
+      for (int i = 0; i < source->FieldCount(); ++i) {
+        TField* f = source->Fields(i);
+        if (f->FieldKind() != fkData) continue;
+        if (TField* target = FindField(f->FieldName())) target->SetValue(f->Value());
+      }
+      Post();
+      source->Next();
+    }
+  } catch (...) {
+    source->EnableControls();
+    throw;
+  }
+  source->EnableControls();
+  if (!saved.empty() && source->BookmarkValid(saved)) source->GotoBookmark(saved);
+  if (!sourceWasActive) source->Close();
+}
+
+void TTarnTable::RestructureTable() {
+  DoRestructure(encrypted_, password_, blobCompression_, blobBlockSize_);
+}
+
+void TTarnTable::RestructureTable(bool encrypted, const std::string& password,
+                                  TCompressionLevel blobCompression, int blobBlockSize) {
+  DoRestructure(encrypted, password, blobCompression, blobBlockSize);
+}
+
+void TTarnTable::DoRestructure(bool encrypted, const std::string& password,
+                               TCompressionLevel compression, int blockSize) {
+  if (Active())
+    throw Exception("Error in TTarnDataset.InternalRestructureTable - table is opened.");
+  TableScope scope(*this, databaseName_, databaseFileName_, inMemory_);
+  if (scope.Busy(tableName_))
+    throw Exception("TTarnDataSet.InternalRestructureTable - Table is busy, table " + tableName_);
+  TAbstractPlainFileSystem& fs = scope.Fs();
+  std::string backup = tableName_ + "_backup";
+  for (int n = 0; TTarnDataManager::TableExists(fs, backup); ++n)
+    backup = tableName_ + "_backup" + std::to_string(n);
+  TFieldDefs fieldDefs = restructureFieldDefs_;
+  TIndexDefs indexDefs = restructureIndexDefs_;
+
+  TTarnDataManager::RenameTable(fs, tableName_, backup);
+  auto source = std::make_unique<TTarnDataManager>(fs, backup);
+  TOpenOptions openOptions;
+  openOptions.password = password_;
+  TOpenResult opened = source->OpenTable(openOptions);
+  if (!opened.Ok()) {
+    source.reset();
+    TTarnDataManager::RenameTable(fs, backup, tableName_);
+    throw Exception("Error in TTarnDataset.RestructureTable - " +
+                    (opened.message.empty() ? std::string("TTarnDataset.OpenTable - error.")
+                                            : opened.message));
+  }
+  bool sourceAuto = false;
+  {
+    int count = 0;
+    for (int i = 0; i < source->IndexCount(); ++i)
+      if (source->IndexHeader(i).IsAutomatic()) ++count;
+    sourceAuto = count > 1;
+  }
+  std::unique_ptr<TTarnDataManager> target;
+  auto restore = [&]() {
+    try {
+      if (target) target->CloseTable();
+    } catch (...) {
+    }
+    target.reset();
+    try {
+      TTarnDataManager::DeleteTable(fs, tableName_);
+    } catch (...) {
+    }
+    try {
+      source->CloseTable();
+    } catch (...) {
+    }
+    source.reset();
+    TTarnDataManager::RenameTable(fs, backup, tableName_);
+  };
+  try {
+    TCreateTableParams params;
+    for (const db::TFieldDef& d : fieldDefs) params.fields.push_back(ToEngine(d));
+    for (const db::TIndexDef& d : indexDefs)
+      if (d.Name.empty() || d.Name[0] != '@') params.indexes.push_back(ToEngine(d));
+    params.autoIndexes = autoIndexes_ || sourceAuto;
+    params.options.encrypted = encrypted;
+    params.options.password = password;
+    params.options.blobCompression = compression;
+    params.options.blobBlockSize = blockSize;
+    TTarnDataManager::CreateTable(fs, tableName_, params);
+    target = std::make_unique<TTarnDataManager>(fs, tableName_);
+    TOpenOptions targetOptions;
+    targetOptions.password = password;
+    TOpenResult r = target->OpenTable(targetOptions);
+    if (!r.Ok()) throw Exception(r.message.empty() ? "TTarnDataset.OpenTable - error." : r.message);
+  } catch (const Exception& e) {
+    std::string message = e.what();
+    restore();
+    throw Exception("Error in TTarnDataset.RestructureTable - " + message);
+  }
+  try {
+    const TRecordLayout& src = source->Layout();
+    const TRecordLayout& dst = target->Layout();
+    // Where each source field goes: same name, else a renamed field of the same type at the
+    // same position whose name the source does not have, else nowhere.
+    std::vector<int> mapping(src.FieldCount(), -2);
+    for (int i = 0; i < src.FieldCount(); ++i) {
+      const std::string& name = src.Field(i).name;
+      if (auto j = target->FindFieldNo(name)) {
+        mapping[i] = *j;
+      } else if (i < dst.FieldCount() && !source->FindFieldNo(dst.Field(i).name) &&
+                 dst.Field(i).type == src.Field(i).type) {
+        mapping[i] = i;
+      }
+    }
+    const std::vector<int32_t> order = source->IndexList(0);
+    int total = static_cast<int>(order.size());
+    double percent = 0;
+    for (int k = 0; k < total; ++k) {
+      int rec = order[k];
+      std::vector<uint8_t> in;
+      {
+        const uint8_t* p = source->Record(rec);
+        in.assign(p, p + src.RecordSize());
+      }
+      std::vector<uint8_t> out = target->NewRecord();
+      std::vector<std::string> blobBytes;
+      std::vector<int> blobFields;
+      for (int i = 0; i < src.FieldCount(); ++i) {
+        int j = mapping[i];
+        if (j == -2) continue;
+        TFieldType st = src.Field(i).type;
+        TFieldType dt = j < 0 ? TFieldType::ftInteger : dst.Field(j).type;
+        if (IsBlobFieldType(st)) {
+          std::vector<uint8_t> bytes = source->ReadBlob(rec, i);
+          if (bytes.empty()) continue;
+          std::string s(bytes.begin(), bytes.end());
+          if (j >= 0 && IsBlobFieldType(dt)) {
+            blobBytes.push_back(s);
+            blobFields.push_back(j);
+          } else if (j >= 0) {
+            dst.SetValue(out.data(), j, VariantToEngine(TVariant(s), dt));
+          }
+          continue;
+        }
+        if (src.IsNull(in.data(), i)) continue;
+        TVariant v = EngineToVariant(src.GetValue(in.data(), i), st);
+        if (v.IsNullOrEmpty()) continue;
+        if (j >= 0 && IsBlobFieldType(dt)) {
+          blobBytes.push_back(v.AsString());
+          blobFields.push_back(j);
+        } else {
+          dst.SetValue(out.data(), j, VariantToEngine(v, dt));
+        }
+      }
+      // Ids survive: the counter is set just below the record's id before it is inserted.
+      int32_t id = src.Id(in.data());
+      target->SetLastId(id - 1);
+      dst.SetId(out.data(), id);
+      std::vector<TBlobWrite> blobs;
+      for (size_t b = 0; b < blobFields.size(); ++b) blobs.push_back(TBlobWrite{blobFields[b], blobBytes[b]});
+      target->InsertRecord(out, blobs);
+      percent += 100.0 / total;
+      if (OnProgress) OnProgress(this, percent, ppRestructure);
+    }
+    int32_t lastId = source->LastId();
+    if (target->LastId() < lastId) target->SetLastId(lastId);
+  } catch (const Exception& e) {
+    std::string message = e.what();
+    restore();
+    throw Exception("Error in TTarnDataset.RestructureTable - error while saving data. "
+                    "Restructure aborted. " + message);
+  }
+  target->CloseTable();
+  target.reset();
+  source->CloseTable();
+  source.reset();
+  TTarnDataManager::DeleteTable(fs, backup);
+  if (OnProgress) OnProgress(this, 100, ppRestructure);
+}
+
+}  // namespace ll
