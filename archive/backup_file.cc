@@ -35,7 +35,7 @@ std::string VolumeFileName(const std::string& archiveName, int volume) {
   std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
                          ? archiveName.substr(0, dot)
                          : archiveName;
-  char digits[8];
+  char digits[16];
   std::snprintf(digits, sizeof digits, ".%03d", volume);
   return base + digits;
 }
@@ -49,8 +49,8 @@ void TBackupFile::SetBackupMode(TBackupMode mode) {
 }
 
 int TBackupFile::CompressionRate() const {
-  if (totalSize_ == 0) return 0;
-  return static_cast<int>(100 - writtenBytes_ * 100 / totalSize_);
+  if (rateTotal_ == 0) return 0;
+  return static_cast<int>(100 - writtenBytes_ * 100 / rateTotal_);
 }
 
 void TBackupFile::Fail(TArchiveError code) {
@@ -267,7 +267,7 @@ class TBackupFile::Writer {
       return false;
     }
     ++volume_;
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "NEXT:DISK%03d", volume_);
     WriteInt(static_cast<int32_t>(std::strlen(name)));
     WriteOrFail(name, std::strlen(name));
@@ -334,8 +334,17 @@ bool TBackupFile::Backup(const std::vector<std::string>& fileSpecs,
   fileCount_ = static_cast<int32_t>(items.size());
 
   std::string tempPath;
+  // The temporary list goes also when a handler's exception ends the run.
+  struct TempRemover {
+    std::string& path;
+    ~TempRemover() {
+      if (!path.empty()) ::unlink(path.c_str());
+    }
+  } tempRemover{tempPath};
   auto finish = [&](bool result) {
     if (!tempPath.empty()) ::unlink(tempPath.c_str());
+    tempPath.clear();
+    rateTotal_ = totalSize_;
     if (setArchiveFlag_) flags_.Save();
     currentFile_.clear();
     RaiseProgress("", 100);

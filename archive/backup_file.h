@@ -185,7 +185,8 @@ class TBackupFile {
   int32_t processedFiles_ = 0;
   int64_t totalSize_ = 0;
   int64_t processedBytes_ = 0;
-  int64_t writtenBytes_ = 0;
+  int64_t writtenBytes_ = 0;  // changed by backups only
+  int64_t rateTotal_ = 0;     // TotalSize of the last backup, for CompressionRate
   std::string currentFile_;
 };
 

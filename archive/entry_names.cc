@@ -70,7 +70,8 @@ bool RestoreTargetName(std::string_view storedName, std::string_view targetFolde
   std::vector<std::string_view> parts;
   if (!SafeComponents(rest, &parts)) return false;
   if (targetFolder.empty()) {
-    *target = (rooted ? "/" : "") + Join(parts);
+    std::string joined = Join(parts);
+    *target = rooted ? "/" + joined : joined;
   } else {
     *target = std::string(targetFolder) + Join(parts);
   }
