@@ -62,9 +62,10 @@ void TPdfNumber::WriteValueToStream(std::string& out) const { AppendInt(out, val
 void TPdfReal::WriteValueToStream(std::string& out) const { out += FormatReal(value_); }
 
 void TPdfText::WriteValueToStream(std::string& out) const {
-  // The writer's code page has no double-byte characters (IsDbcsLeadByte), so the
-  // UTF-16 hexadecimal form is never chosen.
-  AppendEscapedText(out, value_);
+  // The writer's code page has no double-byte characters (IsDbcsLeadByte), so the language-tagged
+  // form for them is never needed; see AppendTextString for the bytes PDFDocEncoding reads
+  // differently.
+  AppendTextString(out, value_);
 }
 
 void TPdfName::WriteValueToStream(std::string& out) const { out += EscapeName(value_); }

@@ -26,6 +26,7 @@ class TPdfOutputStream {
 // A stream in memory; Data() is the written file.
 class TPdfMemoryStream : public TPdfOutputStream {
  public:
+  using TPdfOutputStream::Write;
   void Write(const char* data, size_t size) override;
   int64_t Position() const override { return static_cast<int64_t>(position_); }
   void SetPosition(int64_t position) override;
@@ -46,6 +47,7 @@ class TPdfFileStream : public TPdfOutputStream {
   TPdfFileStream(const TPdfFileStream&) = delete;
   TPdfFileStream& operator=(const TPdfFileStream&) = delete;
 
+  using TPdfOutputStream::Write;
   void Write(const char* data, size_t size) override;
   int64_t Position() const override { return position_ + static_cast<int64_t>(buffer_.size()); }
   void SetPosition(int64_t position) override;

@@ -54,7 +54,9 @@ void AppendContentNumber(std::string& out, double v) {
     out.push_back('0');
     return;
   }
-  const double scaled = std::trunc(v * 100.0 + 0.5);
+  // Halves round away from zero on both sides, so a negative value is written as the mirror of
+  // its positive counterpart (-30 stays -30, not -29.99).
+  const double scaled = v < 0 ? -std::trunc(-v * 100.0 + 0.5) : std::trunc(v * 100.0 + 0.5);
   if (std::fabs(scaled) >= 9.0e15) {
     // Far beyond any page; written whole, still without an exponent.
     char buffer[400];
@@ -122,6 +124,39 @@ std::string EscapeText(std::string_view text) {
   out.reserve(text.size() + 2);
   AppendEscapedText(out, text);
   return out;
+}
+
+char16_t WinAnsiToUnicode(unsigned char c) {
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  return c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : static_cast<char16_t>(c);
+}
+
+void AppendTextString(std::string& out, std::string_view text) {
+  bool differs = false;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 0x80 && c <= 0xA0) || c == 0xAD) {
+      differs = true;
+      break;
+    }
+  }
+  if (!differs) {
+    AppendEscapedText(out, text);
+    return;
+  }
+  out += "<FEFF";
+  for (char ch : text) {
+    const char16_t u = WinAnsiToUnicode(static_cast<unsigned char>(ch));
+    out.push_back(kHexDigits[(u >> 12) & 0x0F]);
+    out.push_back(kHexDigits[(u >> 8) & 0x0F]);
+    out.push_back(kHexDigits[(u >> 4) & 0x0F]);
+    out.push_back(kHexDigits[u & 0x0F]);
+  }
+  out.push_back('>');
 }
 
 std::string EscapeName(std::string_view name) {

@@ -11,9 +11,10 @@ namespace ll::pdf {
 // time (0 is 1899-12-30 00:00:00).
 using TDateTime = double;
 
-// A content-stream number: v rounded as trunc(v * 100 + 0.5) / 100 and written in the shortest
-// decimal form ("14", "762.5", "0.5"; -1.234 gives "-1.22"). Never an exponent; a value that is
-// not finite is written as 0, so a bad coordinate cannot corrupt the stream.
+// A content-stream number: v rounded to hundredths, halves away from zero
+// (trunc(|v| * 100 + 0.5) / 100 with v's sign), written in the shortest decimal form ("14",
+// "762.5", "0.5", "-1.23" for -1.234). Never an exponent; a value that is not finite is written
+// as 0, so a bad coordinate cannot corrupt the stream.
 void AppendContentNumber(std::string& out, double v);
 std::string FormatContentNumber(double v);
 
@@ -24,6 +25,16 @@ std::string FormatReal(double v);
 // including those above 127, are copied unchanged; no octal escapes are produced.
 void AppendEscapedText(std::string& out, std::string_view text);
 std::string EscapeText(std::string_view text);
+
+// A text string as written for the information dictionary and other text objects: the escaped
+// form above, unless the text holds a byte that PDFDocEncoding reads differently from the
+// Windows-1252 code page (0x80..0xA0, 0xAD: the euro sign, typographic quotes, the no-break space);
+// then "<FEFF" + the text as UTF-16BE in upper-case hexadecimal + ">", so readers show the
+// characters that were meant.
+void AppendTextString(std::string& out, std::string_view text);
+
+// The Unicode code point of a Windows-1252 byte (the five unused bytes map to themselves).
+char16_t WinAnsiToUnicode(unsigned char c);
 
 // The name form: "/" + the bytes, where bytes outside 0x21..0x7E and the delimiters
 // # % ( ) / < > [ ] { } are written as "#" and two upper-case hexadecimal digits.

@@ -1,0 +1,220 @@
+// TPdfCanvas: operators, the page's text state, measurement and laying text out in rectangles.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "delivery/pdf/pdf_canvas.h"
+#include "delivery/pdf/pdf_doc.h"
+#include "delivery/pdf/pdf_exceptions.h"
+#include "delivery/pdf/pdf_image.h"
+#include "tests/delivery/pdf/pdf_test_support.h"
+
+namespace ll::pdf {
+namespace {
+
+class CanvasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc_.SetClock(test::FixedNow);
+    doc_.NewDoc();
+    doc_.AddPage();
+    canvas_ = doc_.GetCanvas();
+  }
+  // What was written after the page's opening "/F0 10 Tf" line.
+  std::string Written() {
+    const std::string content = test::PageContent(doc_);
+    EXPECT_EQ(content.rfind("/F0 10 Tf\n", 0), 0u);
+    return content.substr(10);
+  }
+  TPdfDoc doc_;
+  TPdfCanvas* canvas_ = nullptr;
+};
+
+TEST_F(CanvasTest, OperatorsAreWrittenOneLineEach) {
+  canvas_->GSave();
+  canvas_->Concat(1, 0, 0, 1, 10.5, -2.25);
+  canvas_->SetDash({0}, 0);
+  canvas_->SetDash({16, 8}, 0);
+  canvas_->SetDash({}, 3);
+  canvas_->SetLineWidth(0.5);
+  canvas_->MoveTo(1, 2);
+  canvas_->LineTo(3, 4);
+  canvas_->Rectangle(1, 2, 3, 4);
+  canvas_->ClosePath();
+  canvas_->EndPath();
+  canvas_->Stroke();
+  canvas_->ClosePathStroke();
+  canvas_->Fill();
+  canvas_->ClosePathFillStroke();
+  canvas_->Clip();
+  canvas_->SetRGBFillColor(255);
+  canvas_->SetRGBStrokeColor(0x00FF8000);
+  canvas_->SetRGBFillColor(-2147483643);  // a system colour code prints black
+  canvas_->SetRGBFillColor(0x7F123456);   // the top byte is ignored
+  canvas_->BeginText();
+  canvas_->MoveTextPoint(72, 700);
+  canvas_->MoveToNextLine();
+  canvas_->ShowText("a (b) c\\d\r\n");
+  canvas_->EndText();
+  canvas_->GRestore();
+  EXPECT_EQ(Written(),
+            "q\n1 0 0 1 10.5 -2.25 cm\n[] 0 d\n[16 8 ] 0 d\n[] 3 d\n0.5 w\n1 2 m\n3 4 l\n"
+            "1 2 3 4 re\nh\nn\nS\ns\nf\nb\nW\n1 0 0 rg\n0 0.5 1 RG\n0 0 0 rg\n0.34 0.2 0.07 rg\n"
+            "BT\n72 700 Td\nT*\n(a \\(b\\) c\\\\d\\r\\n) Tj\nET\nQ\n");
+}
+
+TEST_F(CanvasTest, TextStateIsWrittenOnlyWhenItChanges) {
+  canvas_->SetFont("Arial", 10);  // already current: nothing
+  canvas_->SetFont("Arial", 12);
+  canvas_->SetFont("Arial", 12);
+  canvas_->SetCharSpace(0);  // the page default: nothing
+  canvas_->SetCharSpace(1.5f);
+  canvas_->SetCharSpace(1.5f);
+  canvas_->SetWordSpace(2);
+  canvas_->SetWordSpace(2);
+  canvas_->SetLeading(14);
+  canvas_->SetLeading(14);
+  canvas_->SetHorizontalScaling(100);
+  canvas_->SetHorizontalScaling(80);
+  canvas_->SetFont("Times-Italic", 12);
+  EXPECT_EQ(Written(), "/F0 12 Tf\n1.5 Tc\n2 Tw\n14 TL\n80 Tz\n/F1 12 Tf\n");
+}
+
+TEST_F(CanvasTest, EachPageStartsFromTheDefaultsAndReturningRestoresState) {
+  TPdfDictionary* first = canvas_->GetPage();
+  canvas_->SetFont("Times-Roman", 14);
+  canvas_->SetLeading(16);
+  doc_.AddPage();
+  // The new page selects Helvetica 10 again and writes the default leading again when needed.
+  EXPECT_EQ(test::PageContent(doc_), "/F0 10 Tf\n");
+  EXPECT_EQ(canvas_->Attribute().Leading(), 0);
+  canvas_->SetLeading(16);
+  EXPECT_EQ(test::PageContent(doc_), "/F0 10 Tf\n16 TL\n");
+  TPdfDictionary* fonts = canvas_->GetPage()->PdfDictionaryByName("Resources")->PdfDictionaryByName("Font");
+  EXPECT_NE(fonts->ValueByName("F0"), nullptr);
+  EXPECT_EQ(fonts->ValueByName("F1"), nullptr);
+
+  canvas_->SetPage(first);
+  EXPECT_EQ(canvas_->Attribute().Font()->Name(), "Times-Roman");
+  EXPECT_EQ(canvas_->Attribute().FontSize(), 14);
+  EXPECT_EQ(canvas_->Attribute().Leading(), 16);
+  canvas_->SetFont("Times-Roman", 14);
+  EXPECT_EQ(test::PageContent(doc_), "/F0 10 Tf\n/F1 14 Tf\n16 TL\n");
+}
+
+TEST_F(CanvasTest, RefusedValuesKeepTheOldValueAndWriteNothing) {
+  struct Case {
+    const char* message;
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"SetWordSpace --invalid word space", [&] { canvas_->SetWordSpace(-0.5f); }},
+      {"SetCharSpace --invalid char space", [&] { canvas_->SetCharSpace(-31); }},
+      {"SetCharSpace --invalid char space", [&] { canvas_->SetCharSpace(301); }},
+      {"SetCharSpace --invalid font size", [&] { canvas_->SetFont("Arial", 300.5f); }},
+      {"SetCharSpace --invalid font size", [&] { canvas_->SetFont("Arial", -1); }},
+      {"SetCharSpace --invalid font size", [&] { canvas_->SetFont("Arial", 0.0f / 0.0f); }},
+      {"SetHorizontalScaling --invalid font size", [&] { canvas_->SetHorizontalScaling(9); }},
+      {"SetHorizontalScaling --invalid font size", [&] { canvas_->SetHorizontalScaling(301); }},
+      {"SetLeading --invalid font size", [&] { canvas_->SetLeading(-1); }},
+      {"SetLeading --invalid font size", [&] { canvas_->SetLeading(300.01f); }},
+      {"DrawXObject --XObject not found: Logo", [&] { canvas_->DrawXObject(0, 0, 1, 1, "Logo"); }},
+      {"DrawXObjectEx --XObject not found: Logo",
+       [&] { canvas_->DrawXObjectEx(0, 0, 1, 1, 0, 0, 1, 1, "Logo"); }},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no failure for: " << c.message;
+    } catch (const EPdfInvalidValue& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+  EXPECT_EQ(Written(), "");
+  EXPECT_EQ(canvas_->Attribute().FontSize(), 10);
+  EXPECT_EQ(canvas_->Attribute().CharSpace(), 0);
+  // The limits themselves are accepted.
+  canvas_->SetCharSpace(-30);
+  canvas_->SetLeading(300);
+  canvas_->SetFont("Arial", 300);
+  EXPECT_EQ(Written(), "-30 Tc\n300 TL\n/F0 300 Tf\n");
+}
+
+TEST_F(CanvasTest, MeasuresWithTheFontWidths) {
+  EXPECT_NEAR(canvas_->TextWidth("Hello"), 22.78, 1e-4);
+  EXPECT_EQ(FormatContentNumber(canvas_->TextWidth("Hello")), "22.78");
+  EXPECT_EQ(canvas_->MeasureText("Hello", 22.78f), 5);
+  EXPECT_EQ(canvas_->MeasureText("Hello", 22.7f), 4);
+  EXPECT_EQ(canvas_->MeasureText("Hello", 7.2f), 0);
+  // Word space counts for every space but a last one; char space joins characters only.
+  canvas_->SetWordSpace(5);
+  canvas_->SetCharSpace(1);
+  EXPECT_NEAR(canvas_->TextWidth("a b "), 5.56f + 1 + 2.78f + 5 + 1 + 5.56f + 1 + 2.78f, 1e-4);
+  // Codes without a width (controls, no-break space, soft hyphen) advance by nothing, not even
+  // the character spacing.
+  EXPECT_NEAR(canvas_->TextWidth(std::string("\t\xA0\xAD") + "a"), 5.56f, 1e-4);
+  canvas_->SetHorizontalScaling(50);
+  EXPECT_NEAR(canvas_->TextWidth("Hello"), 22.78f / 2 + 4, 1e-4);
+}
+
+TEST_F(CanvasTest, SingleLineWiderThanItsRectangleIsCutWithoutANewLine) {
+  canvas_->TextRect({100, 700, 130, 650}, "Hello world", false);
+  EXPECT_EQ(Written(), "BT\n100 691.5 Td\n(Hello ) Tj\nET\n");
+}
+
+TEST_F(CanvasTest, WordWrapBreaksBeforeAWordThatWouldPassTheRightEdge) {
+  canvas_->SetLeading(12);
+  canvas_->TextRect({0, 100, 60, 0}, "Hello Hello Hello", true);
+  EXPECT_EQ(Written(), "12 TL\nBT\n0 91.5 Td\n(Hello Hello ) Tj\nT*\n(Hello) Tj\nET\n");
+}
+
+TEST_F(CanvasTest, CrLfBreaksLinesUntilTheBottomIsReached) {
+  canvas_->SetLeading(12);
+  // Tall enough for three lines: each new line lowers the top by 12; the fourth would leave
+  // less than one font size (10) above the bottom.
+  canvas_->TextRect({0, 100, 200, 66}, "one\r\ntwo\r\n\r\nfour\r\nfive", false);
+  EXPECT_EQ(Written(), "12 TL\nBT\n0 91.5 Td\n(one) Tj\nT*\n(two) Tj\nT*\nT*\nET\n");
+}
+
+TEST_F(CanvasTest, FirstLineIsWrittenEvenInALowRectangle) {
+  canvas_->TextRect({0, 100, 200, 98}, "tiny", true);
+  EXPECT_EQ(Written(), "BT\n0 91.5 Td\n(tiny) Tj\nET\n");
+  canvas_->TextRect({0, 100, 200, 98}, "", true);
+  EXPECT_EQ(Written(), "BT\n0 91.5 Td\n(tiny) Tj\nET\nBT\n0 91.5 Td\nET\n");
+}
+
+TEST_F(CanvasTest, DrawsXObjectsAndEntersThemInThePageResources) {
+  TPdfBitmap bitmap(2, 2, TPdfPixelFormat::pf24Bit);
+  doc_.AddImage("Logo", std::unique_ptr<TPdfObject>(
+                            CreatePdfImage("Pdf-Bitmap", bitmap, doc_.ObjectMgr())));
+  canvas_->DrawXObject(10, 20, 30, 40, "Logo");
+  canvas_->DrawXObjectEx(10, 20, 30, 40, 11, 21, 5, 6, "Logo");
+  EXPECT_EQ(Written(),
+            "q\n30 0 0 40 10 20 cm\n/Logo Do\nQ\nq\n11 21 5 6 re\nW\nn\n30 0 0 40 10 20 cm\n"
+            "/Logo Do\nQ\n");
+  TPdfDictionary* xObjects =
+      canvas_->GetPage()->PdfDictionaryByName("Resources")->PdfDictionaryByName("XObject");
+  EXPECT_EQ(xObjects->ValueByName("Logo"), doc_.GetXObject("Logo"));
+}
+
+TEST_F(CanvasTest, PageSizeReplacesTheMediaBox) {
+  canvas_->SetPageWidth(595);
+  canvas_->SetPageHeight(841);
+  std::string box;
+  canvas_->GetPage()->PdfArrayByName("MediaBox")->WriteValueToStream(box);
+  EXPECT_EQ(box, "[0 0 595 841 ]");
+}
+
+TEST(DetachedCanvasTest, MeasuresButWritesNothing) {
+  TPdfDoc doc(true);
+  doc.NewDoc();
+  doc.AddPage();
+  TPdfCanvas* canvas = doc.GetCanvas();
+  canvas->SetFont("Times-Roman", 20);
+  canvas->TextRect({0, 100, 50, 0}, "words to lay out", true);
+  EXPECT_EQ(test::PageContent(doc), "");
+  EXPECT_NEAR(canvas->TextWidth("Wa"), (944 + 444) * 20 / 1000.0, 1e-4);
+}
+
+}  // namespace
+}  // namespace ll::pdf
