@@ -163,8 +163,19 @@ TOpenResult TTableStorage::Open(const TOpenOptions& options) {
   try {
     r = OpenFiles(options);
     if (r.Ok()) r = ReadHeaders();
-    if (r.Ok()) r = LoadBlobMap();
     if (r.Ok()) r = CheckPassword();
+    if (r.Ok()) {
+      int64_t budget = PhysicalMemory() / 3;
+      int64_t tableBytes = int64_t(recordCount_) * layout_.RecordSize();
+      int hint = options.capacityHint;
+      int pageRecords = hint > 0 ? hint / 3 + 1 : 1000;
+      cache_.Configure(layout_.RecordSize(), pageRecords,
+                       options.cacheEnabled && tableBytes <= budget, budget,
+                       [this](int first, int count, uint8_t* out) {
+                         LoadRecords(first, count, out);
+                       });
+      r = LoadBlobMap();
+    }
   } catch (const std::exception& e) {
     r = {TOpenResultCode::orOther, e.what()};
   }
@@ -172,14 +183,6 @@ TOpenResult TTableStorage::Open(const TOpenOptions& options) {
     CloseFiles();
     return r;
   }
-  int64_t budget = PhysicalMemory() / 3;
-  int64_t tableBytes = int64_t(recordCount_) * layout_.RecordSize();
-  int hint = options.capacityHint;
-  int pageRecords = hint > 0 ? hint / 3 + 1 : 1000;
-  cache_.Configure(layout_.RecordSize(), pageRecords, options.cacheEnabled && tableBytes <= budget,
-                   budget, [this](int first, int count, uint8_t* out) {
-                     LoadRecords(first, count, out);
-                   });
   return r;
 }
 
@@ -319,6 +322,8 @@ TOpenResult TTableStorage::LoadBlobMap() {
                                                 0xFFFFFFFFll)));
   // An append cut short leaves headers of a record the data file does not count: drop them.
   // Fewer headers than records only comes from damage; the records get empty blobs.
+  // One header fewer than records: a delete was cut short after the blob index was written.
+  if (blobs_.RecordCount() == recordCount_ - 1) RepairInterruptedDelete();
   if (blobs_.RecordCount() != recordCount_) {
     blobs_.Resize(recordCount_);
     blobsDirty_ = true;
@@ -552,8 +557,9 @@ int TTableStorage::RepairInterruptedDelete() {
     if (layout_.Id(Record(n)) != lastId) continue;
     if (std::memcmp(Record(n), Record(last), layout_.FieldAreaSize() + kIdSize) != 0) continue;
     // The copy in slot n is the moved record; finish the delete without touching slot n.
+    // The blob index may already have been written for this delete (one header fewer).
     if (HasBlobs() && blobs_.RecordCount() == recordCount_) blobs_.MoveLastInto(n);
-    else if (HasBlobs()) blobs_.Resize(last);
+    else if (HasBlobs() && blobs_.RecordCount() != last) blobs_.Resize(last);
     recordCount_ = last;
     cache_.Truncate(last);
     if (!readOnly_) {

@@ -165,7 +165,8 @@ TEST_P(Matching, IndexAndScanAgree) {
   auto p = Customers(true);
   Create(p);
   for (const char* n : {"pear", "Apple", "apple", "fig", "Fig", "apricot"}) Add(n, "c");
-  dm_->InsertRecord(*new std::vector<uint8_t>(Row(*dm_, {std::monostate{}})));
+  auto nullName = Row(*dm_, {std::monostate{}});
+  dm_->InsertRecord(nullName);
   const MatchCase& c = GetParam();
   auto key = Row(*dm_, {c.value});
   auto viaIndex = dm_->MatchingRecords(0, c.op, key.data(), c.caseInsensitive, c.partial);
