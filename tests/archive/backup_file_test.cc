@@ -212,6 +212,29 @@ TEST(BackupVolumes, MaxSizeWithoutRoomForAChunkIsRefused) {
   }
 }
 
+
+TEST(BackupVolumes, ArchiveInfoFollowsAFileListThatSpansVolumes) {
+  ScratchDir dir;
+  // Enough files that the list member alone is longer than one volume's room.
+  for (int i = 0; i < 400; ++i) {
+    WriteText(dir / ("files/a_rather_long_file_name_for_the_list_" + std::to_string(i) + ".txt"),
+              "line " + std::to_string(i));
+  }
+  Component c;
+  c.bf.SetMaxSize(20000);
+  c.bf.SetCompressionLevel(TCompressionLevel::clNone);
+  c.bf.OnNeedDisk = [](TBackupFile&, uint16_t, bool&) {};
+  ASSERT_TRUE(c.bf.Backup({dir / "files/*.txt"}, dir / "v.qxb"));
+  ASSERT_TRUE(fs::exists(dir / "v.002"));
+  std::vector<std::string> lines;
+  std::string title;
+  ASSERT_TRUE(c.bf.GetArchiveInfo(dir / "v.qxb", &lines, title));
+  EXPECT_EQ(lines.size(), 400u);
+  EXPECT_EQ(c.bf.FileCount(), 400);
+  EXPECT_TRUE(c.bf.Test(dir / "v.qxb"));
+  EXPECT_EQ(c.bf.ProcessedFiles(), 400);
+}
+
 // ---- Restore modes ----
 
 enum class TargetState { Missing, Older, Newer };
@@ -316,6 +339,38 @@ TEST(Restore, EventsMayRenameOrRefuseAndSeeTheOpenStream) {
   EXPECT_EQ(restored, std::vector<std::string>{dir / "out/renamed.txt"});
   EXPECT_EQ(c.bf.ProcessedFiles(), 1);
   EXPECT_FALSE(fs::exists(dir / "out/b.txt"));
+}
+
+TEST(Restore, WithoutTargetFolderEachEntryGoesToItsStoredName) {
+  ScratchDir dir;
+  WriteText(dir / "data/Ledger.txt", "v1");
+  Component c;
+  ASSERT_TRUE(c.bf.Backup({dir / "data/ledger.txt"}, dir / "a.qxb"));
+  WriteText(dir / "data/Ledger.txt", "v2");
+  std::vector<int> percents;
+  c.bf.OnProgress = [&](TBackupFile&, const std::string&, int p, bool&) { percents.push_back(p); };
+  ASSERT_TRUE(c.bf.Restore(dir / "a.qxb", ""));
+  Bytes b = ReadFile(dir / "data/Ledger.txt");
+  EXPECT_EQ(std::string(b.begin(), b.end()), "v1");
+  EXPECT_FALSE(fs::exists(dir / "data/ledger.txt.qxb-part"));
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.back(), 100);
+}
+
+TEST(Restore, TestReadsEveryMemberAndWritesNothing) {
+  ScratchDir dir;
+  ArchiveBytes a;
+  a.Header("t", 40, 2)
+      .Entry("/d/good.txt", 0, TextBytes(20))
+      .Str("/d/bad.txt").Int(0).Signature().Int(8).Raw("notzlib!").Int(0)
+      .End();
+  a.Save(dir / "t.qxb");
+  Component c;
+  EXPECT_FALSE(c.bf.Test(dir / "t.qxb"));
+  EXPECT_EQ(c.bf.ProcessedFiles(), 1);
+  ASSERT_EQ(c.errors.size(), 1u);
+  EXPECT_EQ(c.errors[0].first, 6);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Root()), fs::directory_iterator()), 1);
 }
 
 // ---- File specifications ----
