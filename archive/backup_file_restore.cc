@@ -78,10 +78,16 @@ class TBackupFile::Reader {
     return OpenFile(archivePath_);
   }
 
+  // Opens volume `volume`, which must be the one after the current volume: volumes come in
+  // turn, so a damaged marker cannot send the reader back into a volume it has read.
   bool OpenVolume(int volume) {
-    if (fromStream_) return false;
-    return OpenFile(FullRealPath(VolumeFileName(archivePath_, volume)));
+    if (fromStream_ || volume != volume_ + 1) return false;
+    if (!OpenFile(FullRealPath(VolumeFileName(archivePath_, volume)))) return false;
+    volume_ = volume;
+    return true;
   }
+
+  int CurrentVolume() const { return volume_; }
 
   bool VolumeExists(int volume) const {
     return !fromStream_ && FileExistsIgnoringCase(VolumeFileName(archivePath_, volume));
@@ -178,6 +184,7 @@ class TBackupFile::Reader {
   std::unique_ptr<TFileStream> file_;
   TStream* stream_ = nullptr;
   int64_t size_ = 0;
+  int volume_ = 1;
   size_t sunk_ = 0;
   TChunkDecompressor inflater_;
   std::vector<unsigned char> in_;
@@ -304,7 +311,7 @@ bool TBackupFile::Restore(const std::string& archiveName, const std::string& tar
 
       if (IsNextDisk(name)) {
         int volume = VolumeOfName(name);
-        if (volume < 0) {
+        if (volume != reader.CurrentVolume() + 1) {
           Fail(TArchiveError::CannotReadArchive);
           break;
         }

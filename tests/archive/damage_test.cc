@@ -279,5 +279,45 @@ TEST(Damage, VolumeMarkerWithoutTheVolumeAsksAndFailsWhenCancelled) {
   EXPECT_FALSE(fs::exists(dir / "out/f.txt"));
 }
 
+TEST(Damage, VolumesOutOfTurnEndTheRestoreInsteadOfLooping) {
+  struct Case {
+    const char* what;
+    const char* firstMarker;
+    const char* secondMarker;  // in volume 2
+  } cases[] = {
+      {"volume 2 points at itself", "NEXT:DISK002", "NEXT:DISK002"},
+      {"volume 2 points back at volume 1", "NEXT:DISK002", "NEXT:DISK001"},
+      {"a volume skipped", "NEXT:DISK003", nullptr},
+      {"no number", "NEXT:DISKabc", nullptr},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    ScratchDir dir;
+    ArchiveBytes first;
+    first.Header("t", 4, 1).Str("/d/f.txt").Int(0).Signature().Int(-2).Raw("ab").Int(0)
+        .Str(tc.firstMarker);
+    first.Save(dir / "v.qxb");
+    for (const char* n : {"v.002", "v.003", "v.001"}) {
+      ArchiveBytes next;
+      next.Signature().Int(-2).Raw("cd").Int(0);
+      if (tc.secondMarker != nullptr) next.Str(tc.secondMarker);
+      else next.End();
+      next.Save(dir / n);
+    }
+    TBackupFile bf;
+    int asked = 0;
+    bf.OnNeedDisk = [&](TBackupFile&, uint16_t, bool& cont) { cont = ++asked < 10; };
+    int32_t code = 0;
+    bf.OnError = [&](TBackupFile&, int32_t c, const std::string&) { code = c; };
+    EXPECT_FALSE(bf.Restore(dir / "v.qxb", dir / "out"));
+    EXPECT_EQ(code, 3);
+    EXPECT_LE(asked, 2);
+    EXPECT_FALSE(fs::exists(dir / "out/f.txt"));
+    std::vector<std::string> lines;
+    std::string title;
+    bf.GetArchiveInfo(dir / "v.qxb", &lines, title);
+  }
+}
+
 }  // namespace
 }  // namespace ll::archive
