@@ -1,6 +1,7 @@
 #include "framework/core/currency.h"
 
 #include <cmath>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 
@@ -31,11 +32,16 @@ constexpr int64_t kPow10[] = {1, 10, 100, 1000, 10000};
 
 Currency Currency::FromDouble(double value) {
   if (std::isnan(value)) throw Exception("Invalid floating point operation");
-  // Scaling in extended precision keeps 2.675 (stored a shade below) at 26750 exactly as the
-  // decimal value reads; nearbyint rounds exact halves to even in the default rounding mode.
-  long double scaled = static_cast<long double>(value) * 10000.0L;
-  if (!(std::fabs(scaled) < 9.2233720368547758e18L)) throw Exception("Floating point overflow");
-  return FromRaw(static_cast<int64_t>(std::nearbyintl(scaled)));
+  if (!(std::fabs(value) < 922337203685477.5807)) throw Exception("Floating point overflow");
+  // Rounding works on the shortest decimal text that reads back as the same double, so a value
+  // such as 0.00015 (stored a shade below) is treated as the half it was written as and goes to
+  // the even neighbour, 0.0002, rather than by the accident of its binary representation.
+  char buf[400];  // room for the longest fixed text of a tiny double
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  Currency c;
+  if (ec != std::errc() || !ParseRounded(std::string_view(buf, end - buf), '.', c))
+    throw Exception("Floating point overflow");
+  return c;
 }
 
 Currency Currency::RoundTo(int places) const {
@@ -80,7 +86,7 @@ std::string Currency::ToString() const {
   return ToFixed(decimals);
 }
 
-bool Currency::TryParse(std::string_view text, Currency& out) {
+bool Currency::ParseRounded(std::string_view text, char separator, Currency& out) {
   size_t b = 0, e = text.size();
   while (b < e && text[b] == ' ') ++b;
   while (e > b && text[e - 1] == ' ') --e;
@@ -102,7 +108,7 @@ bool Currency::TryParse(std::string_view text, Currency& out) {
   int fracDigits = 0;
   bool sticky = false;  // a non-zero digit beyond the fifth decimal
   int fifth = -1;
-  if (b < e && (text[b] == Formats().DecimalSeparator || text[b] == '.')) {
+  if (b < e && (text[b] == separator || text[b] == '.')) {
     ++b;
     while (b < e && text[b] >= '0' && text[b] <= '9') {
       int d = text[b] - '0';
@@ -121,6 +127,10 @@ bool Currency::TryParse(std::string_view text, Currency& out) {
   if (raw > std::numeric_limits<int64_t>::max()) return false;
   out = FromRaw(static_cast<int64_t>(negative ? -raw : raw));
   return true;
+}
+
+bool Currency::TryParse(std::string_view text, Currency& out) {
+  return ParseRounded(text, Formats().DecimalSeparator, out);
 }
 
 Currency Currency::Parse(std::string_view text) {

@@ -27,7 +27,9 @@ class Currency {
     c.value_ = tenThousandths;
     return c;
   }
-  // Nearest ten-thousandth, halves to even. Raises ll::Exception for values out of range or NaN.
+  // Nearest ten-thousandth, halves to even on the decimal value the double stands for (its
+  // shortest round-trip text: 0.00015 -> 0.0002, 0.00025 -> 0.0002). Raises ll::Exception for
+  // values out of range or NaN.
   static Currency FromDouble(double value);
 
   constexpr int64_t Raw() const { return value_; }
@@ -58,6 +60,8 @@ class Currency {
   static Currency Parse(std::string_view text);
 
  private:
+  // Digits with halves to even beyond the fourth decimal; `separator` or "." as the point.
+  static bool ParseRounded(std::string_view text, char separator, Currency& out);
   int64_t value_ = 0;
 };
 

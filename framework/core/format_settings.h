@@ -32,7 +32,7 @@ struct FormatSettings {
   std::string CurrencyString = "$";
   int CurrencyDecimals = 2;
   // Two-digit years read as the year within this many years before the current year and the
-  // rest of the century after it (50: in 2026, "75" is 1975 and "76" is 1976... up to 2075).
+  // rest of the century after it (50: in 2026, "76" is 1976 and "75" is 2075).
   int TwoDigitYearCenturyWindow = 50;
 };
 
