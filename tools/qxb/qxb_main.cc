@@ -32,11 +32,12 @@ const char kUsage[] =
     "  qxb --help\n"
     "\n"
     "Further volumes are opened by themselves when present; when one is missing qxb asks on\n"
-    "the terminal, or fails without one. Failures exit with status 1.\n";
+    "the terminal, or fails without one. Errors are printed on standard error and exit with\n"
+    "status 1.\n";
 
 int Usage(const std::string& problem) {
   std::cerr << "qxb: " << problem << "\n\n" << kUsage;
-  return 2;
+  return 1;
 }
 
 // A one-line progress bar on standard error, drawn only when it is a terminal.
