@@ -12,6 +12,9 @@
 namespace ll {
 namespace {
 
+// The most message bytes gathered into one socket write.
+constexpr std::size_t kDataWriteSize = 64 * 1024;
+
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 void RequireSingleLine(const std::string& value, const char* field) {
@@ -144,8 +147,10 @@ bool TSmtpMailer::SendMessage(TMailMessage& message) {
   CheckMessage(message, recipients);
 
   message.DateText = FormatMailDate(LocalTimeOf(std::time(nullptr)));
-  std::vector<std::string> lines = BuildMessage(message);
+  TMessageText text;
+  ComposeMessage(message, text);
   if (aborted_) return false;
+  const std::vector<const std::string*>& lines = text.lines;
 
   if (OnBeforeSend) OnBeforeSend(*this);
   SendText("MAIL FROM:<" + message.FromMail + ">\r\n");
@@ -163,12 +168,18 @@ bool TSmtpMailer::SendMessage(TMailMessage& message) {
   smtp_internal::TProgressThresholds thresholds(ProgressStep());
   sendPercent_ = 0;
   const std::int64_t n = static_cast<std::int64_t>(lines.size());
+  // Lines are gathered into writes of up to kDataWriteSize bytes: the bytes on the wire are the
+  // same, but a server that reads line by line is woken once per write instead of per line.
   std::string wire;
+  wire.reserve(kDataWriteSize + 1024);
   for (std::int64_t i = 0; i < n; ++i) {
-    wire.assign(lines[i]);
+    wire += *lines[i];
     wire += "\r\n";
-    SendText(wire);
-    if (aborted_) return false;  // the failure is reported; no end of data on a dead line
+    if (wire.size() >= kDataWriteSize || i + 1 == n) {
+      SendText(wire);
+      wire.clear();
+      if (aborted_) return false;  // the failure is reported; no end of data on a dead line
+    }
     sendPercent_ = smtp_internal::RoundPercent(i, n);
     if (thresholds.Reached(sendPercent_) && OnSendProgress) {
       OnSendProgress(*this, sendPercent_, messageIndex_);

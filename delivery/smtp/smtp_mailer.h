@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <random>
 #include <string>
@@ -72,6 +73,13 @@ class TSmtpMailer : public TMailHost {
   bool LastReplyUnexpected() const { return errorFlag_; }
 
  private:
+  // A message as lines: the lines it made itself are kept in `own`, the encoded attachment lines
+  // are referred to where they are, so a large attachment is not copied again.
+  struct TMessageText {
+    std::deque<std::string> own;
+    std::vector<const std::string*> lines;
+  };
+  void ComposeMessage(TMailMessage& message, TMessageText& text);
   bool Expect(const char* code);
   int ProgressStep() const;
   std::string RandomLetters(int count);

@@ -77,6 +77,17 @@ std::string TSmtpMailer::RandomLetters(int count) {
 }
 
 std::vector<std::string> TSmtpMailer::BuildMessage(TMailMessage& message) {
+  TMessageText text;
+  ComposeMessage(message, text);
+  std::vector<std::string> lines;
+  lines.reserve(text.lines.size());
+  for (const std::string* line : text.lines) lines.push_back(*line);
+  return lines;
+}
+
+void TSmtpMailer::ComposeMessage(TMailMessage& message, TMessageText& text) {
+  text.lines.clear();
+  text.own.clear();
   messageIndex_ = message.Index();
   std::time_t now = std::time(nullptr);
   TLocalTime local = LocalTimeOf(now);
@@ -84,72 +95,75 @@ std::vector<std::string> TSmtpMailer::BuildMessage(TMailMessage& message) {
 
   for (int i = 0; i < message.Attachments.Count(); ++i) {
     EncodeAttachment(*message.Attachments[i]);
-    if (aborted_) return {};
+    if (aborted_) return;
   }
+
+  auto add = [&text](std::string line) {
+    text.own.push_back(std::move(line));
+    text.lines.push_back(&text.own.back());
+  };
 
   std::vector<std::string> body;
   AppendBodyLines(message.Message, body);
   body.push_back("\r\n");  // written as CR LF CR LF: two empty lines before the signature
   AppendBodyLines(Signature, body);
 
-  std::vector<std::string> lines;
-  lines.push_back("Message-Id: <quorvel51." + FormatMessageIdTime(local.tm) + RandomLetters(8) +
-                  "@" + HostName() + ">");
-  if (!message.InReplyTo.empty()) lines.push_back("In-Reply-To: " + message.InReplyTo);
-  lines.push_back("Date: " + message.DateText);
+  add("Message-Id: <quorvel51." + FormatMessageIdTime(local.tm) + RandomLetters(8) + "@" +
+      HostName() + ">");
+  if (!message.InReplyTo.empty()) add("In-Reply-To: " + message.InReplyTo);
+  add("Date: " + message.DateText);
   if (message.FromName.empty()) {
-    lines.push_back("From: " + message.FromMail);
+    add("From: " + message.FromMail);
   } else {
     std::string address = message.FromMail;
     if (address.find('@') == std::string::npos) {
       const TMailAccount* account = SendingAccount();
-      address += "@" + (account == nullptr ? std::string() : TrimBlanks(account->SMTPServer));
+      address += '@';
+      if (account != nullptr) address += TrimBlanks(account->SMTPServer);
     }
-    lines.push_back("From: " + Quoted(message.FromName) + " <" + address + ">");
+    add("From: " + Quoted(message.FromName) + " <" + address + ">");
   }
-  if (!message.ReplyTo.empty()) lines.push_back("Reply-To: " + message.ReplyTo);
-  lines.push_back("X-Mailer: " + ApplicationTitle + " - [" + ClassName() + "]");
+  if (!message.ReplyTo.empty()) add("Reply-To: " + message.ReplyTo);
+  add("X-Mailer: " + ApplicationTitle + " - [" + ClassName() + "]");
   std::string to = "TO: ";
   std::vector<std::string> recipients = SplitRecipients(message.SendTo);
   for (std::size_t i = 0; i < recipients.size(); ++i) {
     if (i > 0) to += ",";
     to += "<" + recipients[i] + ">";
   }
-  lines.push_back(to);
-  lines.push_back("Subject: " + message.Subject);
-  lines.push_back("MIME-Version: 1.0");
+  add(to);
+  add("Subject: " + message.Subject);
+  add("MIME-Version: 1.0");
 
   if (message.Attachments.Count() == 0) {
-    lines.push_back(kTextPartType);
-    lines.push_back(kTextPartEncoding);
-    lines.push_back("");
-    lines.insert(lines.end(), std::make_move_iterator(body.begin()),
-                 std::make_move_iterator(body.end()));
-    return lines;
+    add(kTextPartType);
+    add(kTextPartEncoding);
+    add("");
+    for (std::string& line : body) add(std::move(line));
+    return;
   }
 
   const std::string boundary = "---ZANTHEX" + RandomLetters(12);
-  lines.push_back("Content-type: multipart/mixed; boundary=\"" + boundary + "\"");
-  lines.push_back("");
-  lines.push_back("--" + boundary);
-  lines.push_back(kTextPartType);
-  lines.push_back(kTextPartEncoding);
-  lines.push_back("");
-  lines.insert(lines.end(), std::make_move_iterator(body.begin()),
-               std::make_move_iterator(body.end()));
+  add("Content-type: multipart/mixed; boundary=\"" + boundary + "\"");
+  add("");
+  add("--" + boundary);
+  add(kTextPartType);
+  add(kTextPartEncoding);
+  add("");
+  for (std::string& line : body) add(std::move(line));
   for (int i = 0; i < message.Attachments.Count(); ++i) {
     const TMailAttachment& a = *message.Attachments[i];
-    lines.push_back("--" + boundary);
-    lines.push_back("Content-type: " + a.ContentType() + "; name=" + Quoted(a.FileName));
-    lines.push_back("Content-Transfer-Encoding: base64");
-    lines.push_back("Content-Disposition: inLine; filename=" + Quoted(a.FileName));
-    lines.push_back("");
-    lines.insert(lines.end(), a.EncodedLines().begin(), a.EncodedLines().end());
+    add("--" + boundary);
+    add("Content-type: " + a.ContentType() + "; name=" + Quoted(a.FileName));
+    add("Content-Transfer-Encoding: base64");
+    add("Content-Disposition: inLine; filename=" + Quoted(a.FileName));
+    add("");
+    // The encoded lines stay on the attachment; the text only refers to them.
+    for (const std::string& line : a.EncodedLines()) text.lines.push_back(&line);
   }
-  lines.push_back("");
-  lines.push_back("--" + boundary + "--");
-  lines.push_back("");
-  return lines;
+  add("");
+  add("--" + boundary + "--");
+  add("");
 }
 
 void TSmtpMailer::EncodeAttachment(TMailAttachment& attachment) {

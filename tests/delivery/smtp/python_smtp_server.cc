@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace ll::test {
 namespace {
@@ -34,7 +35,13 @@ bool PortAccepts(int port) {
 }  // namespace
 
 TPythonSmtpServer::TPythonSmtpServer(const std::string& scriptPath,
-                                     const std::string& outputFolder) {
+                                     const std::string& outputFolder, bool bulkData) {
+  std::vector<std::string> args = {"python3", scriptPath};
+  if (bulkData) args.push_back("--bulk-data");
+  if (!outputFolder.empty()) args.push_back(outputFolder);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
     error_ = "pipe failed";
@@ -47,8 +54,7 @@ TPythonSmtpServer::TPythonSmtpServer(const std::string& scriptPath,
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
     dup2(out[1], STDOUT_FILENO);
-    execl("/usr/bin/python3", "python3", scriptPath.c_str(), outputFolder.c_str(),
-          static_cast<char*>(nullptr));
+    execv("/usr/bin/python3", argv.data());
     _exit(127);
   }
   close(out[1]);

@@ -11,8 +11,10 @@ namespace ll::test {
 class TPythonSmtpServer {
  public:
   // Starts the server on a free port and waits (bounded) until it accepts connections.
-  // Messages are stored in `outputFolder`, or dropped when it is empty.
-  TPythonSmtpServer(const std::string& scriptPath, const std::string& outputFolder);
+  // Messages are stored in `outputFolder`, or dropped when it is empty. `bulkData` makes the
+  // server read message data in large reads instead of line by line (see smtp_sink.py).
+  TPythonSmtpServer(const std::string& scriptPath, const std::string& outputFolder,
+                    bool bulkData = false);
   // Stops the server (SIGTERM, then SIGKILL when it lingers) and reaps it.
   ~TPythonSmtpServer();
   TPythonSmtpServer(const TPythonSmtpServer&) = delete;
