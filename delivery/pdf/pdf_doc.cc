@@ -122,7 +122,9 @@ TPdfFont* TPdfDoc::GetFont(const std::string& name) {
     if (font->Name() == name) return font.get();
   }
   std::unique_ptr<TPdfFont> font = CreateRegisteredFont(xref_.get(), name);
-  font->Data()->AddItem("Name", new TPdfName("F" + std::to_string(fonts_.size())));
+  std::string resourceName = "F";
+  resourceName += std::to_string(fonts_.size());
+  font->Data()->AddItem("Name", new TPdfName(std::move(resourceName)));
   fonts_.push_back(std::move(font));
   return fonts_.back().get();
 }
