@@ -87,6 +87,11 @@ bool TTarnFSHugeFile::Read(int64_t offset, void* buffer, int64_t count) {
   return file_->ReadAt(start_ + kPartHeader + offset, buffer, count) == count;
 }
 
+int64_t TTarnFSHugeFile::ReadSome(int64_t offset, void* buffer, int64_t count) {
+  if (!file_ || offset < 0 || count < 0 || offset > Room() - count) return 0;
+  return std::max<int64_t>(0, file_->ReadAt(start_ + kPartHeader + offset, buffer, count));
+}
+
 bool TTarnFSHugeFile::Write(int64_t offset, const void* buffer, int64_t count) {
   if (!file_ || offset < 0 || count < 0 || offset > Room() - count) return false;
   return file_->WriteAt(start_ + kPartHeader + offset, buffer, count) == count;

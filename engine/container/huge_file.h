@@ -31,6 +31,8 @@ class TTarnFSHugeFile {
 
   // Positioned access to the logical container; they return false on a short transfer.
   bool Read(int64_t offset, void* buffer, int64_t count);
+  // Reads up to `count` bytes; returns the bytes read (0 on failure).
+  int64_t ReadSome(int64_t offset, void* buffer, int64_t count);
   bool Write(int64_t offset, const void* buffer, int64_t count);
   // Bytes of the logical container present in the file.
   int64_t Size();

@@ -132,37 +132,67 @@ bool TPageFileManager::ReadPage(uint32_t pageNo, TPageKind kind, uint8_t* page,
   return true;
 }
 
-bool TPageFileManager::ReadRawPage(uint32_t pageNo, TPageKind kind, uint8_t* page,
-                                   bool encrypted) {
-  if (!page) throw Exception("TPageFileManager.ReadPage - pData is nil.");
-  const uint32_t pageSize = header_.pageSize, dataSize = DataSize();
-  if (pageNo == 0 || pageNo >= header_.totalPageCount) {
-    lastError_ = kErrHeaderRead;
-    return false;
-  }
-  int64_t offset = static_cast<int64_t>(pageNo) * pageSize;
-  if (!file_.Read(offset, page, page_header::kSize)) {
-    lastError_ = kErrHeaderRead;
-    return false;
-  }
-  if (!file_.Read(offset + page_header::kSize, page + page_header::kSize, dataSize)) {
-    lastError_ = kErrDataRead;
-    return false;
-  }
-  uint8_t storedKind = page[page_header::kKindOffset];
-  uint8_t cipher = page[page_header::kCipherOffset];
+bool TPageFileManager::CheckPage(const uint8_t* page, TPageKind kind, bool encrypted) {
   uint8_t checksumKind = page[page_header::kChecksumKindOffset];
   bool reservedZero = std::all_of(page + page_header::kChecksumKindOffset + 1,
                                   page + page_header::kSize, [](uint8_t b) { return b == 0; });
-  if (storedKind != static_cast<uint8_t>(kind) || cipher != (encrypted ? 1 : 0) || checksumKind > 1 ||
-      !reservedZero ||
+  if (page[page_header::kKindOffset] != static_cast<uint8_t>(kind) ||
+      page[page_header::kCipherOffset] != (encrypted ? 1 : 0) || checksumKind > 1 || !reservedZero ||
       GetU32(page + page_header::kChecksumOffset) !=
           DataChecksum(static_cast<TChecksumKind>(checksumKind), page + page_header::kSize,
-                       dataSize)) {
+                       DataSize())) {
     lastError_ = kErrChecksum;
     return false;
   }
   return true;
+}
+
+bool TPageFileManager::ReadRawPage(uint32_t pageNo, TPageKind kind, uint8_t* page,
+                                   bool encrypted) {
+  if (!page) throw Exception("TPageFileManager.ReadPage - pData is nil.");
+  if (pageNo == 0 || pageNo >= header_.totalPageCount) {
+    lastError_ = kErrHeaderRead;
+    return false;
+  }
+  int64_t got = file_.ReadSome(static_cast<int64_t>(pageNo) * header_.pageSize, page,
+                               header_.pageSize);
+  if (got < static_cast<int64_t>(header_.pageSize)) {
+    lastError_ = got < static_cast<int64_t>(page_header::kSize) ? kErrHeaderRead : kErrDataRead;
+    return false;
+  }
+  return CheckPage(page, kind, encrypted);
+}
+
+bool TPageFileManager::ReadPages(uint32_t firstPage, uint32_t count, TPageKind kind,
+                                 uint8_t* pages, const TTarnKey* key) {
+  if (!pages) throw Exception("TPageFileManager.ReadPage - pData is nil.");
+  if (firstPage == 0 || count == 0 || firstPage >= header_.totalPageCount ||
+      count > header_.totalPageCount - firstPage) {
+    lastError_ = kErrHeaderRead;
+    return false;
+  }
+  const int64_t pageSize = header_.pageSize;
+  int64_t got = file_.ReadSome(firstPage * pageSize, pages, count * pageSize);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* page = pages + i * pageSize;
+    if (got < (i + 1) * pageSize) {
+      lastError_ = got < i * pageSize + static_cast<int64_t>(page_header::kSize) ? kErrHeaderRead
+                                                                                : kErrDataRead;
+      return false;
+    }
+    if (!CheckPage(page, kind, key != nullptr)) return false;
+    if (key) key->Decrypt(page + page_header::kSize, DataSize());
+  }
+  return true;
+}
+
+void TPageFileManager::FillHeader(uint8_t* page, TPageKind kind, int32_t next, bool encrypted) {
+  std::memset(page, 0, page_header::kSize);
+  PutI32(page + page_header::kNextOffset, next);
+  PutU32(page + page_header::kChecksumOffset, XorWords(page + page_header::kSize, DataSize()));
+  page[page_header::kKindOffset] = static_cast<uint8_t>(kind);
+  page[page_header::kCipherOffset] = encrypted ? 1 : 0;
+  page[page_header::kChecksumKindOffset] = static_cast<uint8_t>(TChecksumKind::kXorWords);
 }
 
 bool TPageFileManager::WritePage(uint32_t pageNo, TPageKind kind, int32_t next, uint8_t* page,
@@ -177,14 +207,28 @@ bool TPageFileManager::WriteRawPage(uint32_t pageNo, TPageKind kind, int32_t nex
     lastError_ = kErrHeaderWrite;
     return false;
   }
-  std::memset(page, 0, page_header::kSize);
-  PutI32(page + page_header::kNextOffset, next);
-  PutU32(page + page_header::kChecksumOffset,
-         XorWords(page + page_header::kSize, DataSize()));
-  page[page_header::kKindOffset] = static_cast<uint8_t>(kind);
-  page[page_header::kCipherOffset] = encrypted ? 1 : 0;
-  page[page_header::kChecksumKindOffset] = static_cast<uint8_t>(TChecksumKind::kXorWords);
+  FillHeader(page, kind, next, encrypted);
   if (!file_.Write(static_cast<int64_t>(pageNo) * header_.pageSize, page, header_.pageSize)) {
+    lastError_ = kErrDataWrite;
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::WritePages(uint32_t firstPage, uint32_t count, TPageKind kind,
+                                  uint8_t* pages, const TTarnKey* key) {
+  if (readOnly_ || firstPage == 0 || firstPage >= header_.totalPageCount ||
+      count > header_.totalPageCount - firstPage) {
+    lastError_ = kErrHeaderWrite;
+    return false;
+  }
+  const int64_t pageSize = header_.pageSize;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* page = pages + i * pageSize;
+    if (key) key->Encrypt(page + page_header::kSize, DataSize());
+    FillHeader(page, kind, kNoPage, key != nullptr);
+  }
+  if (!file_.Write(firstPage * pageSize, pages, count * pageSize)) {
     lastError_ = kErrDataWrite;
     return false;
   }

@@ -45,6 +45,13 @@ class TPageFileManager {
   bool ReadPage(uint32_t pageNo, TPageKind kind, uint8_t* page, const TTarnKey* key, bool raw);
   // Reads and checks a page whose data are stored encrypted or not, without decrypting.
   bool ReadRawPage(uint32_t pageNo, TPageKind kind, uint8_t* page, bool encrypted);
+  // Reads `count` consecutive pages (count * PageSize() bytes) with one transfer, checking and
+  // decrypting each; false at the first bad page.
+  bool ReadPages(uint32_t firstPage, uint32_t count, TPageKind kind, uint8_t* pages,
+                 const TTarnKey* key);
+  // Fills, encrypts and writes `count` consecutive pages with one transfer.
+  bool WritePages(uint32_t firstPage, uint32_t count, TPageKind kind, uint8_t* pages,
+                  const TTarnKey* key);
   // Fills the page header, encrypts the data bytes in place when `key` is given, sets the
   // checksum and writes the whole page.
   bool WritePage(uint32_t pageNo, TPageKind kind, int32_t next, uint8_t* page, const TTarnKey* key);
@@ -71,6 +78,8 @@ class TPageFileManager {
 
  private:
   void CheckSizes(uint32_t pageSize, uint32_t extentSize);
+  bool CheckPage(const uint8_t* page, TPageKind kind, bool encrypted);
+  void FillHeader(uint8_t* page, TPageKind kind, int32_t next, bool encrypted);
   void WriteNewHeaderPage();
 
   TTarnFSHugeFile file_;

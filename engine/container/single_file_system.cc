@@ -227,14 +227,41 @@ int64_t TTarnSingleFileSystem::FileRead(int handle, void* buffer, int64_t count)
   if (static_cast<int64_t>(map.dataPages.size()) < (file.position + n + dataSize - 1) / dataSize)
     throw Exception("TTarnSingleFileSystem.FileRead - no pages were found by UFM.");
   auto* out = static_cast<uint8_t*>(buffer);
+  const int64_t pageSize = pages_.PageSize();
   int64_t done = 0;
   while (done < n) {
     int64_t pos = file.position + done;
+    int64_t index = pos / dataSize;
     int64_t offset = pos % dataSize;
-    int64_t chunk = std::min(n - done, dataSize - offset);
-    ReadDataPage(map.dataPages[pos / dataSize], file.key.get(), scratch_.data());
-    std::memcpy(out + done, scratch_.data() + page_header::kSize + offset, chunk);
-    done += chunk;
+    int64_t lastIndex = (file.position + n - 1) / dataSize;
+    // The run of pages that follow each other in the file and on disk.
+    uint32_t run = 1;
+    while (run < kBatchPages && index + run <= lastIndex &&
+           map.dataPages[index + run] == map.dataPages[index] + run)
+      ++run;
+    if (run == 1) {
+      ReadDataPage(map.dataPages[index], file.key.get(), scratch_.data());
+      int64_t chunk = std::min(n - done, dataSize - offset);
+      std::memcpy(out + done, scratch_.data() + page_header::kSize + offset, chunk);
+      done += chunk;
+      continue;
+    }
+    if (batch_.size() < kBatchPages * pageSize) batch_.resize(kBatchPages * pageSize);
+    if (!pages_.ReadPages(map.dataPages[index], run, TPageKind::kFileData, batch_.data(),
+                          file.key.get()))
+      throw Exception("TTarnSingleFileSystem.FileRead - can not read page, pageNo = " +
+                      std::to_string(map.dataPages[index]) + ", error = " +
+                      std::to_string(pages_.LastError()));
+    for (uint32_t i = 0; i < run && done < n; ++i) {
+      const uint8_t* page = batch_.data() + i * pageSize;
+      if (GetI32(page + page_header::kNextOffset) != kNoPage)
+        throw Exception("TTarnSingleFileSystem.FileRead - can not read page, pageNo = " +
+                        std::to_string(map.dataPages[index] + i) + ", error = -11");
+      int64_t chunk = std::min(n - done, dataSize - offset);
+      std::memcpy(out + done, page + page_header::kSize + offset, chunk);
+      done += chunk;
+      offset = 0;
+    }
   }
   file.position += n;
   return n;
@@ -260,15 +287,28 @@ void TTarnSingleFileSystem::WriteRange(OpenFile& file, int64_t position, const u
   if (entry.firstMapPage != dir_.Item(file.entry).firstMapPage) dir_.WriteItem(file.entry, entry);
   const TFileMap& map = maps_.GetMaps(file.entry, entry);
   const int64_t from = std::min(position, oldSize);
-  uint8_t* page = scratch_.data();
-  uint8_t* body = page + page_header::kSize;
+  const int64_t pageSize = pages_.PageSize();
+  if (batch_.size() < kBatchPages * pageSize) batch_.resize(kBatchPages * pageSize);
+  uint32_t batchFirst = 0, inBatch = 0;
+  auto flush = [&] {
+    if (inBatch == 0) return;
+    if (!pages_.WritePages(batchFirst, inBatch, TPageKind::kFileData, batch_.data(), file.key.get()))
+      throw Exception("TTarnSingleFileSystem.FileWrite - can not write page, pageNo = " +
+                      std::to_string(batchFirst) + ", error = " + std::to_string(pages_.LastError()));
+    inBatch = 0;
+  };
   for (int64_t index = from / dataSize; index * dataSize < end; ++index) {
+    const uint32_t pageNo = map.dataPages[index];
+    if (inBatch > 0 && (pageNo != batchFirst + inBatch || inBatch == kBatchPages)) flush();
+    if (inBatch == 0) batchFirst = pageNo;
+    uint8_t* page = batch_.data() + inBatch * pageSize;
+    uint8_t* body = page + page_header::kSize;
     const int64_t pageStart = index * dataSize;
     const int64_t dataLo = std::max(position, pageStart) - pageStart;
     const int64_t dataHi = std::min(end, pageStart + dataSize) - pageStart;
     bool whole = dataLo == 0 && dataHi == dataSize && data;
     if (!whole && index < oldPages) {
-      ReadDataPage(map.dataPages[index], file.key.get(), page);
+      ReadDataPage(pageNo, file.key.get(), page);
       // Bytes past the old end are stale: they read as zeros once the file grows over them.
       int64_t keep = std::clamp<int64_t>(oldSize - pageStart, 0, dataSize);
       std::memset(body + keep, 0, static_cast<size_t>(dataSize - keep));
@@ -281,12 +321,9 @@ void TTarnSingleFileSystem::WriteRange(OpenFile& file, int64_t position, const u
       else
         std::memset(body + dataLo, 0, static_cast<size_t>(dataHi - dataLo));
     }
-    if (!pages_.WritePage(map.dataPages[index], TPageKind::kFileData, kNoPage, page,
-                          file.key.get()))
-      throw Exception("TTarnSingleFileSystem.FileWrite - can not write page, pageNo = " +
-                      std::to_string(map.dataPages[index]) + ", error = " +
-                      std::to_string(pages_.LastError()));
+    ++inBatch;
   }
+  flush();
   entry.fileSize = std::max(oldSize, end);
   entry.writeTime = volume_.NowFileTime();
   dir_.WriteItem(file.entry, entry);

@@ -160,6 +160,9 @@ class TTarnSingleFileSystem {
   std::map<int, OpenFile> files_;
   std::map<int, Search> searches_;
   std::vector<uint8_t> scratch_;  // one page
+  // Runs of consecutive pages move in one transfer of up to this many pages.
+  static constexpr uint32_t kBatchPages = 256;
+  std::vector<uint8_t> batch_;
 };
 
 }  // namespace ll
