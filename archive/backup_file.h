@@ -48,6 +48,8 @@ using TProgressEvent =
 using TNeedDiskEvent = std::function<void(TBackupFile& sender, uint16_t diskId, bool& cont)>;
 using TRestoreFileEvent = std::function<void(TBackupFile& sender, std::string& fileName,
                                              int32_t fileDate, bool& doRestore)>;
+// Raised once per completely written file, before its date is set and it is closed; `stream`
+// writes the file beside its target, which it replaces once closed.
 using TFileRestoredEvent =
     std::function<void(TBackupFile& sender, std::string& fileName, TFileStream& stream)>;
 using TErrorEvent =
@@ -112,7 +114,7 @@ class TBackupFile {
   TArchiveFlags& ArchiveFlags() { return flags_; }
   // Folder for the temporary file list ("" = TMPDIR or /tmp).
   void SetTempFolder(std::string folder) { tempFolder_ = std::move(folder); }
-  // The streams used for the archive name ":STREAM" (not owned).
+  // The streams used for the archive name ":STREAM" (not owned); the input is read from its start.
   void SetInputStream(TStream* stream) { inputStream_ = stream; }
   void SetOutputStream(TStream* stream) { outputStream_ = stream; }
 
