@@ -10,9 +10,11 @@ namespace ll {
 namespace {
 
 constexpr int kFolderHeight = 24;
-constexpr int kIconSize = 36;
-constexpr int kItemHeight = 72;
-constexpr int kTopGap = 8;
+constexpr int kLargeIcon = 36;
+constexpr int kSmallIcon = 30;
+constexpr int kMaxItemHeight = 72;
+constexpr int kMinItemHeight = 50;
+constexpr int kTopGap = 6;
 const QColor kBack(0x5b, 0x7f, 0xb0);
 const QColor kBackDark(0x3b, 0x5a, 0x8a);
 
@@ -48,15 +50,29 @@ void TLookoutBar::SetSelectedItem(int index) {
 
 QRect TLookoutBar::FolderRect() const { return QRect(0, 0, width(), kFolderHeight); }
 
+int TLookoutBar::ItemHeight() const {
+  if (ItemCount() == 0) return kMaxItemHeight;
+  // The items share the height there is, so all of them stay visible in a small window.
+  int share = (height() - kFolderHeight - 2 * kTopGap) / ItemCount();
+  return qBound(kMinItemHeight, share, kMaxItemHeight);
+}
+
+int TLookoutBar::IconSize() const {
+  return ItemHeight() >= 66 ? kLargeIcon : kSmallIcon;
+}
+
 QRect TLookoutBar::ItemRect(int index) const {
-  return QRect(0, kFolderHeight + kTopGap + index * kItemHeight, width(), kItemHeight);
+  int itemHeight = ItemHeight();
+  return QRect(0, kFolderHeight + kTopGap + index * itemHeight, width(), itemHeight);
 }
 
 QSize TLookoutBar::sizeHint() const {
-  return QSize(120, kFolderHeight + kTopGap + ItemCount() * kItemHeight + kTopGap);
+  return QSize(120, kFolderHeight + 2 * kTopGap + ItemCount() * kMaxItemHeight);
 }
 
-QSize TLookoutBar::minimumSizeHint() const { return QSize(80, kFolderHeight + kItemHeight); }
+QSize TLookoutBar::minimumSizeHint() const {
+  return QSize(80, kFolderHeight + 2 * kTopGap + ItemCount() * kMinItemHeight);
+}
 
 int TLookoutBar::ItemAt(const QPoint& pos) const {
   for (int i = 0; i < ItemCount(); ++i) {
@@ -95,9 +111,10 @@ void TLookoutBar::paintEvent(QPaintEvent*) {
   p.drawText(folder, Qt::AlignCenter, folderCaption_);
 
   p.setFont(font());
+  const int kIconSize = IconSize();
   for (int i = 0; i < ItemCount(); ++i) {
     QRect r = ItemRect(i);
-    QRect iconBox(r.center().x() - kIconSize / 2 - 6, r.top() + 4, kIconSize + 12, kIconSize + 10);
+    QRect iconBox(r.center().x() - kIconSize / 2 - 6, r.top() + 1, kIconSize + 12, kIconSize + 7);
     if (i == selected_ || i == hovered_) {
       QPainterPath path;
       path.addRoundedRect(QRectF(iconBox).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -105,9 +122,9 @@ void TLookoutBar::paintEvent(QPaintEvent*) {
       p.setPen(QColor(255, 255, 255, i == selected_ ? 200 : 120));
       p.drawPath(path);
     }
-    QPoint iconPos(r.center().x() - kIconSize / 2, r.top() + 9 + (i == pressed_ ? 1 : 0));
+    QPoint iconPos(r.center().x() - kIconSize / 2, r.top() + 4 + (i == pressed_ ? 1 : 0));
     items_[i].icon.paint(&p, QRect(iconPos, QSize(kIconSize, kIconSize)));
-    QRect text(r.left() + 2, iconBox.bottom() + 2, r.width() - 4, r.bottom() - iconBox.bottom() - 2);
+    QRect text(r.left() + 2, iconBox.bottom() + 1, r.width() - 4, r.bottom() - iconBox.bottom());
     p.setPen(QColor(0, 0, 0, 90));
     p.drawText(text.translated(1, 1), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                items_[i].caption);

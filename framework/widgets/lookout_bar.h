@@ -54,6 +54,8 @@ class TLookoutBar : public QWidget {
     QIcon icon;
   };
   int ItemAt(const QPoint& pos) const;
+  int ItemHeight() const;
+  int IconSize() const;
   void Activate(int index);
 
   QString folderCaption_;

@@ -1,0 +1,223 @@
+// TDataModule1: the one data module. It owns the database component, every table, query and
+// data source of the business schema with their named field objects, and runs the data load.
+//
+// Tables (all on database "DataBase", session "Default", automatic indexes and record cache on,
+// BDE-like filtering off) and their current indexes:
+//   tblCustomers "Customers" (CustomerIndex)   tblJobs "Jobs" (Job2Customer)
+//   tblInvoice "Invoice" (InvoiceIndex)        tblItems "Items" (Item2Invoice, master dsInvoice
+//   tblServices "Services" (ServiceIndex)        on Number: the lines of the current invoice)
+//   tblProducts "Products" (ProductIndex)      tblSchedule "Schedule" (DateIndex)
+//   tblSettings "Setting" (no index; opened only around the version check)
+// Queries: qryReports, qryReview, qryTemp, qryPayments with their design-time SQL; qryPayments
+// has fixed field objects and the lookups CustomerName and JobNumber.
+//
+// Field objects are named table component + field name (`tblInvoiceTotal`); lookups read
+// Customers.Name by Invoice.Customer and Jobs.JobNumber by Invoice.Job.
+#pragma once
+
+#include <string>
+
+#include "engine/dataset/tarn_database.h"
+#include "engine/dataset/tarn_query.h"
+#include "engine/dataset/tarn_table.h"
+#include "framework/db/component.h"
+#include "framework/db/data_source.h"
+#include "framework/db/field.h"
+
+namespace ll {
+
+class TDataLoadView;
+
+class TDataModule1 : public TComponent {
+ public:
+  // The program's fixed database password and file name.
+  static constexpr const char* kDatabasePassword = "QZWNR5TP";
+  static constexpr const char* kDatabaseFile = "Database.qdb";
+  static constexpr const char* kDatabaseName = "DataBase";
+  static constexpr const char* kLoadErrorMessage = "APPLICATION DATA LOAD ERROR DETECTED!";
+  static constexpr int kLoadWaitMs = 2000;
+
+  // Makes every component; loads nothing. `view` (may be null) shows the splash and the
+  // processing gauge; `loadWaitMs` is each of the two fixed waits of the data load.
+  explicit TDataModule1(TDataLoadView* view = nullptr, int loadWaitMs = kLoadWaitMs,
+                        TComponent* owner = nullptr);
+  ~TDataModule1() override;
+
+  // The creation handler: takes `AppDir` and runs LoadData.
+  void DataModule1Create();
+  // The data load: connects AppDir + "Database.qdb" with the fixed password, checks the
+  // database version, opens the seven business tables behind the splash window. Any failure
+  // shows "APPLICATION DATA LOAD ERROR DETECTED!" and requests termination. Returns true when
+  // the data is loaded.
+  bool LoadData();
+  // The database version check and upgrade, run by LoadData after connecting.
+  void CheckDatabaseVersion();
+  // Shutdown: closes the database, then compacts its file; false with `log` holding the
+  // engine's message when the compaction reported failure.
+  bool CloseAndCompact(std::string& log);
+  // End of the session: closes the database without compacting.
+  void CloseDatabase();
+
+  const std::string& AppDirectory() const { return appDir_; }
+  // True while the data load opens the tables; the invoice recomputation does nothing then.
+  bool Loading = false;
+
+  // Progress handlers.
+  void tblInvoiceProgress(TTarnDataset* sender, double percentDone, TzqProgressProcess process);
+  void tblItemsProgress(TTarnDataset* sender, double percentDone, TzqProgressProcess process);
+  void tblCustomersProgress(TTarnDataset* sender, double percentDone, TzqProgressProcess process);
+  void tblJobsProgress(TTarnDataset* sender, double percentDone, TzqProgressProcess process);
+  void tblServicesProgress(TTarnDataset* sender, double percentDone, TzqProgressProcess process);
+  void tblProductsProgress(TTarnDataset* sender, double percentDone, TzqProgressProcess process);
+  void tblScheduleProgress(TTarnDataset* sender, double percentDone, TzqProgressProcess process);
+  void TarnDatabaseProgress(TComponent* sender, double percentDone, TzqProgressProcess process,
+                            bool& cancel);
+
+  // --- Components ---
+  TTarnDatabase* TarnDatabase = nullptr;
+  TTarnTable* tblCustomers = nullptr;
+  TTarnTable* tblJobs = nullptr;
+  TTarnTable* tblInvoice = nullptr;
+  TTarnTable* tblItems = nullptr;
+  TTarnTable* tblServices = nullptr;
+  TTarnTable* tblProducts = nullptr;
+  TTarnTable* tblSchedule = nullptr;
+  TTarnTable* tblSettings = nullptr;
+  TTarnQuery* qryReports = nullptr;
+  TTarnQuery* qryReview = nullptr;
+  TTarnQuery* qryTemp = nullptr;
+  TTarnQuery* qryPayments = nullptr;
+  TDataSource* dsCustomers = nullptr;
+  TDataSource* dsJobs = nullptr;
+  TDataSource* dsInvoice = nullptr;
+  TDataSource* dsItems = nullptr;
+  TDataSource* dsServices = nullptr;
+  TDataSource* dsProducts = nullptr;
+  TDataSource* dsSchedule = nullptr;
+  TDataSource* dsReports = nullptr;
+  TDataSource* dsReview = nullptr;
+  TDataSource* dsPayments = nullptr;
+
+  // --- Field objects ---
+  // tblCustomers
+  TStringField* tblCustomersName = nullptr;
+  TStringField* tblCustomersAddress = nullptr;
+  TStringField* tblCustomersSuburb = nullptr;
+  TStringField* tblCustomersState = nullptr;
+  TStringField* tblCustomersPost = nullptr;
+  TStringField* tblCustomersContact = nullptr;
+  TStringField* tblCustomersPhone = nullptr;
+  TStringField* tblCustomersFax = nullptr;
+  TStringField* tblCustomersEmail = nullptr;
+  TAutoIncField* tblCustomersIndex = nullptr;
+  TStringField* tblCustomersBillTo = nullptr;
+  TStringField* tblCustomersBillAddress = nullptr;
+  TStringField* tblCustomersBillSuburb = nullptr;
+  TStringField* tblCustomersBillState = nullptr;
+  TStringField* tblCustomersBillPost = nullptr;
+  TStringField* tblCustomersABN = nullptr;
+  // tblJobs
+  TFloatField* tblJobsJobNumber = nullptr;
+  TIntegerField* tblJobsCustomer = nullptr;
+  TStringField* tblJobsDetail = nullptr;
+  TStringField* tblJobsAddress = nullptr;
+  TStringField* tblJobsSuburb = nullptr;
+  TStringField* tblJobsState = nullptr;
+  TStringField* tblJobsPost = nullptr;
+  TAutoIncField* tblJobsIndex = nullptr;
+  // tblInvoice
+  TIntegerField* tblInvoiceNumber = nullptr;
+  TIntegerField* tblInvoiceCustomer = nullptr;
+  TIntegerField* tblInvoiceJob = nullptr;
+  TDateField* tblInvoiceInvoiceDate = nullptr;
+  TStringField* tblInvoiceMonth = nullptr;
+  TStringField* tblInvoiceJobType = nullptr;
+  TCurrencyField* tblInvoiceTotal = nullptr;
+  TCurrencyField* tblInvoiceTax = nullptr;
+  TCurrencyField* tblInvoiceTotalDue = nullptr;
+  TCurrencyField* tblInvoicePaid = nullptr;
+  TDateField* tblInvoicePayDate = nullptr;
+  TStringField* tblInvoicePayType = nullptr;
+  TStringField* tblInvoicePayInfo = nullptr;
+  TCurrencyField* tblInvoiceBalance = nullptr;
+  TBooleanField* tblInvoicePrintBatch = nullptr;
+  TStringField* tblInvoiceNote = nullptr;
+  TBooleanField* tblInvoiceOpen = nullptr;
+  TStringField* tblInvoiceOrderNumber = nullptr;
+  TDateField* tblInvoiceDueDate = nullptr;
+  TBooleanField* tblInvoiceIsQuote = nullptr;
+  TAutoIncField* tblInvoiceIndex = nullptr;
+  TStringField* tblInvoiceCustomerName = nullptr;
+  TFloatField* tblInvoiceJobNumber = nullptr;
+  TCurrencyField* tblInvoiceDiscount = nullptr;
+  TCurrencyField* tblInvoiceDeposit = nullptr;
+  TCurrencyField* tblInvoiceShipping = nullptr;
+  // tblItems
+  TAutoIncField* tblItemsIndex = nullptr;
+  TIntegerField* tblItemsInvoice = nullptr;
+  TStringField* tblItemsItem = nullptr;
+  TMemoField* tblItemsDescription = nullptr;
+  TFloatField* tblItemsQuantity = nullptr;
+  TCurrencyField* tblItemsPrice = nullptr;
+  TBooleanField* tblItemsTax = nullptr;
+  TCurrencyField* tblItemsSubTotal = nullptr;
+  // tblServices
+  TStringField* tblServicesNumber = nullptr;
+  TStringField* tblServicesDescription = nullptr;
+  TCurrencyField* tblServicesPrice = nullptr;
+  TBooleanField* tblServicesTax = nullptr;
+  TAutoIncField* tblServicesIndex = nullptr;
+  // tblProducts
+  TStringField* tblProductsNumber = nullptr;
+  TStringField* tblProductsDescription = nullptr;
+  TCurrencyField* tblProductsPrice = nullptr;
+  TBooleanField* tblProductsTax = nullptr;
+  TFloatField* tblProductsInStock = nullptr;
+  TAutoIncField* tblProductsIndex = nullptr;
+  // tblSchedule
+  TDateField* tblScheduleSchedDate = nullptr;
+  TStringField* tblScheduleDescription = nullptr;
+  TBooleanField* tblScheduleAlarm = nullptr;
+  TBooleanField* tblScheduleDone = nullptr;
+  TAutoIncField* tblScheduleIndex = nullptr;
+  // tblSettings
+  TStringField* tblSettingsSettingName = nullptr;
+  TStringField* tblSettingsSettingValueStr = nullptr;
+  TFloatField* tblSettingsSetingValueFlt = nullptr;
+  TAutoIncField* tblSettingsIndex = nullptr;
+  // qryPayments
+  TIntegerField* qryPaymentsNumber = nullptr;
+  TIntegerField* qryPaymentsCustomer = nullptr;
+  TIntegerField* qryPaymentsJob = nullptr;
+  TDateField* qryPaymentsInvoiceDate = nullptr;
+  TStringField* qryPaymentsMonth = nullptr;
+  TStringField* qryPaymentsJobType = nullptr;
+  TCurrencyField* qryPaymentsTotal = nullptr;
+  TCurrencyField* qryPaymentsTAX = nullptr;
+  TCurrencyField* qryPaymentsTotalDue = nullptr;
+  TCurrencyField* qryPaymentsPaid = nullptr;
+  TDateField* qryPaymentsPayDate = nullptr;
+  TStringField* qryPaymentsPayType = nullptr;
+  TStringField* qryPaymentsPayInfo = nullptr;
+  TCurrencyField* qryPaymentsBalance = nullptr;
+  TBooleanField* qryPaymentsPrintBatch = nullptr;
+  TStringField* qryPaymentsNote = nullptr;
+  TBooleanField* qryPaymentsOpen = nullptr;
+  TStringField* qryPaymentsOrderNumber = nullptr;
+  TDateField* qryPaymentsDueDate = nullptr;
+  TBooleanField* qryPaymentsIsQuote = nullptr;
+  TAutoIncField* qryPaymentsIndex = nullptr;
+  TStringField* qryPaymentsCustomerName = nullptr;
+  TIntegerField* qryPaymentsJobNumber = nullptr;
+
+ private:
+  void CreateComponents();
+  void CreateFields();
+  void SplashProgress(double percentDone);
+
+  TDataLoadView* view_ = nullptr;
+  int loadWaitMs_ = kLoadWaitMs;
+  std::string appDir_;
+};
+
+}  // namespace ll
