@@ -186,6 +186,7 @@ void TTarnDataManager::CloseTable() {
   if (!IsOpen()) return;
   std::exception_ptr failure;
   try {
+    EndBulkLoad();
     if (!storage_.ReadOnly() && idx_ && idxFileCounter_ != storage_.ChangeCounter()) {
       MaterializeAll();
       WriteIndexFile();
@@ -642,7 +643,25 @@ void TTarnDataManager::InsertEntries(int record, const uint8_t* image,
   }
 }
 
+void TTarnDataManager::BeginBulkLoad() {
+  BeginWrite();
+  bulk_ = true;
+  storage_.SetBulkLoad(true);
+}
+
+void TTarnDataManager::EndBulkLoad() {
+  if (!bulk_) return;
+  bulk_ = false;
+  storage_.SetBulkLoad(false);
+  RebuildInvalid();
+}
+
 int TTarnDataManager::AppendRecord(const uint8_t* image, const std::vector<TBlobWrite>& blobs) {
+  if (bulk_) {
+    int n = storage_.Append(image, blobs);
+    InvalidateAll();
+    return n;
+  }
   BeginWrite();
   std::vector<uint8_t> copy(image, image + Layout().RecordSize());
   int n = storage_.Append(copy.data(), blobs);

@@ -187,6 +187,12 @@ class TTarnDataManager {
                                     bool caseInsensitive, bool partial,
                                     bool allowIndex = true);
 
+  // Bulk loading of a table nobody else uses yet (restructuring, imports): appends skip index
+  // maintenance and the per-record file bookkeeping; EndBulkLoad writes what is pending and
+  // sorts every index once. The files are consistent only after EndBulkLoad.
+  void BeginBulkLoad();
+  void EndBulkLoad();
+
   void SetBuildProgress(TBuildProgress progress) { buildProgress_ = std::move(progress); }
 
  private:
@@ -219,6 +225,7 @@ class TTarnDataManager {
   int64_t listsOffset_ = 0;
   bool listsComplete_ = false;
   TBuildProgress buildProgress_;
+  bool bulk_ = false;
 };
 
 }  // namespace ll

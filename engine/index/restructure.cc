@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/table/table_errors.h"
 
@@ -193,6 +194,8 @@ void RestructureTable(TAbstractPlainFileSystem& fs, const std::string& tableName
       }
     }
     int count = source.RecordCount();
+    // The new table is deleted if the copy fails, so it need not be consistent before the end.
+    target.BeginBulkLoad();
     for (int rec = 0; rec < count; ++rec) {
       std::vector<uint8_t> image = target.NewRecord();
       target.Layout().SetId(image.data(), source.Layout().Id(source.Record(rec)));
@@ -203,6 +206,12 @@ void RestructureTable(TAbstractPlainFileSystem& fs, const std::string& tableName
         const TFieldInfo& dst = to[size_t(map[i])];
         bool srcBlob = IsBlobType(from[i].type);
         if (!srcBlob && source.Layout().IsNull(source.Record(rec), int(i))) continue;
+        if (!srcBlob && dst.type == from[i].type && dst.storedSize == from[i].storedSize) {
+          std::memcpy(image.data() + dst.offset, source.Record(rec) + from[i].offset,
+                      size_t(dst.storedSize));
+          target.Layout().SetNull(image.data(), map[i], false);
+          continue;
+        }
         if (srcBlob && source.BlobLength(rec, int(i)) == 0) continue;
         Carried c = Read(source, rec, int(i));
         if (IsBlobType(dst.type)) {
@@ -217,6 +226,7 @@ void RestructureTable(TAbstractPlainFileSystem& fs, const std::string& tableName
       target.AppendRecord(image.data(), blobs);
       if (params.progress) params.progress(100.0 * (rec + 1) / count);
     }
+    target.EndBulkLoad();
     if (source.LastId() != target.LastId()) target.SetLastId(source.LastId());
     target.CloseTable();
     source.CloseTable();

@@ -168,7 +168,8 @@ TOpenResult TTableStorage::Open(const TOpenOptions& options) {
       int64_t budget = PhysicalMemory() / 3;
       int64_t tableBytes = int64_t(recordCount_) * layout_.RecordSize();
       int hint = options.capacityHint;
-      int pageRecords = hint > 0 ? hint / 3 + 1 : 1000;
+      // Pages of about 16 KB: a cold binary search then reads little more than it probes.
+      int pageRecords = hint > 0 ? hint / 3 + 1 : std::max(1, 16384 / layout_.RecordSize());
       cache_.Configure(layout_.RecordSize(), pageRecords,
                        options.cacheEnabled && tableBytes <= budget, budget,
                        [this](int first, int count, uint8_t* out) {
@@ -356,6 +357,8 @@ void TTableStorage::CloseFiles() {
   cache_.Clear();
   cipher_.reset();
   blobsDirty_ = false;
+  bulkLoad_ = false;
+  bulkPending_.clear();
 }
 
 void TTableStorage::Close() {
@@ -366,6 +369,7 @@ void TTableStorage::Close() {
   }
   try {
     if (!readOnly_) {
+      if (bulkLoad_) SetBulkLoad(false);
       if (blobsDirty_) WriteBlobIndex();
       int64_t expected = RecordOffset(recordCount_);
       if (dat_->Size() != expected) dat_->SetSize(expected);
@@ -403,7 +407,24 @@ int TTableStorage::FieldNo(const std::string& name) const {
 
 // ---- records ----------------------------------------------------------------------------------
 
+void TTableStorage::FlushBulk() {
+  if (bulkPending_.empty()) return;
+  std::vector<uint8_t> pending;
+  pending.swap(bulkPending_);
+  WriteAt(dat_, RecordOffset(bulkFirst_), pending.data(), pending.size());
+}
+
+void TTableStorage::SetBulkLoad(bool on) {
+  if (on == bulkLoad_) return;
+  bulkLoad_ = on;
+  if (on || !IsOpen() || readOnly_) return;
+  FlushBulk();
+  if (blobsDirty_) WriteBlobIndex();
+  WriteHeader();
+}
+
 void TTableStorage::LoadRecords(int first, int count, uint8_t* out) {
+  if (!bulkPending_.empty() && first + count > bulkFirst_) FlushBulk();
   size_t s = size_t(layout_.RecordSize());
   ReadAt(dat_, RecordOffset(first), out, s * count);
   if (!encrypted_) return;
@@ -467,6 +488,10 @@ void TTableStorage::WriteHeader() {
 }
 
 void TTableStorage::WriteBlobIndex() {
+  if (bulkLoad_) {
+    blobsDirty_ = true;
+    return;
+  }
   std::vector<uint8_t> bytes = blobs_.FileBytes();
   WriteAt(bif_, 0, bytes.data(), bytes.size());
   if (bif_->Size() != int64_t(bytes.size())) bif_->SetSize(int64_t(bytes.size()));
@@ -490,6 +515,15 @@ int TTableStorage::Append(const uint8_t* image, const std::vector<TBlobWrite>& b
       throw;
     }
   }
+  if (bulkLoad_) {
+    if (bulkPending_.empty()) bulkFirst_ = n;
+    bulkPending_.insert(bulkPending_.end(), fileRec.begin(), fileRec.end());
+    if (id > lastId_) lastId_ = id;
+    recordCount_ = n + 1;
+    cache_.Put(n, image);
+    if (bulkPending_.size() >= (size_t(1) << 20)) FlushBulk();
+    return n;
+  }
   WriteAt(dat_, RecordOffset(n), fileRec.data(), fileRec.size());
   if (id > lastId_) lastId_ = id;
   recordCount_ = n + 1;
@@ -510,6 +544,7 @@ int TTableStorage::Append(const uint8_t* image, const std::vector<TBlobWrite>& b
 
 void TTableStorage::Update(int n, const uint8_t* image, const std::vector<TBlobWrite>& blobs) {
   CheckWritable();
+  FlushBulk();
   CheckRecordNo(n);
   ++changeCounter_;
   std::vector<uint8_t> fileRec = FileImage(image);
@@ -526,6 +561,7 @@ void TTableStorage::Update(int n, const uint8_t* image, const std::vector<TBlobW
 
 void TTableStorage::Delete(int n) {
   CheckWritable();
+  FlushBulk();
   CheckRecordNo(n);
   ++changeCounter_;
   int last = recordCount_ - 1;
@@ -590,7 +626,11 @@ void TTableStorage::IncreaseChangeCounter() {
 
 void TTableStorage::Flush() {
   if (!IsOpen() || readOnly_) return;
+  FlushBulk();
+  bool bulk = bulkLoad_;
+  bulkLoad_ = false;
   if (blobsDirty_) WriteBlobIndex();
+  bulkLoad_ = bulk;
   WriteHeader();
   dat_->Flush();
   if (bif_) bif_->Flush();

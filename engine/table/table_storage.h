@@ -143,6 +143,13 @@ class TTableStorage {
   // Rewrites the header now (after SetLastId or IncreaseChangeCounter).
   void Flush();
 
+  // Bulk loading (a table being rebuilt that nobody else sees yet): appended records are written
+  // in large pieces and the header and blob index when the load ends (SetBulkLoad(false), Flush
+  // or Close) instead of after every record operation, which makes each write cost the same
+  // whatever the table's size. Until then the files are consistent only up to the last flush,
+  // so this is only for tables that are thrown away when the load fails.
+  void SetBulkLoad(bool on);
+
   // File names of this table.
   std::string FileName(const char* ext) const { return tableName_ + ext; }
 
@@ -192,6 +199,10 @@ class TTableStorage {
   TRecordLayout layout_;
   TBlobMap blobs_;
   bool blobsDirty_ = false;
+  bool bulkLoad_ = false;
+  std::vector<uint8_t> bulkPending_;  // appended record images not yet written
+  int bulkFirst_ = 0;                 // record number of the first of them
+  void FlushBulk();
   std::string password_;
   std::shared_ptr<const TTarnKey> cipher_;
   TRecordCache cache_;

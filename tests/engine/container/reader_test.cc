@@ -102,6 +102,13 @@ TEST_F(OnDisk, ManagerHandsOutContainers) {
   pfs->FindFiles("*.dat", names);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Customers", "Jobs"}));
+  std::string log;
+  f = pfs->OpenFile("Jobs.dat", false, false, false);
+  EXPECT_FALSE(manager.CompactContainer(file, false, "", nullptr, log)) << "a file is open";
+  pfs->CloseFile(f);
+  log.clear();
+  EXPECT_TRUE(manager.CompactContainer(file, true, "pw2", nullptr, log)) << log;
+  EXPECT_TRUE(manager.CompactContainer(file, true, "pw", nullptr, log)) << log;
   EXPECT_TRUE(manager.ReleasePFSHandle(file, 2));
 
   EXPECT_EQ(MessageOf([&] { manager.GetPFSHandle(file, 2, "wrong"); }),
