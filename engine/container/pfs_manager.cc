@@ -83,6 +83,24 @@ TAbstractPlainFileSystem* TPFSManager::CreateContainer(const std::string& fileNa
   return handles_.back().fileSystem.get();
 }
 
+bool TPFSManager::CompactContainer(const std::string& fileName, bool changePassword,
+                                   const std::string& newPassword,
+                                   const std::function<void(double, bool&)>& progress,
+                                   std::string& log) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  Handle* handle = Find(LowerName(fileName), static_cast<int>(TStoreMode::smSingleFile));
+  if (!handle) {
+    log += "The container \"" + fileName + "\" is not open.";
+    return false;
+  }
+  auto* container = static_cast<TTarnFSPlainFileSystem*>(handle->fileSystem.get());
+  if (container->HasOpenFiles()) {
+    log += "Close all files of the container before compacting it.";
+    return false;
+  }
+  return container->Container().Compact(changePassword, newPassword, progress, log);
+}
+
 std::unique_ptr<TAbstractPlainFileSystem> TPFSManager::OpenContainer(const std::string& fileName,
                                                                      const std::string& password,
                                                                      bool inMemory) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,6 +62,15 @@ class TPFSManager {
   // system of that key) and returns its file system. With `inMemory` nothing reaches the disk.
   TAbstractPlainFileSystem* CreateContainer(const std::string& fileName, TDatabaseFileMode mode,
                                             const std::string& password, bool inMemory = false);
+
+  // Compacts the open container `fileName` (optionally under a new password; empty removes it).
+  // Progress gets percent done and may set its flag to cancel. Returns false, with the reason
+  // appended to `log`, when nothing changed (no such container, files still open, not enough
+  // space, cancelled, failed).
+  bool CompactContainer(const std::string& fileName, bool changePassword,
+                        const std::string& newPassword,
+                        const std::function<void(double percentDone, bool& cancel)>& progress,
+                        std::string& log);
 
  private:
   struct Handle {
