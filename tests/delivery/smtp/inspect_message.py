@@ -25,6 +25,10 @@ def main():
     for header in ("From", "TO", "Subject", "X-Mailer", "MIME-Version", "Message-Id", "Date",
                    "Reply-To"):
         out(header.lower(), msg[header])
+    # Header bytes as sent (8-bit text is ISO-8859-1 here), which the parser above replaces.
+    for line in raw.split(b"\r\n\r\n", 1)[0].split(b"\r\n"):
+        if line.startswith(b"Subject: "):
+            out("subject_raw", line[len(b"Subject: "):].decode("latin-1"))
     try:
         out("date_parsed", email.utils.parsedate_to_datetime(msg["Date"]).isoformat())
     except (TypeError, ValueError):

@@ -176,12 +176,18 @@ TEST(Dialogue, ConnectionRefused) {
   EXPECT_EQ(t.Count("connect"), 0);
 }
 
-TEST(Dialogue, UnknownHostCannotConnect) {
-  TMailerUnderTest t(25);
-  t.account->SMTPServer = "no-such-host.invalid";
+// A run started from an event handler while one is in progress is refused, and the run in
+// progress goes on undisturbed.
+TEST(Dialogue, ExecuteDuringARunIsRefused) {
+  TScriptedServer server(AcceptOneMessage());
+  TMailerUnderTest t(server.Port());
   t.AddMessage();
-  EXPECT_FALSE(t.mailer.Execute());
-  EXPECT_THAT(t.Errors(), ElementsAre(std::string("0|") + kCanNotConnect));
+  int nested = -1;
+  t.mailer.OnBeforeSend = [&nested](TSmtpMailer& sender) { nested = sender.Execute(); };
+  EXPECT_TRUE(t.mailer.Execute());
+  EXPECT_EQ(nested, 0);
+  EXPECT_EQ(t.Count("success"), 1);
+  EXPECT_THAT(server.Problems(), IsEmpty());
 }
 
 TEST(Dialogue, MissingAccountOrServerIsReported) {
