@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <regex>
 
@@ -188,6 +191,67 @@ TEST(Dialogue, ExecuteDuringARunIsRefused) {
   EXPECT_EQ(nested, 0);
   EXPECT_EQ(t.Count("success"), 1);
   EXPECT_THAT(server.Problems(), IsEmpty());
+}
+
+// A real connection that starts failing its writes once `healthyBytes` have gone out: either
+// the server stops taking data (the send buffer stays full) or the connection is reset.
+class TFailingWrites : public TSocketConnection {
+ public:
+  TFailingWrites(std::size_t healthyBytes, int error)
+      : inner_(NewSystemSocketConnection()), healthy_(healthyBytes), error_(error) {}
+  bool StartConnect(const std::string& host, int port) override {
+    return inner_->StartConnect(host, port);
+  }
+  TWaitResult WaitConnected(int ms) override { return inner_->WaitConnected(ms); }
+  TWaitResult WaitReadable(int ms) override { return inner_->WaitReadable(ms); }
+  TWaitResult WaitWritable(int ms) override {
+    if (written_ < healthy_) return inner_->WaitWritable(ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return TWaitResult::kTimeout;
+  }
+  long Read(char* buffer, std::size_t size) override { return inner_->Read(buffer, size); }
+  long Write(const char* data, std::size_t size) override {
+    if (written_ >= healthy_) {
+      failed_ = true;
+      return -1;
+    }
+    long n = inner_->Write(data, std::min(size, healthy_ - written_));
+    if (n > 0) written_ += static_cast<std::size_t>(n);
+    return n;
+  }
+  int LastError() const override { return failed_ ? error_ : inner_->LastError(); }
+  bool IsOpen() const override { return inner_->IsOpen(); }
+  void Close() override { inner_->Close(); }
+
+ private:
+  std::unique_ptr<TSocketConnection> inner_;
+  std::size_t healthy_;
+  std::size_t written_ = 0;
+  int error_;
+  bool failed_ = false;
+};
+
+TEST(Dialogue, WritesThatStallOrFailEndTheMessage) {
+  struct {
+    int error;
+    const char* report;
+  } cases[] = {{EAGAIN, "0|Server stopped accepting data for 2 seconds"},
+               {ECONNRESET, "104|Connection to server lost (Connection reset by peer)"}};
+  for (const auto& c : cases) {
+    TScriptedServer server(Concat({UpToData(), {Hold()}}));
+    TMailerUnderTest t(server.Port());
+    int error = c.error;
+    // Past the commands, into the message data.
+    t.mailer.ConnectionFactory = [error] { return std::make_unique<TFailingWrites>(200, error); };
+    t.AddMessage();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(t.mailer.Execute());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_THAT(t.Errors(), ElementsAre(c.report));
+    EXPECT_EQ(t.Count("success"), 0);
+    std::vector<std::string> received = server.Received();
+    EXPECT_EQ(std::count(received.begin(), received.end(), "QUIT"), 0);
+  }
 }
 
 TEST(Dialogue, MissingAccountOrServerIsReported) {
