@@ -22,9 +22,11 @@ namespace fs = std::filesystem;
 TDiskFile::TDiskFile(const std::string& name, const std::string& path, bool create,
                      bool exclusive, bool readOnly)
     : TAbstractFile(name), path_(path) {
-  int flags = O_CLOEXEC | (create ? O_RDWR | O_CREAT | O_TRUNC : readOnly ? O_RDONLY : O_RDWR);
+  int flags = O_CLOEXEC | (create ? O_RDWR | O_CREAT : readOnly ? O_RDONLY : O_RDWR);
   fd_ = ::open(path.c_str(), flags, 0644);
-  if (fd_ >= 0 && exclusive && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+  // Lock first, then cut: a file another process holds exclusively is left alone.
+  if (fd_ >= 0 && ((exclusive && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) ||
+                   (create && ::ftruncate(fd_, 0) != 0))) {
     int err = errno;
     ::close(fd_);
     fd_ = -1;

@@ -104,7 +104,7 @@ std::unique_ptr<TPhysicalFile> TPosixVolume::Open(const std::string& path, TPhys
   std::string real = ResolveFileName(path);
   int flags = O_CLOEXEC;
   switch (mode) {
-    case TPhysicalOpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case TPhysicalOpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
     case TPhysicalOpenMode::kReadWrite: flags |= O_RDWR; break;
     case TPhysicalOpenMode::kReadOnly: flags |= O_RDONLY; break;
   }
@@ -113,8 +113,14 @@ std::unique_ptr<TPhysicalFile> TPosixVolume::Open(const std::string& path, TPhys
     error = std::strerror(errno);
     return nullptr;
   }
+  // The lock comes before any change, so a file held by another writer is never cut.
   if (mode != TPhysicalOpenMode::kReadOnly && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     error = "The file is locked by another writer.";
+    ::close(fd);
+    return nullptr;
+  }
+  if (mode == TPhysicalOpenMode::kCreate && ::ftruncate(fd, 0) != 0) {
+    error = std::strerror(errno);
     ::close(fd);
     return nullptr;
   }

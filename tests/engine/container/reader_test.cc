@@ -150,9 +150,21 @@ TEST_F(OnDisk, SecondWriterGetsReadOnlyAccess) {
   first.Close();
   first.Open(file, "");
   EXPECT_FALSE(first.ReadOnly());
+  int h = first.FileCreate("kept.dat");
+  first.FileWrite(h, "kept", 4);
+  first.FileClose(h);
   TTarnSingleFileSystem second;
   second.Open(file, "");
   EXPECT_TRUE(second.ReadOnly());
+  // Creating a container over a file another writer holds fails and leaves it whole.
+  TTarnSingleFileSystem third;
+  EXPECT_NE(MessageOf([&] { third.Create(file, TDatabaseFileMode::dfmNormal, ""); }).rfind("Cannot create file", 0),
+            std::string::npos);
+  EXPECT_EQ(first.FileSizeByName("kept.dat"), 4);
+  first.Close();
+  second.Close();
+  first.Open(file, "");
+  EXPECT_EQ(first.FileSizeByName("kept.dat"), 4);
 }
 
 TEST_F(OnDisk, CompactionOnDiskReplacesTheFile) {
