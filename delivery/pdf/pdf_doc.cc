@@ -121,6 +121,10 @@ TPdfFont* TPdfDoc::GetFont(const std::string& name) {
   for (const auto& font : fonts_) {
     if (font->Name() == name) return font.get();
   }
+  return CreateFont(name);
+}
+
+TPdfFont* TPdfDoc::CreateFont(const std::string& name) {
   std::unique_ptr<TPdfFont> font = CreateRegisteredFont(xref_.get(), name);
   std::string resourceName = "F";
   resourceName += std::to_string(fonts_.size());

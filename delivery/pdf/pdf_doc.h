@@ -85,6 +85,8 @@ class TPdfDoc {
 
  private:
   TPdfDictionary* NewRegisteredDictionary();
+  // Creates the registered font class's dictionary (next number) and names it F0, F1, ...
+  TPdfFont* CreateFont(const std::string& name);
 
   bool hasDoc_ = false;
   std::unique_ptr<TPdfCanvas> canvas_;

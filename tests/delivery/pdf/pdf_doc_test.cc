@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 
 #include "delivery/pdf/pdf_canvas.h"
 #include "delivery/pdf/pdf_doc.h"

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 
 #include "delivery/pdf/pdf_canvas.h"
 #include "delivery/pdf/pdf_doc.h"
@@ -35,6 +34,8 @@ const FontCase kFonts[] = {
     {"Times-BoldItalic", "Times-BoldItalic", 250, 0, 500},
 };
 
+void PrintTo(const FontCase& c, std::ostream* os) { *os << c.name; }
+
 class FontTest : public ::testing::TestWithParam<FontCase> {
  protected:
   void SetUp() override { doc_.NewDoc(); }
@@ -50,7 +51,9 @@ TEST_P(FontTest, DictionaryAndWidths) {
                               "\r\n/FirstChar 32\r\n/LastChar 255\r\n/BaseFont /") +
                       c.baseFont + "\r\n/Name /F0\r\n>>");
   EXPECT_EQ(font->CharWidth(32), c.space);
-  if (c.quote != 0) EXPECT_EQ(font->CharWidth(39), c.quote);
+  if (c.quote != 0) {
+    EXPECT_EQ(font->CharWidth(39), c.quote);
+  }
   EXPECT_EQ(font->CharWidth(128), c.euro);
   EXPECT_EQ(font->CharWidth(0), 0);
   EXPECT_EQ(font->CharWidth(31), 0);
@@ -62,7 +65,14 @@ TEST_P(FontTest, DictionaryAndWidths) {
   EXPECT_EQ(doc_.GetFont(c.name), font);  // created once
 }
 
-INSTANTIATE_TEST_SUITE_P(Registered, FontTest, ::testing::ValuesIn(kFonts));
+INSTANTIATE_TEST_SUITE_P(Registered, FontTest, ::testing::ValuesIn(kFonts),
+                         [](const ::testing::TestParamInfo<FontCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 TEST(FontRegistryTest, ObliqueHelveticaSharesTheUprightWidths) {
   TPdfDoc doc;
@@ -127,11 +137,12 @@ TEST(FontMetricsTest, WidthsAgreeWithPoppler) {
   ASSERT_EQ(test::ValidateWithReaders(path), "");
   const test::CommandResult bbox = test::RunCommand("pdftotext -bbox '" + path.string() + "' -");
   ASSERT_EQ(bbox.ExitCode, 0) << bbox.Err;
-  const std::regex wordBox(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)")re");
   std::vector<double> widths;
-  for (auto it = std::sregex_iterator(bbox.Out.begin(), bbox.Out.end(), wordBox);
-       it != std::sregex_iterator(); ++it) {
-    widths.push_back(std::atof((*it)[2].str().c_str()) - std::atof((*it)[1].str().c_str()));
+  for (size_t pos = bbox.Out.find("<word xMin=\""); pos != std::string::npos;
+       pos = bbox.Out.find("<word xMin=\"", pos + 1)) {
+    const double xMin = std::atof(bbox.Out.c_str() + pos + 12);
+    const size_t xMax = bbox.Out.find("xMax=\"", pos);
+    widths.push_back(std::atof(bbox.Out.c_str() + xMax + 6) - xMin);
   }
   ASSERT_EQ(widths.size(), expected.size());
   for (size_t i = 0; i < widths.size(); ++i) {

@@ -23,6 +23,8 @@ struct NumberCase {
   const char* written;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.value << " -> " << c.written; }
+
 class ContentNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ContentNumberTest, RoundsToHundredthsAndDropsTrailingZeros) {

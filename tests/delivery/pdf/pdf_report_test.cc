@@ -2,8 +2,9 @@
 // by independent readers.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
-#include <regex>
+#include <sstream>
 #include <set>
 
 #include "delivery/pdf/pdf_canvas.h"
@@ -239,6 +240,8 @@ struct RectCase {
   const char* written;
 };
 
+void PrintTo(const RectCase& c, std::ostream* os) { *os << c.what; }
+
 class RectItemTest : public ReportTest, public ::testing::WithParamInterface<RectCase> {};
 
 TEST_P(RectItemTest, PrintsTheOperatorsOfItsKind) {
@@ -276,7 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
         RectCase{"invisible line", 100, 0, kNoColor, TPdfPenStyle::psSolid, kNoColor, ""},
         RectCase{"line with pen none", 100, 1, 0, TPdfPenStyle::psClear, 0x00FF00, ""},
         RectCase{"rectangle with nothing to paint", 100, 50, kNoColor, TPdfPenStyle::psSolid,
-                 kNoColor, ""}));
+                 kNoColor, ""}),
+    [](const ::testing::TestParamInfo<RectCase>& info) {
+      std::string name = info.param.what;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
 
 TEST_F(ReportTest, SharedImagesAreEmbeddedOnceAndUnsharedOnesEachTime) {
   TPdfReportImage::NameGenerator().seed(7);
@@ -300,11 +310,13 @@ TEST_F(ReportTest, SharedImagesAreEmbeddedOnceAndUnsharedOnesEachTime) {
   clipped.SetBounds(300, 10, 5, 3);
   const std::string content = PrintPage();
   TPdfDoc* doc = report_.GetPdfDoc();
-  const std::regex unsharedDraw("/([0-9]+) Do");
+  // Unshared images are named by their number alone: "/<digits> Do".
   std::vector<std::string> names;
-  for (auto it = std::sregex_iterator(content.begin(), content.end(), unsharedDraw);
-       it != std::sregex_iterator(); ++it) {
-    names.push_back((*it)[1]);
+  for (size_t pos = content.find(" Do\n"); pos != std::string::npos;
+       pos = content.find(" Do\n", pos + 1)) {
+    const size_t slash = content.rfind('/', pos);
+    const std::string name = content.substr(slash + 1, pos - slash - 1);
+    if (name.find_first_not_of("0123456789") == std::string::npos) names.push_back(name);
   }
   ASSERT_EQ(names.size(), 2u);
   EXPECT_NE(names[0], names[1]);
@@ -324,10 +336,16 @@ TEST_F(ReportTest, SharedImagesAreEmbeddedOnceAndUnsharedOnesEachTime) {
   const test::CommandResult list = test::RunCommand("pdfimages -list '" + path.string() + "'");
   std::set<std::string> objects;
   int drawings = 0;
-  const std::regex row(R"re(\n +1 +[0-9]+ image +8 +4 +rgb +3 +8 +image +no +([0-9]+) )re");
-  for (auto it = std::sregex_iterator(list.Out.begin(), list.Out.end(), row);
-       it != std::sregex_iterator(); ++it) {
-    objects.insert((*it)[1]);
+  std::istringstream rows(list.Out);
+  std::string row;
+  while (std::getline(rows, row)) {
+    std::istringstream fields(row);
+    std::string page, num, type, width, height, color, comp, bpc, enc, interp, object;
+    fields >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >>
+        object;
+    if (type != "image") continue;
+    EXPECT_EQ(width + "x" + height + " " + color, "8x4 rgb");
+    objects.insert(object);
     ++drawings;
   }
   EXPECT_EQ(drawings, 5) << list.Out;
