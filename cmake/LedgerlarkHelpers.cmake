@@ -46,8 +46,9 @@ function(ll_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
     LL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  set(properties ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;LL_SOURCE_DIR=${CMAKE_SOURCE_DIR};LL_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # One variable only: gtest_discover_tests splits list values apart. The source and build
+  # folders reach the tests as the compile definitions above.
+  set(properties ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")
   endif()
