@@ -172,6 +172,20 @@ void ImagesPage(TPdfReport& report) {
     unshared.SetPicture(indexed);
     unshared.SetBounds(300 + i * 120, 40, 100, 100);
   }
+  // The other way round: the palette image shared, the RGB image embedded on every use.
+  for (int i = 0; i < 2; ++i) {
+    auto& shared = panel.Add<TPdfReportImage>();
+    shared.Name = "Swatch";
+    shared.SetPicture(indexed);
+    shared.SetBounds(i * 70, 240, 60, 60);
+    auto& unshared = panel.Add<TPdfReportImage>();
+    unshared.SharedImage = false;
+    unshared.SetPicture(rgb);
+    unshared.SetBounds(300 + i * 90, 240, 80, 60);
+  }
+  AddText(panel, 0, 305, 530, 20,
+          {"Left: the palette image shared. Right: the RGB image embedded on each use."})
+      .SetFontSize(9);
   auto& clipped = panel.Add<TPdfReportImage>();
   clipped.Name = "Clipped";
   clipped.Stretch = false;
