@@ -138,6 +138,15 @@ TEST_F(CanvasTest, RefusedValuesKeepTheOldValueAndWriteNothing) {
   canvas_->SetLeading(300);
   canvas_->SetFont("Arial", 300);
   EXPECT_EQ(Written(), "-30 Tc\n300 TL\n/F0 300 Tf\n");
+  // The refusals left nothing that would spoil the file.
+  test::TempDir dir;
+  const auto path = dir.File("refused.pdf");
+  {
+    TPdfFileStream stream(path.string());
+    doc_.SaveToStream(stream);
+    stream.Close();
+  }
+  EXPECT_EQ(test::ValidateWithReaders(path), "");
 }
 
 TEST_F(CanvasTest, MeasuresWithTheFontWidths) {

@@ -362,6 +362,15 @@ TEST_F(ReportTest, RefusedValuesSurfaceWhenTheItemPrints) {
   } catch (const EPdfInvalidValue& e) {
     EXPECT_EQ(e.Message(), "SetCharSpace --invalid font size");
   }
+  // A caller that carries on anyway still gets a readable file.
+  test::TempDir dir;
+  const auto path = dir.File("refused.pdf");
+  {
+    TPdfFileStream stream(path.string());
+    report_.EndDoc(stream);
+    stream.Close();
+  }
+  EXPECT_EQ(test::ValidateWithReaders(path), "");
 }
 
 TEST(ReportDocumentTest, ReportWithoutPagesWritesNothing) {
