@@ -65,7 +65,7 @@ class TMailHost : public TMailsComponent {
   TErrorEvent OnError;                  // failures (see Report)
   TErrorEvent OnServerResponse;         // everything reported, failures or not
   // The application's standard exception display: shows the text of an exception that ended a
-  // run (a failed message check, an unreadable attachment).
+  // run (a failed message check, an unreadable attachment). The silent EAbort is not shown.
   TExceptionDisplay ShowException;
 
   // Called between waits and after each line sent; the application passes one that processes

@@ -11,6 +11,7 @@ namespace ll {
 inline constexpr char kNoAccountInformation[] = "No account information available";
 inline constexpr char kErrStatus[] = "-ERR";
 inline constexpr char kNotConnected[] = "Not Connected";
+// Raised for an empty FromMail (the sender's address); the wording is the component's own.
 inline constexpr char kFromNameMustBeSpecified[] = "\"FromName\" must be specified";
 inline constexpr char kSendToMustBeSpecified[] = "\"SendTo\" must be specified";
 inline constexpr char kCanNotConnect[] = "Can not connect to server";
