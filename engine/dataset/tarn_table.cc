@@ -355,6 +355,17 @@ void TTarnTable::CancelRange() {
 void TTarnTable::InternalOpen() {
   if (tableName_.empty()) throw Exception("TTarnDataset.OpenTable - table \"\" does not exist.");
   TTarnDataset::InternalOpen();
+  // Index builds of this table report to this component while it is open.
+  Cursor().dm->SetBuildProgress([this](double percent, bool start, bool finish) {
+    if (OnBuildIndexesProgress) OnBuildIndexesProgress(this, percent, start, finish);
+  });
+}
+
+void TTarnTable::InternalClose() {
+  // The hook may point at this component; another open table of the same data manager
+  // simply stops hearing about builds.
+  if (TTarnDataManager* dm = Cursor().dm) dm->SetBuildProgress(nullptr);
+  TTarnDataset::InternalClose();
 }
 
 bool TTarnTable::Exists() const {

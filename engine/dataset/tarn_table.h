@@ -103,7 +103,10 @@ class TTarnTable : public TTarnDataset {
   std::string MasterCondition() const override;
   void InitNewRecordFromMaster() override;
   bool DatasetReadOnly() const override { return readOnly_; }
+  std::string TablePassword() const override { return password_; }
+  bool CursorCacheEnabled() const override { return !cacheDisabled_; }
   void InternalOpen() override;
+  void InternalClose() override;
 
  private:
   void MasterChanged();

@@ -395,6 +395,63 @@ TEST_F(TableTest, ReadOnlyTablesRefuseChanges) {
   EXPECT_EQ(r.RecordCount(), 1);
 }
 
+TEST_F(TableTest, EncryptedTablesNeedTheirPassword) {
+  {
+    TTarnTable t;
+    t.SetDatabaseName(db_.DatabaseName());
+    t.SetTableName("Secret");
+    t.FieldDefs().Add("Title", TFieldType::ftString, 10);
+    t.FieldDefs().Add("Note", TFieldType::ftMemo);
+    t.FieldDefs().Add("Index", TFieldType::ftAutoInc);
+    t.SetEncrypted(true);
+    t.SetPassword("pw");
+    t.CreateTable();
+    t.Open();
+    t.Append();
+    t.FieldByName("Title")->SetAsString("t");
+    t.FieldByName("Note")->SetAsString(std::string(1500, 'x'));
+    t.Post();
+  }
+  TTarnTable t;
+  t.SetDatabaseName(db_.DatabaseName());
+  t.SetTableName("Secret");
+  struct Case {
+    const char* password;
+    const char* message;
+  };
+  for (Case c : {Case{"", "TTarnDataset.OpenTable - no password specified."},
+                 Case{"bad", "TTarnDataset.OpenTable - invalid password."}}) {
+    t.SetPassword(c.password);
+    try {
+      t.Open();
+      FAIL() << c.password;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_FALSE(t.Active());
+  }
+  t.SetPassword("pw");
+  t.Open();
+  EXPECT_EQ(t.FieldByName("Note")->AsString(), std::string(1500, 'x'));
+  // Blob streams: write through a stream, read it back after the post.
+  t.Edit();
+  {
+    auto s = t.CreateBlobStream(t.FieldByName("Note"), bmWrite);
+    s->Write("hello", 5);
+  }
+  t.Post();
+  auto r = t.CreateBlobStream(t.FieldByName("Note"), bmRead);
+  char buf[16] = {};
+  EXPECT_EQ(r->Read(buf, sizeof buf), 5u);
+  EXPECT_STREQ(buf, "hello");
+  try {
+    r->Write("x", 1);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Error in TTarnBlobStream.Write - blob stream is read only!");
+  }
+}
+
 TEST_F(TableTest, RangesOverTheCurrentIndex) {
   TTarnTable t;
   CreateCustomers(t);
