@@ -246,7 +246,7 @@ int64_t TTarnSingleFileSystem::FileRead(int handle, void* buffer, int64_t count)
       done += chunk;
       continue;
     }
-    if (batch_.size() < kBatchPages * pageSize) batch_.resize(kBatchPages * pageSize);
+    if (batch_.size() < static_cast<size_t>(kBatchPages * pageSize)) batch_.resize(kBatchPages * pageSize);
     if (!pages_.ReadPages(map.dataPages[index], run, TPageKind::kFileData, batch_.data(),
                           file.key.get()))
       throw Exception("TTarnSingleFileSystem.FileRead - can not read page, pageNo = " +
@@ -288,7 +288,7 @@ void TTarnSingleFileSystem::WriteRange(OpenFile& file, int64_t position, const u
   const TFileMap& map = maps_.GetMaps(file.entry, entry);
   const int64_t from = std::min(position, oldSize);
   const int64_t pageSize = pages_.PageSize();
-  if (batch_.size() < kBatchPages * pageSize) batch_.resize(kBatchPages * pageSize);
+  if (batch_.size() < static_cast<size_t>(kBatchPages * pageSize)) batch_.resize(kBatchPages * pageSize);
   uint32_t batchFirst = 0, inBatch = 0;
   auto flush = [&] {
     if (inBatch == 0) return;
