@@ -124,9 +124,15 @@ int main(int argc, char** argv) {
   for (size_t at = 0; at < work.size(); at += 4064) key.Decrypt(work.data() + at, std::min<size_t>(4064, work.size() - at));
   double chainDecrypt = MBps(data.size(), Seconds(start));
 
+  // Plain I/O runs before and after the containers and keeps its better figures, so the page
+  // cache's write-back of one run does not decide the comparison.
   Figures plain = PlainFile(base + ".bin", data);
   Figures open = Container(base + ".qdb", "", data);
   Figures secret = Container(base + "_pw.qdb", "bench password", data);
+  Figures again = PlainFile(base + ".bin", data);
+  plain.write = std::max(plain.write, again.write);
+  plain.read = std::max(plain.read, again.read);
+  plain.random = std::max(plain.random, again.random);
 
   std::printf("container_bench: %zu MiB internal file, 1 MiB chunks, %d random 4 KiB reads, 4096-byte pages\n\n",
               mib, kRandomReads);
