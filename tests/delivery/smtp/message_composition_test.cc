@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <unistd.h>
 
 #include "delivery/smtp/mime_types.h"
 #include "delivery/smtp/smtp_mailer.h"
@@ -22,7 +23,9 @@ using TLines = std::vector<std::string>;
 
 class Composition {
  public:
-  Composition() : folder_(fs::path(::testing::TempDir()) / "ll_smtp_composition") {
+  Composition()
+      : folder_(fs::path(::testing::TempDir()) /
+                ("ll_smtp_composition_" + std::to_string(::getpid()))) {
     fs::create_directories(folder_);
     account_ = holder_.Accounts.Add();
     account_->SMTPServer = "mail.example.test";
@@ -242,7 +245,7 @@ TEST(Composition, UnreadableAttachmentIsAClearError) {
 }
 
 TEST(MimeTypes, LooksUpTheExtensionIgnoringCase) {
-  std::string path = ::testing::TempDir() + "/ll_mime.types";
+  std::string path = ::testing::TempDir() + "/ll_mime_" + std::to_string(::getpid()) + ".types";
   std::ofstream(path) << "# types\n"
                          "application/pdf\t\t\tpdf\n"
                          "text/plain  txt text # trailing comment\n"

@@ -119,7 +119,8 @@ TEST_P(DialogueTest, ReportsTheOutcome) {
   TScriptedServer server(c.script);
   TMailerUnderTest t(server.Port());
   TMailMessage* m = t.AddMessage();
-  std::string file = ::testing::TempDir() + "/dialogue_attachment.bin";
+  std::string file =
+      ::testing::TempDir() + "/ll_dialogue_" + std::to_string(::getpid()) + ".bin";
   if (c.withAttachment) {
     std::ofstream(file, std::ios::binary) << std::string(300000, 'A');
     m->Attachments.Add(file);
@@ -380,7 +381,8 @@ TEST(Dialogue, ProgressEventsRiseByTheStepAndEndAt100) {
   TScriptedServer server(AcceptOneMessage());
   TMailerUnderTest t(server.Port());
   t.account->SetProgressStep(25);
-  std::string file = ::testing::TempDir() + "/progress_attachment.bin";
+  std::string file =
+      ::testing::TempDir() + "/ll_progress_" + std::to_string(::getpid()) + ".bin";
   std::ofstream(file, std::ios::binary) << std::string(2 * 2280 + 57, 'p');
   t.AddMessage()->Attachments.Add(file);
   EXPECT_TRUE(t.mailer.Execute());
