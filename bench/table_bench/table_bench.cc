@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < records; ++i) {
       dm->Layout().SetValue(key.data(), 0, int64_t(NumberAt(i, records)));
       int pos = dm->KeySearch(byNumber, key.data(), 1, TSearchMode::smExact);
-      const uint8_t* rec = dm->Record(dm->IndexList(byNumber)[size_t(pos)]);
+      const uint8_t* rec = dm->Record(dm->RecordAt(byNumber, pos));
       checkE += std::get<double>(dm->Layout().GetValue(rec, 6));
     }
   });

@@ -331,6 +331,22 @@ const std::vector<int32_t>& TTarnDataManager::IndexList(int i) {
   return index.list;
 }
 
+int TTarnDataManager::RecordAt(int i, int position) {
+  TIndex& index = *indexes_.at(i);
+  if (index.state == TIndex::State::kOnDisk && idx_ && listsComplete_) {
+    uint8_t raw[4];
+    int64_t at = listsOffset_ + (int64_t(index.filePosition) * RecordCount() + position) * 4;
+    idx_->SetPosition(at);
+    if (position >= 0 && position < RecordCount() && idx_->Read(raw, 4) == 4) {
+      int32_t r = int32_t(uint32_t(raw[0]) | uint32_t(raw[1]) << 8 | uint32_t(raw[2]) << 16 |
+                          uint32_t(raw[3]) << 24);
+      if (r >= 0 && r < RecordCount()) return r;
+    }
+    // A damaged entry: load (and check, or rebuild) the whole list.
+  }
+  return IndexList(i).at(size_t(position));
+}
+
 void TTarnDataManager::MaterializeAll() {
   for (int i = 0; i < IndexCount(); ++i) IndexList(i);
 }
@@ -473,12 +489,12 @@ int TTarnDataManager::FindIndexForFields(const std::string& fields, const std::s
 // ---- searching --------------------------------------------------------------------------------
 
 int TTarnDataManager::Bound(int i, const uint8_t* key, int keyFields, bool partial, bool upper) {
-  const std::vector<int32_t>& list = IndexList(i);
+  if (indexes_.at(i)->state == TIndex::State::kInvalid) IndexList(i);
   TKeyComparer cmp(Layout(), IndexHeader(i));
-  int lo = 0, hi = int(list.size());
+  int lo = 0, hi = RecordCount();
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    int c = cmp.Compare(Record(list[size_t(mid)]), key, keyFields, partial);
+    int c = cmp.Compare(Record(RecordAt(i, mid)), key, keyFields, partial);
     if (c < 0 || (upper && c == 0))
       lo = mid + 1;
     else
@@ -499,10 +515,9 @@ int TTarnDataManager::KeySearch(int i, const uint8_t* key, int keyFields, TSearc
                                 bool partial) {
   int pos = LowerBound(i, key, keyFields, partial);
   if (mode == TSearchMode::smNearest) return pos;
-  const std::vector<int32_t>& list = IndexList(i);
-  if (pos >= int(list.size())) return -1;
+  if (pos >= RecordCount()) return -1;
   TKeyComparer cmp(Layout(), IndexHeader(i));
-  return cmp.Compare(Record(list[size_t(pos)]), key, keyFields, partial) == 0 ? pos : -1;
+  return cmp.Compare(Record(RecordAt(i, pos)), key, keyFields, partial) == 0 ? pos : -1;
 }
 
 int TTarnDataManager::FindRecordById(int32_t id) {
@@ -514,7 +529,7 @@ int TTarnDataManager::FindRecordById(int32_t id) {
   }
   std::vector<uint8_t> key = Layout().NewRecord(id);
   int pos = KeySearch(i, key.data(), 1, TSearchMode::smExact);
-  return pos < 0 ? -1 : IndexList(i)[size_t(pos)];
+  return pos < 0 ? -1 : RecordAt(i, pos);
 }
 
 std::vector<bool> TTarnDataManager::MatchingRecords(int field, TCompareOp op, const uint8_t* key,

@@ -151,6 +151,9 @@ class TTarnDataManager {
   int FindIndex(const std::string& name) const;
   // The record numbers in the order of index i (built or loaded on first use).
   const std::vector<int32_t>& IndexList(int i);
+  // The record number at `position` of index i. Unlike IndexList it does not load a list that is
+  // still only in the index file: searches right after opening read just the entries they probe.
+  int RecordAt(int i, int position);
 
   // Adds and builds an index and rewrites the index file. `def.options` kIxDescending makes
   // every field descending (else those in def.descFields); kIxCaseInsensitive makes every string

@@ -148,7 +148,6 @@ void WriteIndexFile(TAbstractFile& file, uint32_t changeCounter,
   file.SetPosition(0);
   file.WriteBuffer(out.data(), int64_t(out.size()));
   if (file.Size() != int64_t(out.size())) file.SetSize(int64_t(out.size()));
-  file.Flush();
 }
 
 }  // namespace ll

@@ -359,6 +359,7 @@ void TTableStorage::CloseFiles() {
   blobsDirty_ = false;
   bulkLoad_ = false;
   bulkPending_.clear();
+  modified_ = false;
 }
 
 void TTableStorage::Close() {
@@ -373,7 +374,11 @@ void TTableStorage::Close() {
       if (blobsDirty_) WriteBlobIndex();
       int64_t expected = RecordOffset(recordCount_);
       if (dat_->Size() != expected) dat_->SetSize(expected);
-      dat_->Flush();
+      if (modified_) {
+        dat_->Flush();
+        if (bif_) bif_->Flush();
+        if (bdf_) bdf_->Flush();
+      }
     }
   } catch (...) {
     CloseFiles();
@@ -483,6 +488,7 @@ std::vector<uint8_t> TTableStorage::HeaderBytes() const {
 }
 
 void TTableStorage::WriteHeader() {
+  modified_ = true;
   std::vector<uint8_t> h = HeaderBytes();
   WriteAt(dat_, 0, h.data(), h.size());
 }
@@ -644,11 +650,17 @@ void TTableStorage::StoreBlob(int n, int field, std::string_view bytes) {
     throw ETarnError("Error in TTarnDataManager - field " + std::to_string(field) +
                      " is not a blob field.");
   TBlobHeader& h = blobs_.Header(n, layout_.Field(field).blobSlot);
-  blobs_.Free(h.runs);
-  h = TBlobHeader{};
+  // The old blocks are freed only after the new ones are taken, so the new bytes never overwrite
+  // the old blob before the blob index points away from it.
+  // On failure the header keeps the old blob.
+  std::vector<TBlobRun> oldRuns = h.runs;
   if (layout_.Field(field).type == TFieldType::ftGraphic && HasGraphicHeader(bytes))
     bytes.remove_prefix(kGraphicHeaderSize);
-  if (bytes.empty()) return;
+  if (bytes.empty()) {
+    blobs_.Free(oldRuns);
+    h = TBlobHeader{};
+    return;
+  }
   if (bytes.size() > 0x7FFFFFFFu) throw ETarnError(msg::CompressError(int(compression_), -1, -1));
   auto data = reinterpret_cast<const uint8_t*>(bytes.data());
   std::string check = RecordCheck(data, bytes.size());
@@ -681,6 +693,7 @@ void TTableStorage::StoreBlob(int n, int field, std::string_view bytes) {
     pos += len;
   }
   h.runs = std::move(runs);
+  blobs_.Free(oldRuns);
   h.storedLength = uint32_t(storedLength);
   h.originalLength = uint32_t(bytes.size());
   h.check = std::move(check);

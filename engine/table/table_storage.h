@@ -200,6 +200,7 @@ class TTableStorage {
   TBlobMap blobs_;
   bool blobsDirty_ = false;
   bool bulkLoad_ = false;
+  bool modified_ = false;  // something was written since open (Close then syncs the files)
   std::vector<uint8_t> bulkPending_;  // appended record images not yet written
   int bulkFirst_ = 0;                 // record number of the first of them
   void FlushBulk();
