@@ -1,5 +1,6 @@
 #include "delivery/smtp/smtp_mailer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -74,7 +75,9 @@ bool TSmtpMailer::Execute() {
 
 void TSmtpMailer::Connect(const std::string& server, int port, int timeOut) {
   errorFlag_ = false;
-  if (!OpenConnection(server, port, (timeOut <= 0 ? 1 : timeOut) * 100)) {
+  // Slices of timeOut tenths of a second; a day at most, so the product stays in range.
+  const long long sliceMs = std::min<long long>(timeOut <= 0 ? 1 : timeOut, 864000) * 100;
+  if (!OpenConnection(server, port, static_cast<int>(sliceMs))) {
     ConnectionFailure("0", kCanNotConnect);
     return;
   }
