@@ -57,9 +57,11 @@ void TTarnKey::Encrypt(uint8_t* data, size_t size) const {
   std::memcpy(chain, impl_->initial, kCipherBlockSize);
   size_t full = size / kCipherBlockSize * kCipherBlockSize;
   uint8_t block[kCipherBlockSize];
+  // E(P xor F) in one call: the cipher XORs its input with the chaining value itself, which
+  // saves a pass and a call per block.
   for (size_t i = 0; i < full; i += kCipherBlockSize) {
-    XorBlock(block, data + i, chain);
-    impl_->encryption.ProcessBlock(block, data + i);
+    impl_->encryption.AdvancedProcessBlocks(data + i, chain, data + i, kCipherBlockSize,
+                                            CryptoPP::BlockTransformation::BT_XorInput);
     XorBlock(chain, data + i, chain);
   }
   if (size > full) {
