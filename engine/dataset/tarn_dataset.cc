@@ -185,6 +185,12 @@ void TTarnDataset::ReleaseCursor() {
         c.ownDatabase->Close();
       } catch (...) {
       }
+    } else if (c.database && !c.database->KeepConnection() && m->DataSets.empty()) {
+      // A database that need not stay connected goes when its last dataset closes.
+      try {
+        c.database->Close();
+      } catch (...) {
+      }
     }
     TTarnDatabaseManager::ReleaseIfUnused(m);
   }

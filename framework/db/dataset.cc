@@ -613,17 +613,23 @@ bool TDataSet::Locate(std::string_view keyFields, const std::vector<TVariant>& k
     if (v.IsNullOrEmpty()) return false;
   TBookmark saved = GetBookmark();
   bool wasEmpty = !hasRecord_;
-  if (ScanFor(fields, keyValues, options)) {
-    Fire(BeforeScroll);
-    bof_ = eof_ = false;
-    DataEvent(deDataSetChange);
-    Fire(AfterScroll);
-    return true;
-  }
-  if (!wasEmpty && InternalGotoBookmark(saved)) hasRecord_ = GetRecord(gmCurrent) == grOK;
-  else LoadFirst();
+  auto restore = [&] {
+    if (!wasEmpty && InternalGotoBookmark(saved)) hasRecord_ = GetRecord(gmCurrent) == grOK;
+    else LoadFirst();
+    CalculateFields();
+  };
+  bool found = ScanFor(fields, keyValues, options);
+  TBookmark target = found ? InternalGetBookmark() : TBookmark();
+  // The scan moved the cursor underneath; go back so the scroll events see the old record.
+  restore();
+  if (!found) return false;
+  Fire(BeforeScroll);
+  if (InternalGotoBookmark(target)) hasRecord_ = GetRecord(gmCurrent) == grOK;
+  bof_ = eof_ = false;
   CalculateFields();
-  return false;
+  DataEvent(deDataSetChange);
+  Fire(AfterScroll);
+  return true;
 }
 
 TVariant TDataSet::Lookup(std::string_view keyFields, const std::vector<TVariant>& keyValues,

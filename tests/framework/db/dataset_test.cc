@@ -431,6 +431,20 @@ TEST_F(ContractTest, DefaultLocateScansWithItsOptions) {
   EXPECT_EQ(ds_.FieldByName("Name")->AsString(), "Smith");  // Lookup does not move
 }
 
+TEST_F(ContractTest, LocateScrollsWithEventsAroundTheMove) {
+  ds_.Open();
+  AddRow(1, 1, "a");
+  AddRow(2, 2, "b");
+  ds_.First();
+  std::vector<std::string> seen;
+  ds_.BeforeScroll = [&](TDataSet* d) { seen.push_back("before " + d->FieldByName("Name")->AsString()); };
+  ds_.AfterScroll = [&](TDataSet* d) { seen.push_back("after " + d->FieldByName("Name")->AsString()); };
+  EXPECT_TRUE(ds_.Locate("Name", TVariant("b"), 0));
+  EXPECT_FALSE(ds_.Locate("Name", TVariant("zz"), 0));
+  EXPECT_EQ(seen, (std::vector<std::string>{"before a", "after b"}));
+  EXPECT_EQ(ds_.FieldByName("Name")->AsString(), "b");
+}
+
 TEST_F(ContractTest, LoadingDefersOpening) {
   ds_.BeginLoading();
   ds_.Open();
