@@ -49,6 +49,14 @@ bool TDataModule1::LoadData() {
     WaitProcessing(loadWaitMs_);
 
     CheckDatabaseVersion();
+    if (TerminateRequested()) {
+      // The user refused the upgrade, or the database is too old: the program ends, and the
+      // tables are not opened (with an old layout that would only add a second, false error).
+      Loading = false;
+      if (view_) view_->CloseSplash();
+      if (cursorSet) QGuiApplication::restoreOverrideCursor();
+      return false;
+    }
 
     for (TTarnTable* table :
          {tblInvoice, tblItems, tblCustomers, tblJobs, tblServices, tblProducts, tblSchedule}) {

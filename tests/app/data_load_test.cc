@@ -1,0 +1,155 @@
+// The data load and the version check against real database files made with the schema.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/application_state.h"
+#include "app/data_load_view.h"
+#include "app/data_module.h"
+#include "app/database_version.h"
+#include "app/schema.h"
+#include "framework/core/app_dir.h"
+#include "framework/dialogs/scripted_dialog_service.h"
+
+namespace ll {
+namespace {
+
+class CountingView : public TDataLoadView {
+ public:
+  void ShowSplash() override { ++shown; }
+  void StepSplash() override { ++steps; }
+  void SetSplashPosition(int) override {}
+  void CloseSplash() override { ++closed; }
+  void ShowProcess() override {}
+  void CloseProcess() override {}
+  void SetProcessProgress(int) override {}
+  int shown = 0, steps = 0, closed = 0;
+};
+
+class DataLoadTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "data_load_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+  void SetUp() override {
+    auto scripted = std::make_unique<TScriptedDialogService>();
+    script_ = scripted.get();
+    SetDialogService(std::move(scripted));
+    SetAppDirForTesting(dir_.path().toStdString());
+    ResetTerminateRequest();
+  }
+  void TearDown() override {
+    SetAppDirForTesting("");
+    SetDialogService(nullptr);
+    ResetTerminateRequest();
+  }
+
+  // Writes Database.qdb in the test folder with the layout and Version row of `version`.
+  void MakeDatabase(const std::string& version) {
+    TTarnDatabase database;
+    database.SetDatabaseName("SetupDB");
+    database.SetPassword(TDataModule1::kDatabasePassword);
+    database.CreateDatabase(dir_.filePath("Database.qdb").toStdString());
+    database.SetConnected(true);
+    for (const TSchemaTable& spec : Schema(version)) {
+      TTarnTable table;
+      table.SetDatabaseName("SetupDB");
+      table.SetTableName(spec.name);
+      table.SetAutoIndexes(true);
+      for (const TSchemaField& f : spec.fields) table.FieldDefs().Add(f.name, f.type, f.size, f.required);
+      for (const TSchemaIndex& i : spec.indexes) {
+        table.IndexDefs().Add(i.name, i.fields, i.unique ? ixUnique : 0);
+      }
+      table.CreateTable();
+    }
+    TTarnTable setting;
+    setting.SetDatabaseName("SetupDB");
+    setting.SetTableName("Setting");
+    setting.Open();
+    setting.Append();
+    setting.FieldByName("SettingName")->SetAsString("Version");
+    setting.FieldByName("SettingValueStr")->SetAsString(version);
+    setting.Post();
+    setting.Close();
+    database.SetConnected(false);
+  }
+
+  std::string StoredVersion(TDataModule1& dm) {
+    dm.tblSettings->Open();
+    dm.tblSettings->Locate("SettingName", TVariant("Version"), 0);
+    std::string version = dm.tblSettingsSettingValueStr->AsString();
+    dm.tblSettings->Close();
+    return version;
+  }
+
+  QTemporaryDir dir_;
+  TScriptedDialogService* script_ = nullptr;
+};
+
+TEST_F(DataLoadTest, ACurrentDatabaseOpensTheSevenTablesWithoutAQuestion) {
+  MakeDatabase("4.0.3");
+  CountingView view;
+  TDataModule1 dm(&view, 1);
+  EXPECT_TRUE(dm.LoadData());
+  EXPECT_TRUE(script_->Shown().empty());
+  EXPECT_FALSE(TerminateRequested());
+  EXPECT_FALSE(dm.Loading);
+  EXPECT_EQ(view.steps, 7);
+  EXPECT_EQ(view.closed, 1);
+  for (TTarnTable* table : {dm.tblInvoice, dm.tblItems, dm.tblCustomers, dm.tblJobs,
+                            dm.tblServices, dm.tblProducts, dm.tblSchedule}) {
+    EXPECT_TRUE(table->Active()) << table->Name();
+  }
+  EXPECT_FALSE(dm.tblSettings->Active());  // opened only around the version check
+  // Shutdown: closed and compacted.
+  std::string log;
+  EXPECT_TRUE(dm.CloseAndCompact(log)) << log;
+  EXPECT_FALSE(dm.TarnDatabase->Connected());
+}
+
+TEST_F(DataLoadTest, A402DatabaseIsAskedAboutOnceAndRecordedAsCurrent) {
+  MakeDatabase("4.0.2");
+  {
+    TDataModule1 dm(nullptr, 1);
+    script_->AnswerMessage(mrOk);
+    EXPECT_TRUE(dm.LoadData());
+    EXPECT_EQ(script_->MessageTexts(),
+              QStringList{"Prior version 4.0.2 DataBase detected. Please confirm DataBase upgrade."});
+    EXPECT_EQ(script_->Shown()[0].buttons, mbOKCancel);
+    EXPECT_EQ(StoredVersion(dm), "4.0.3");
+  }
+  script_->ClearLog();
+  TDataModule1 again(nullptr, 1);
+  EXPECT_TRUE(again.LoadData());
+  EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(DataLoadTest, A400DatabaseGainsTheAmountFields) {
+  MakeDatabase("4.0.0");
+  TDataModule1 dm(nullptr, 1);
+  script_->AnswerMessage(mrOk);
+  EXPECT_TRUE(dm.LoadData());
+  EXPECT_EQ(StoredVersion(dm), "4.0.3");
+  for (const char* name : {"Discount", "Deposit", "Shipping"}) {
+    EXPECT_NE(dm.tblInvoice->FieldDefs().Find(name), nullptr) << name;
+  }
+}
+
+TEST_F(DataLoadTest, ARefusedUpgradeEndsTheProgramWithItsMessage) {
+  MakeDatabase("4.0.1");
+  TDataModule1 dm(nullptr, 1);
+  script_->AnswerMessage(mrCancel);
+  dm.LoadData();
+  EXPECT_EQ(script_->MessageTexts(),
+            (QStringList{"Prior version 4.0.1 DataBase detected. Please confirm DataBase upgrade.",
+                         "Old database version detected, upgrade cancelled. Please re-install software."}));
+  EXPECT_TRUE(TerminateRequested());
+}
+
+}  // namespace
+}  // namespace ll

@@ -1,0 +1,113 @@
+// ledgerlark-setup: writes the business database "Database.qdb", empty or with demonstration
+// data, at the current version or at an older one the upgrade starts from.
+//
+// The new database is written under a temporary name in the same folder and renamed over the
+// old one only when it is complete, so a failure never leaves a half-written database behind
+// nor destroys the one that was there.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/dataset/tarn_database.h"
+#include "framework/core/exceptions.h"
+#include "framework/core/file_names.h"
+#include "tools/ledgerlark_setup/business_schema.h"
+#include "tools/ledgerlark_setup/demo_data.h"
+#include "tools/ledgerlark_setup/setup_options.h"
+
+namespace {
+
+using namespace ll;
+using namespace ll::setup;
+
+constexpr const char* kSetupDatabaseName = "LedgerlarkSetup";
+
+int Fail(const std::string& message) {
+  std::cerr << "ledgerlark-setup: " << message << "\n";
+  return 1;
+}
+
+void WriteDatabase(const std::string& file, const SetupOptions& options, DemoSummary& summary) {
+  TTarnDatabase database;
+  database.SetDatabaseName(kSetupDatabaseName);
+  database.SetDatabaseFileName(file);
+  database.SetPassword(kDatabasePassword);
+  database.CreateDatabase();
+  database.Open();
+  SchemaLayout layout = LayoutForVersion(options.version);
+  CreateBusinessTables(kSetupDatabaseName, layout, options.version);
+  if (options.demo) {
+    DemoOptions demo;
+    demo.today = DateOf(options.today ? *options.today : Date());
+    demo.tax = options.tax;
+    demo.seed = options.seed;
+    summary = FillDemoData(kSetupDatabaseName, layout, demo);
+  }
+  database.Close();
+}
+
+int Run(const SetupOptions& options) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::string folder = ResolveFileName(options.folder);
+  if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
+    return Fail("\"" + options.folder + "\" is not a folder.");
+  fs::create_directories(folder, ec);
+  if (ec) return Fail("Cannot create the folder \"" + options.folder + "\": " + ec.message() + ".");
+
+  std::string target = ResolveFileName(folder + "/" + kDatabaseFile);
+  if (FileExistsIgnoringCase(target) && !options.force)
+    return Fail("\"" + target + "\" already exists and was left as it is; use --force to replace it.");
+
+  std::string temporary =
+      folder + "/" + kDatabaseFile + ".setup-" + std::to_string(::getpid()) + ".tmp";
+  DemoSummary summary;
+  try {
+    WriteDatabase(temporary, options, summary);
+  } catch (const std::exception& e) {
+    fs::remove(temporary, ec);
+    return Fail(std::string("Cannot write the database: ") + e.what());
+  }
+  fs::rename(temporary, target, ec);
+  if (ec) {
+    fs::remove(temporary, ec);
+    return Fail("Cannot put the database in place as \"" + target + "\": " + ec.message() + ".");
+  }
+
+  std::cout << "Wrote " << target << " (version " << options.version << ")";
+  if (options.demo) {
+    std::cout << " with " << summary.customers << " customers, " << summary.jobs << " jobs, "
+              << summary.services << " services, " << summary.products << " products, "
+              << summary.invoices << " invoices, " << summary.quotes << " quotations, "
+              << summary.lines << " item lines and " << summary.scheduleEntries
+              << " schedule entries (" << summary.dueToday << " due today)";
+  }
+  std::cout << ".\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  SetupOptions options;
+  std::string problem;
+  if (!ParseSetupOptions(args, options, problem)) {
+    std::cerr << "ledgerlark-setup: " << problem << "\n\n" << kSetupUsage;
+    return 1;
+  }
+  if (options.help) {
+    std::cout << kSetupUsage;
+    return 0;
+  }
+  try {
+    return Run(options);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}

@@ -1,0 +1,122 @@
+#include "tools/ledgerlark_setup/setup_options.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/ledgerlark_setup/business_schema.h"
+
+namespace ll::setup {
+
+const char kSetupUsage[] =
+    "Usage: ledgerlark-setup DIR [--demo] [--schema-version V] [--force] [OPTIONS]\n"
+    "\n"
+    "Writes DIR/Database.qdb, the password-protected business database, with the tables\n"
+    "Customers, Jobs, Invoice, Items, Services, Products, Schedule and Setting, and the\n"
+    "Setting row \"Version\". DIR is created when missing.\n"
+    "\n"
+    "  --demo               fill it with a small business: customers and their jobs, services\n"
+    "                       and products, eighteen months of invoices and quotations up to\n"
+    "                       today with their lines and payments, and a schedule of reminders\n"
+    "                       (some due today)\n"
+    "  --schema-version V   write version V and its table layout (default 4.0.3), so the\n"
+    "                       upgrade at start-up can be tried: 3.5.1 has no indexes, a text\n"
+    "                       Items.Description and a date-time Schedule.DateTime; 4.0.0 and\n"
+    "                       4.0.1 lack Invoice.Discount, Deposit and Shipping; 4.0.2 and 4.0.3\n"
+    "                       are current. Other texts get the layout of the newest of these not\n"
+    "                       after them (3.0 that of 3.5.1, 5.0 the current one).\n"
+    "  --force              replace an existing database (it stays untouched if writing fails)\n"
+    "  --tax-rate R         tax rate in percent the demonstration totals use (default 10)\n"
+    "  --tax-exclusive      demonstration prices exclude tax (default: they include it);\n"
+    "                       set the same in TAX Settings so recomputed invoices agree\n"
+    "  --today YYYY-MM-DD   place the demonstration data around this day instead of today\n"
+    "  --seed N             another demonstration data set (default 20040328)\n"
+    "  --help               show this text\n"
+    "\n"
+    "Exit status 0 on success, 1 on any failure (the reason goes to standard error).\n";
+
+namespace {
+
+bool ParseDate(const std::string& text, TDateTime& out) {
+  int y = 0, m = 0, d = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
+  return TryEncodeDate(y, m, d, out);
+}
+
+bool ParseNumber(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return end && *end == 0;
+}
+
+}  // namespace
+
+bool ParseSetupOptions(const std::vector<std::string>& args, SetupOptions& options,
+                       std::string& problem) {
+  std::vector<std::string> positional;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& target) {
+      if (i + 1 >= args.size()) {
+        problem = a + " needs a value";
+        return false;
+      }
+      target = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      options.help = true;
+    } else if (a == "--demo") {
+      options.demo = true;
+    } else if (a == "--force") {
+      options.force = true;
+    } else if (a == "--tax-exclusive") {
+      options.tax.inclusive = false;
+    } else if (a == "--schema-version") {
+      if (!value(options.version)) return false;
+      // The version lives in Setting.SettingValueStr, a Text(128).
+      if (options.version.empty() || options.version.size() > 128) {
+        problem = "--schema-version needs a version text of 1 to 128 characters";
+        return false;
+      }
+    } else if (a == "--tax-rate") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, options.tax.rate) || !(options.tax.rate >= 0 && options.tax.rate <= 100)) {
+        problem = "--tax-rate needs a number from 0 to 100, not \"" + v + "\"";
+        return false;
+      }
+    } else if (a == "--today") {
+      if (!value(v)) return false;
+      TDateTime day = 0;
+      if (!ParseDate(v, day)) {
+        problem = "--today needs a date as YYYY-MM-DD, not \"" + v + "\"";
+        return false;
+      }
+      options.today = day;
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      options.seed = std::strtoull(v.c_str(), &end, 10);
+      if (v.empty() || v[0] == '-' || !end || *end != 0) {
+        problem = "--seed needs a whole number, not \"" + v + "\"";
+        return false;
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      problem = "unknown option " + a;
+      return false;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (options.help) return true;
+  if (positional.size() != 1) {
+    problem = positional.empty() ? "the folder DIR is missing" : "only one folder DIR is taken";
+    return false;
+  }
+  options.folder = positional[0];
+  return true;
+}
+
+}  // namespace ll::setup
