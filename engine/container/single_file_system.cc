@@ -195,6 +195,9 @@ int TTarnSingleFileSystem::FileOpen(const std::string& path, const std::string& 
   file.path = path;
   if (entry.hasPassword) {
     auto keyText = CheckPassword(entry.passwordBlock, password);
+    std::string asked = password;
+    while (!keyText && passwordHandler_ && passwordHandler_(path, asked))
+      keyText = CheckPassword(entry.passwordBlock, asked);
     if (!keyText)
       throw Exception("TTarnSingleFileSystem.FileOpen - invalid password specified, file name = \"" +
                       path + "\"");

@@ -37,6 +37,10 @@ struct TTarnFSSearchRec {
 // Percent done (0..100) and a flag the handler sets to cancel.
 using TTarnFSProgress = std::function<void(double percentDone, bool& cancel)>;
 
+// Asked for the password of an internal file with its own password when none or a wrong one
+// was given; returns false to give up (the open then fails).
+using TTarnFSPasswordHandler = std::function<bool(const std::string& fileName, std::string& password)>;
+
 // Page and extent size of a database file mode.
 void PageGeometry(TDatabaseFileMode mode, uint32_t& pageSize, uint32_t& extentSize);
 
@@ -69,6 +73,8 @@ class TTarnSingleFileSystem {
   // gets its own password and data key. FileOpen raises for a missing file or a wrong password.
   int FileCreate(const std::string& path, const std::string& password = {});
   int FileOpen(const std::string& path, const std::string& password = {});
+  // Installs the handler FileOpen asks, again and again, until a file's own password fits.
+  void SetPasswordHandler(TTarnFSPasswordHandler handler) { passwordHandler_ = std::move(handler); }
   void FileClose(int handle);
   int64_t FileRead(int handle, void* buffer, int64_t count);
   int64_t FileWrite(int handle, const void* buffer, int64_t count);
@@ -155,6 +161,7 @@ class TTarnSingleFileSystem {
   TUserFilePageMapManager maps_;
   std::string fileName_;
   std::string password_;  // to reopen after compaction
+  TTarnFSPasswordHandler passwordHandler_;
   bool open_ = false;
   int nextHandle_ = 1;
   std::map<int, OpenFile> files_;

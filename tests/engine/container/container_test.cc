@@ -179,6 +179,32 @@ TEST(Container, PasswordOpensOnlyWithIt) {
   EXPECT_EQ(Get(fs, "x.dat"), Pattern(5000, 2));
 }
 
+TEST(Container, OwnFilePasswordIsAskedUntilItFits) {
+  TFixedClockVolume volume;
+  TTarnSingleFileSystem fs(volume);
+  fs.Create("db.qdb", TDatabaseFileMode::dfmNormal, "");
+  Put(fs, "Secret.dat", {7, 8, 9}, "Own");
+  EXPECT_EQ(MessageOf([&] { fs.FileOpen("Secret.dat", "wrong"); }),
+            "TTarnSingleFileSystem.FileOpen - invalid password specified, file name = \"Secret.dat\"");
+  std::vector<std::string> answers = {"no", "still no", "Own"};
+  size_t asked = 0;
+  fs.SetPasswordHandler([&](const std::string& name, std::string& password) {
+    EXPECT_EQ(name, "Secret.dat");
+    if (asked == answers.size()) return false;
+    password = answers[asked++];
+    return true;
+  });
+  EXPECT_EQ(Get(fs, "Secret.dat"), (std::vector<uint8_t>{7, 8, 9}));
+  EXPECT_EQ(asked, 3u);
+  answers = {"no"};
+  asked = 0;
+  EXPECT_NE(MessageOf([&] { fs.FileOpen("Secret.dat"); }), "(no error)") << "cancelled";
+  // Its pages are encrypted although the container is not.
+  const auto& image = *volume.Bytes("db.qdb");
+  const uint8_t plain[] = {7, 8, 9};
+  EXPECT_EQ(std::search(image.begin(), image.end(), plain, plain + 3), image.end());
+}
+
 TEST(Container, ProtectedDiffersOnlyInHeaderDirectoryAndDataPages) {
   TFixedClockVolume plainVolume, secretVolume;
   TTarnSingleFileSystem plain(plainVolume), secret(secretVolume);

@@ -132,6 +132,14 @@ TEST_F(OnDisk, ManagerHandsOutContainers) {
   EXPECT_FALSE(pfs->FileExists("new.dat"));
   manager.ReleasePFSHandle(file, 2);
 
+  // In memory without a file: an empty container that never reaches the disk.
+  const std::string ghost = Path("Ghost.qdb");
+  pfs = manager.GetPFSHandle(ghost, 2, "", true);
+  ASSERT_NE(pfs, nullptr);
+  pfs->CloseFile(pfs->OpenFile("t.dat", true, false, false));
+  manager.ReleasePFSHandle(ghost, 2);
+  EXPECT_FALSE(fs::exists(ghost));
+
   // A file without write permission opens read-only.
   fs::permissions(file, fs::perms::owner_write, fs::perm_options::remove);
   if (::access(file.c_str(), W_OK) != 0) {
