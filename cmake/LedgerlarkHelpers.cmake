@@ -10,6 +10,10 @@ if(LL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(LL_FUZZ)
+  # Coverage feedback from every library, not only the fuzz programs themselves.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # Qt is looked up once, on first use, so Qt-free modules build without it.
 macro(ll_find_qt)
