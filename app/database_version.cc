@@ -20,6 +20,9 @@ struct ScratchTable {
 
 void AddIndexAndRestructure(TTarnTable& table, const char* name, const char* fields) {
   table.AddIndex(name, fields);
+  // The restructuring rebuilds the table from its restructure definitions, taken when the table
+  // opened; the new index goes into them too, so it survives the rebuild.
+  if (!table.RestructureIndexDefs().Find(name)) table.RestructureIndexDefs().Add(name, fields);
   table.Close();
   table.RestructureTable();
 }

@@ -3,7 +3,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/application_state.h"
 #include "app/data_load_view.h"
@@ -11,6 +13,7 @@
 #include "app/database_version.h"
 #include "app/schema.h"
 #include "framework/core/app_dir.h"
+#include "framework/core/date_time.h"
 #include "framework/dialogs/scripted_dialog_service.h"
 
 namespace ll {
@@ -76,6 +79,17 @@ class DataLoadTest : public ::testing::Test {
     setting.FieldByName("SettingValueStr")->SetAsString(version);
     setting.Post();
     setting.Close();
+    if (version < "4.0.0") {
+      TTarnTable schedule;
+      schedule.SetDatabaseName("SetupDB");
+      schedule.SetTableName("Schedule");
+      schedule.Open();
+      schedule.Append();
+      schedule.FieldByName("DateTime")->SetAsDateTime(EncodeDate(2004, 3, 28) + 0.5);
+      schedule.FieldByName("Description")->SetAsString("Order paper");
+      schedule.Post();
+      schedule.Close();
+    }
     database.SetConnected(false);
   }
 
@@ -138,6 +152,22 @@ TEST_F(DataLoadTest, A400DatabaseGainsTheAmountFields) {
   for (const char* name : {"Discount", "Deposit", "Shipping"}) {
     EXPECT_NE(dm.tblInvoice->FieldDefs().Find(name), nullptr) << name;
   }
+}
+
+TEST_F(DataLoadTest, A351DatabaseGetsItsIndexesAndKeepsTheReminderDays) {
+  MakeDatabase("3.5.1");
+  TDataModule1 dm(nullptr, 1);
+  script_->AnswerMessage(mrOk);
+  ASSERT_TRUE(dm.LoadData()) << script_->MessageTexts().join("|").toStdString();
+  EXPECT_EQ(StoredVersion(dm), "4.0.3");
+  EXPECT_EQ(dm.tblItemsDescription->DataType(), TFieldType::ftMemo);
+  ASSERT_EQ(dm.tblSchedule->RecordCount(), 1);
+  dm.tblSchedule->First();
+  // Retyped and renamed in two steps, so the day survives.
+  EXPECT_EQ(dm.tblScheduleSchedDate->AsDateTime(), EncodeDate(2004, 3, 28));
+  EXPECT_EQ(dm.tblScheduleDescription->AsString(), "Order paper");
+  std::vector<std::string> names = dm.tblCustomers->GetIndexNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "CustomerIndex"), names.end());
 }
 
 TEST_F(DataLoadTest, ARefusedUpgradeEndsTheProgramWithItsMessage) {
