@@ -153,6 +153,9 @@ class TTarnDataManager {
   const std::vector<int32_t>& IndexList(int i);
   // The record number at `position` of index i. Unlike IndexList it does not load a list that is
   // still only in the index file: searches right after opening read just the entries they probe.
+  // Such entries are range-checked one by one (an entry out of range makes the whole list load,
+  // be checked and, if damaged, rebuilt); a list is checked as a whole when it is loaded, so a
+  // damaged list whose entries stay in range may misguide a search until then, never crash it.
   int RecordAt(int i, int position);
 
   // Adds and builds an index and rewrites the index file. `def.options` kIxDescending makes

@@ -212,6 +212,52 @@ TEST_F(Indexes, OrdersSurviveDeleteCloseAndReopen) {
   for (int i = 0; i < dm_->IndexCount(); ++i) EXPECT_EQ(IdsInOrder(*dm_, i), before[size_t(i)]);
 }
 
+TEST_F(Indexes, DamagedListEntriesAreRebuiltNotTrusted) {
+  auto p = Customers();
+  p.indexes = {{"Name", "Name", "", "", 0}};
+  Create(p);
+  for (const char* n : {"d", "b", "a", "c"}) Add(n, "x");
+  dm_.reset();
+  // The second list (index "Name") starts after the header and two index headers.
+  TAbstractFile* f = fs_.OpenFile("Customers.idx", false, false, false);
+  int64_t lists = f->Size() - 2 * 4 * 4;
+  struct Case {
+    int64_t at;
+    int32_t value;
+  } cases[] = {{lists + 4 * 4 + 0, 77}, {lists + 4 * 4 + 4, 0}};  // out of range; a duplicate
+  fs_.CloseFile(f);
+  for (const Case& c : cases) {
+    f = fs_.OpenFile("Customers.idx", false, false, false);
+    f->SetPosition(c.at);
+    f->WriteBuffer(&c.value, 4);
+    fs_.CloseFile(f);
+    Reopen();
+    int i = dm_->FindIndex("Name");
+    // Loading the list checks it as a whole and rebuilds it; searches then agree.
+    EXPECT_EQ(NamesInOrder(i), (std::vector<std::string>{"a", "b", "c", "d"}));
+    auto key = Row(*dm_, {std::string("c")});
+    EXPECT_EQ(dm_->KeySearch(i, key.data(), 1, TSearchMode::smExact), 2);
+    dm_.reset();
+  }
+}
+
+TEST_F(Indexes, SearchBeforeLoadingFallsBackOnOutOfRangeEntries) {
+  auto p = Customers();
+  p.indexes = {{"Name", "Name", "", "", 0}};
+  Create(p);
+  for (const char* n : {"d", "b", "a", "c"}) Add(n, "x");
+  dm_.reset();
+  TAbstractFile* f = fs_.OpenFile("Customers.idx", false, false, false);
+  int32_t bad = 1000;
+  f->SetPosition(f->Size() - 4 * 4 + 8);  // the probe of a 4-entry binary search
+  f->WriteBuffer(&bad, 4);
+  fs_.CloseFile(f);
+  Reopen();
+  int i = dm_->FindIndex("Name");
+  auto key = Row(*dm_, {std::string("c")});
+  EXPECT_EQ(dm_->KeySearch(i, key.data(), 1, TSearchMode::smExact), 2);
+}
+
 TEST_F(Indexes, UnreadableIndexFileRecreatesAutomaticIndexes) {
   auto p = Customers(true);
   p.indexes = {{"Mine", "City", "", "", 0}};
