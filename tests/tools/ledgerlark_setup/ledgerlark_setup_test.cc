@@ -218,6 +218,10 @@ TEST_P(DemoData, IsABelievableBusinessWhoseInvoicesAgreeWithTheirLines) {
     for (t->First(); !t->Eof(); t->Next()) {
       EXPECT_TRUE(codes.count(t->FieldByName("Item")->AsString()));
       EXPECT_FALSE(t->FieldByName("Description")->AsString().empty());
+      // Line amounts are whole cents, so tax is never worked out on a fraction of a cent.
+      Currency sub = Currency::FromDouble(t->FieldByName("Price")->AsFloat() *
+                                          t->FieldByName("Quantity")->AsFloat());
+      EXPECT_EQ(sub, sub.RoundTo(2));
       lines[t->FieldByName("Invoice")->AsInteger()].push_back(
           {t->FieldByName("Price")->AsFloat(), t->FieldByName("Quantity")->AsFloat(),
            t->FieldByName("Quantity")->IsNull(), t->FieldByName("Tax")->AsBoolean()});
