@@ -8,7 +8,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins
-  libgl-dev libcrypto++-dev zlib1g-dev
+  libqt6opengl6-dev libgl-dev libcrypto++-dev zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev sqlite3
   qpdf poppler-utils ghostscript fonts-urw-base35 python3 python3-aiosmtpd
