@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/dataset/build_indexes_view.h"
 #include "engine/dataset/field_values.h"
 #include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_database.h"
@@ -357,9 +358,36 @@ void TTarnTable::InternalOpen() {
   TTarnDataset::InternalOpen();
   // Index builds of this table report to this component while it is open.
   Cursor().dm->SetBuildProgress([this](double percent, bool start, bool finish) {
-    if (OnBuildIndexesProgress) OnBuildIndexesProgress(this, percent, start, finish);
+    if (OnBuildIndexesProgress) {
+      OnBuildIndexesProgress(this, percent, start, finish);
+      return;
+    }
+    // Nobody listens: the engine's own window shows the build, with the controls held still.
+    if (start) {
+      DisableControls();
+      if (const auto& factory = BuildIndexesViewFactory()) {
+        buildView_ = factory();
+        if (buildView_) buildView_->Show(kBuildingIndexesCaption, tableName_);
+      }
+    }
+    if (buildView_) buildView_->SetProgress(percent);
+    if (finish) {
+      if (buildView_) buildView_->Close();
+      buildView_.reset();
+      if (ControlsDisabled()) EnableControls();
+    }
   });
 }
+
+namespace {
+TBuildIndexesViewFactory& Factory() {
+  static TBuildIndexesViewFactory factory;
+  return factory;
+}
+}  // namespace
+
+void SetBuildIndexesViewFactory(TBuildIndexesViewFactory factory) { Factory() = std::move(factory); }
+const TBuildIndexesViewFactory& BuildIndexesViewFactory() { return Factory(); }
 
 void TTarnTable::InternalClose() {
   // The hook may point at this component; another open table of the same data manager
@@ -462,6 +490,11 @@ void TTarnTable::DeleteIndex(const std::string& name) {
     if (i >= 0) indexDefs_.Delete(i);
     int again = c.dm->FindIndex(currentName);
     c.indexNo = again < 0 ? 0 : again;
+    if (again < 0) {
+      // The current index went: the table runs in its first index again.
+      indexName_.clear();
+      indexFieldNames_.clear();
+    }
     RebuildView();
   } catch (...) {
     if (!wasActive) Close();

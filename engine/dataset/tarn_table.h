@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dataset/build_indexes_view.h"
 #include "engine/dataset/tarn_dataset.h"
 #include "framework/db/data_source.h"
 #include "framework/db/field_defs.h"
@@ -130,6 +131,7 @@ class TTarnTable : public TTarnDataset {
   bool cacheDisabled_ = false;
   TFieldDefs restructureFieldDefs_;
   TIndexDefs restructureIndexDefs_;
+  std::unique_ptr<TBuildIndexesView> buildView_;
 };
 
 }  // namespace ll

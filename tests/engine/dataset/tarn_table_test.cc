@@ -452,6 +452,51 @@ TEST_F(TableTest, EncryptedTablesNeedTheirPassword) {
   }
 }
 
+class FakeBuildView : public TBuildIndexesView {
+ public:
+  explicit FakeBuildView(std::vector<std::string>* log) : log_(log) {}
+  void Show(const std::string& caption, const std::string& table) override {
+    log_->push_back("show " + caption + " " + table);
+  }
+  void SetProgress(double percent) override { last_ = percent; }
+  void Close() override { log_->push_back("close " + std::to_string(static_cast<int>(last_))); }
+
+ private:
+  std::vector<std::string>* log_;
+  double last_ = 0;
+};
+
+TEST_F(TableTest, IndexBuildsReportToTheHandlerOrTheEnginesWindow) {
+  TTarnTable t;
+  CreateCustomers(t);
+  t.Open();
+  for (const char* n : {"c", "a", "b"}) AddCustomer(t, n, "Perth", 0);
+  std::vector<std::string> log;
+  SetBuildIndexesViewFactory([&log] { return std::make_unique<FakeBuildView>(&log); });
+  bool disabledDuringBuild = false;
+  t.AddIndex("ByCity", "City;Name");
+  EXPECT_EQ(log, (std::vector<std::string>{"show Building indexes... Customers", "close 100"}));
+  EXPECT_FALSE(t.ControlsDisabled());
+  log.clear();
+  std::vector<std::pair<bool, bool>> calls;
+  t.OnBuildIndexesProgress = [&](TTarnDataset* ds, double, bool start, bool finish) {
+    calls.emplace_back(start, finish);
+    disabledDuringBuild = disabledDuringBuild || ds->ControlsDisabled();
+  };
+  t.AddIndex("ByBalance", "Balance");
+  EXPECT_TRUE(log.empty());
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_TRUE(calls.front().first);
+  EXPECT_TRUE(calls.back().second);
+  EXPECT_FALSE(disabledDuringBuild);
+  SetBuildIndexesViewFactory(nullptr);
+  t.SetIndexName("ByCity");
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"a", "b", "c"}));
+  t.DeleteIndex("ByCity");
+  EXPECT_EQ(t.IndexName(), "");  // back in the first index
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"c", "a", "b"}));
+}
+
 TEST_F(TableTest, RangesOverTheCurrentIndex) {
   TTarnTable t;
   CreateCustomers(t);
