@@ -93,9 +93,13 @@ TEST_P(SchemaVersion, HoldsTheTablesFieldsIndexesAndVersionOfThatVersion) {
     EXPECT_TRUE(table->AutoIndexes());
     // The data module opens each table through its index.
     for (const ExpectedIndex& x : indexes)
-      if (std::string(x.table) == tableName) EXPECT_NO_THROW(table->SetIndexName(x.name));
+      if (std::string(x.table) == tableName) {
+        EXPECT_NO_THROW(table->SetIndexName(x.name));
+      }
 
-    if (std::string(tableName) != "Setting") EXPECT_EQ(table->RecordCount(), 0);
+    if (std::string(tableName) != "Setting") {
+      EXPECT_EQ(table->RecordCount(), 0);
+    }
   }
   int rows = 0;
   EXPECT_EQ(SettingVersion(db, &rows), c.version);
@@ -252,7 +256,9 @@ TEST_P(DemoData, IsABelievableBusinessWhoseInvoicesAgreeWithTheirLines) {
     EXPECT_EQ(t->FieldByName("Total")->AsCurrency(), want.total);
     EXPECT_EQ(t->FieldByName("Tax")->AsCurrency(), want.tax);
     EXPECT_EQ(totalDue, want.totalDue);
-    if (c.rate == 0) EXPECT_EQ(want.tax, Currency());
+    if (c.rate == 0) {
+      EXPECT_EQ(want.tax, Currency());
+    }
 
     Currency balance = t->FieldByName("Balance")->AsCurrency();
     bool quote = t->FieldByName("IsQuote")->AsBoolean();
@@ -276,7 +282,9 @@ TEST_P(DemoData, IsABelievableBusinessWhoseInvoicesAgreeWithTheirLines) {
     }
     // Only a payment to a zero balance closes an invoice.
     EXPECT_EQ(t->FieldByName("Open")->AsBoolean(), balance != Currency());
-    if (c.layout == Layout::kCurrent) EXPECT_TRUE(t->FieldByName("Shipping")->IsNull());
+    if (c.layout == Layout::kCurrent) {
+      EXPECT_TRUE(t->FieldByName("Shipping")->IsNull());
+    }
   }
   EXPECT_EQ(invoices + quotes, 300);
   EXPECT_GT(quotes, 10);

@@ -131,7 +131,9 @@ TEST_P(UpgradePath, BringsTheOldTablesToTheCurrentOnesKeepingTheirRecords) {
     }
     EXPECT_EQ(table->FieldDefs().Count(), expectedFields);
     for (const ExpectedIndex& x : kCurrentIndexes)
-      if (std::string(x.table) == tableName) EXPECT_NE(table->IndexDefs().Find(x.name), nullptr);
+      if (std::string(x.table) == tableName) {
+        EXPECT_NE(table->IndexDefs().Find(x.name), nullptr);
+      }
   }
   // Schedule entries keep their day through the two-step change.
   Table schedule(db, "Schedule");
