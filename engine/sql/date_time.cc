@@ -191,10 +191,14 @@ std::string FormatDateTimeText(const std::string& format, double dateTime,
       size_t n = run('s');
       out += n == 1 ? std::to_string(s) : Two(s);
       i += n;
-    } else if (c == 'a' && i + 4 < format.size() + 0 &&
+    } else if (c == 'a' && i + 5 <= format.size() &&
                (format.compare(i, 5, "am/pm") == 0 || format.compare(i, 5, "AM/PM") == 0)) {
       out += h < 12 ? fs.timeAMString : fs.timePMString;
       i += 5;
+    } else if (c == 'a' && i + 4 <= format.size() &&
+               (format.compare(i, 4, "ampm") == 0 || format.compare(i, 4, "AMPM") == 0)) {
+      out += h < 12 ? fs.timeAMString : fs.timePMString;
+      i += 4;
     } else {
       out += format[i++];
       continue;

@@ -5,13 +5,17 @@
 // may hold several commands separated by ";". Each command that yields a cursor prints its
 // rows. Lines beginning with "." are commands of the tool: .tables, .schema [TABLE],
 // .indexes TABLE. An error prints the engine's message on standard error and exits with 1.
+#include <cctype>
 #include <cstring>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
 
-#include "engine/sql/memory_catalog.h"
+#include <filesystem>
+
+#include "engine/dataset/tarn_database.h"
+#include "engine/sql/tarn_catalog.h"
 #include "engine/sql/native_errors.h"
 #include "engine/sql/script_processor.h"
 #include "engine/sql/result_text.h"
@@ -151,34 +155,50 @@ int main(int argc, char** argv) {
   if (!haveSql) sql.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 
   try {
-    if (CompareTextNoCase(database, "MEMORY") != 0)
-      throw ll::Exception("tarnsql: stored databases are not available in this build; use MEMORY");
-    TMemoryCatalog catalog;
+    // The database: the memory store, a folder of table files, or a container file.
+    TTarnPlace place;
+    std::unique_ptr<ll::TTarnDatabase> db;
+    if (CompareTextNoCase(database, "MEMORY") == 0) {
+      place.databaseName = "MEMORY";
+    } else if (std::filesystem::is_directory(database)) {
+      place.databaseName = std::filesystem::absolute(database).string();
+    } else {
+      db = std::make_unique<ll::TTarnDatabase>();
+      db->SetDatabaseName("tarnsql");
+      db->SetDatabaseFileName(database);
+      db->SetPassword(password);
+      db->Open();
+      place.databaseName = "tarnsql";
+    }
+    TTarnCatalog catalog(place);
     TSQLScriptProcessor processor(catalog);
     auto run = [&](const std::string& text) {
-      if (IsBlank(text)) return;
       processor.Run(text, true, [&](const TCommandResult& r) {
         if (r.hasCursor) ll::sql::WriteRelation(std::cout, r.cursor, csv);
       });
     };
-    // Tool commands stand on lines of their own between SQL commands.
+    // Tool commands stand on lines of their own between complete SQL commands.
     std::string pending;
     std::istringstream lines(sql);
     std::string line;
-    bool sawDot = false;
+    bool ranSomething = false;
     while (std::getline(lines, line)) {
       size_t first = line.find_first_not_of(" \t");
-      if (first != std::string::npos && line[first] == '.' && IsBlank(pending.empty() ? "" : pending.substr(pending.find_last_of(";") == std::string::npos ? 0 : pending.find_last_of(";") + 1))) {
-        run(pending);
+      std::string trimmed = pending;
+      while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
+        trimmed.pop_back();
+      bool betweenCommands = trimmed.empty() || trimmed.back() == ';';
+      if (first != std::string::npos && line[first] == '.' && betweenCommands) {
+        if (!IsBlank(pending)) run(pending);
         pending.clear();
         DotCommand(catalog, line.substr(first), std::cout);
-        sawDot = true;
+        ranSomething = true;
         continue;
       }
       pending += line;
       pending += '\n';
     }
-    if (!IsBlank(pending) || !sawDot) run(pending.empty() ? sql : pending);
+    if (!IsBlank(pending) || !ranSomething) run(pending);
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << e.what() << "\n";

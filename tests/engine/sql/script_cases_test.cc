@@ -17,9 +17,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "engine/sql/memory_catalog.h"
 #include "engine/sql/result_text.h"
 #include "engine/sql/script_processor.h"
+#include "engine/sql/tarn_catalog.h"
 
 namespace ll::sql {
 namespace {
@@ -106,21 +109,45 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-class ScriptCases : public ::testing::TestWithParam<std::string> {};
+// Each file runs over the memory tables of the SQL layer and over the engine's own tables in a
+// folder database.
+enum class Backend { kMemoryTables, kEngineTables };
+
+class ScriptCases : public ::testing::TestWithParam<std::tuple<std::string, Backend>> {
+ protected:
+  void TearDown() override {
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+  }
+  std::string folder_;
+};
 
 TEST_P(ScriptCases, EveryCaseGivesItsRowsOrError) {
+  const std::string name = std::get<0>(GetParam());
   std::filesystem::path path = std::filesystem::path(LL_SOURCE_DIR) / "tests/engine/sql/cases" /
-                               GetParam();
+                               name;
   CaseFile file = ReadCases(path);
   ASSERT_FALSE(file.cases.empty()) << path;
-  TMemoryCatalog catalog;
+  std::unique_ptr<ICatalog> owned;
+  if (std::get<1>(GetParam()) == Backend::kMemoryTables) {
+    owned = std::make_unique<TMemoryCatalog>();
+  } else {
+    folder_ = (std::filesystem::temp_directory_path() /
+               ("sqlcases_" + std::to_string(::getpid()) + "_" + name.substr(0, name.find('.'))))
+                  .string();
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    TTarnPlace place;
+    place.databaseName = folder_;
+    owned = std::make_unique<TTarnCatalog>(place);
+  }
+  ICatalog& catalog = *owned;
   TSqlFormatSettings fs;
   if (!file.setup.empty()) {
     TSQLScriptProcessor setup(catalog, nullptr, &fs);
     ASSERT_NO_THROW(setup.ExecSQL(file.setup));
   }
   for (const Case& c : file.cases) {
-    SCOPED_TRACE(GetParam() + ":" + std::to_string(c.line) + " " + c.title);
+    SCOPED_TRACE(name + ":" + std::to_string(c.line) + " " + c.title);
     TSqlFormatSettings caseFs;
     if (!c.dateFormat.empty()) caseFs.shortDateFormat = c.dateFormat;
     TSQLScriptProcessor p(catalog, &c.params, &caseFs);
@@ -161,13 +188,18 @@ std::vector<std::string> CaseFiles() {
   return names;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ScriptCases, ::testing::ValuesIn(CaseFiles()),
-                         [](const auto& info) {
-                           std::string n = info.param.substr(0, info.param.find('.'));
-                           for (char& c : n)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, ScriptCases,
+    ::testing::Combine(::testing::ValuesIn(CaseFiles()),
+                       ::testing::Values(Backend::kMemoryTables, Backend::kEngineTables)),
+    [](const auto& info) {
+      std::string file = std::get<0>(info.param);
+      std::string n = file.substr(0, file.find('.'));
+      for (char& c : n)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+      return n + (std::get<1>(info.param) == Backend::kMemoryTables ? "_MemoryTables"
+                                                                     : "_EngineTables");
+    });
 
 }  // namespace
 }  // namespace ll::sql

@@ -44,6 +44,29 @@ check("error text", err, "Unexpected end of SQL command found at line 1 - Native
 rc, out, err = run(["--help"])
 check("help", (rc, out.startswith("Usage: tarnsql")), (0, True))
 
+# A container file is created when missing and keeps its tables between runs.
+import os
+import tempfile
+with tempfile.TemporaryDirectory() as tmp:
+    db = os.path.join(tmp, "Test.qdb")
+    rc, out, err = run([db, "CREATE TABLE A (Id AUTOINC, N STRING(10), PRIMARY KEY (N));"
+                            "INSERT INTO A (N) VALUES ('x'); INSERT INTO A (N) VALUES ('y')"])
+    check("container create", (rc, err), (0, ""))
+    rc, out, err = run([db, "UPDATE A SET N = 'z' WHERE Id = 2; SELECT N, Id FROM A ORDER BY N DESC"])
+    check("container reopen", (rc, out), (0, "N\tId\nz\t2\nx\t1\n"))
+    rc, out, err = run([db], stdin=".tables\n")
+    check("container tables", out, "A\n")
+    rc, out, err = run([db, "INSERT INTO A (N) VALUES ('x')"])
+    check("key violation", (rc, err),
+          (1, 'TTarnDataSet.InternalAddRecord - key violation.\r\nTable name = "A".\r\n'
+              'Unique index name = "PRIMARY".\n'))
+    folder = os.path.join(tmp, "folder")
+    os.mkdir(folder)
+    rc, out, err = run([folder, "CREATE TABLE B (K INTEGER); INSERT INTO B (K) VALUES (5);"
+                                "SELECT K * 2 AS D FROM B"])
+    check("folder", (rc, out, err), (0, "D\n10\n", ""))
+    check("folder files", sorted(f.lower() for f in os.listdir(folder)), ["b.dat", "b.idx"])
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)

@@ -1,0 +1,55 @@
+// The table-source interfaces over the engine's own tables: every table is opened as a
+// `TTarnTable` in the session and database the statement runs in, so reads, writes, key
+// violations, required fields and id values behave exactly as through any dataset.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/sql/table_source.h"
+
+namespace ll {
+class TTarnDatabase;
+class TTarnTable;
+}
+
+namespace ll::sql {
+
+// Where a statement's tables live.
+struct TTarnPlace {
+  std::string sessionName;
+  std::string databaseName;      // alias or folder path; "MEMORY" for the memory database
+  std::string databaseFileName;  // container file (single-file store)
+  bool inMemory = false;
+};
+
+class TTarnCatalog : public ICatalog {
+ public:
+  explicit TTarnCatalog(TTarnPlace place);
+  ~TTarnCatalog() override;
+
+  std::shared_ptr<ITableSource> OpenTable(const TTableLocation& where) override;
+  bool TableExists(const TTableLocation& where) override;
+  void CreateTable(const TTableLocation& where, const TTableDef& def) override;
+  void DropTable(const TTableLocation& where) override;
+  void RestructureTable(const TTableLocation& where, const TTableDef& def,
+                        const std::vector<int>& sourceField) override;
+  TTableDef Describe(const TTableLocation& where) override;
+  void AddIndex(const TTableLocation& where, const TIndexDef& index) override;
+  void DeleteIndex(const TTableLocation& where, const std::string& name) override;
+  std::vector<std::string> TableNames() override;
+  int64_t LastAutoInc(const TTableLocation& where) override;
+
+  // A closed table component pointed at `where`.
+  std::unique_ptr<ll::TTarnTable> MakeTable(const TTableLocation& where) const;
+
+ private:
+  // Keeps a connected database component for `name` while the catalog lives, unless the session
+  // already has one: tables then share one connection instead of each making its own.
+  void EnsureDatabase(const std::string& name, const std::string& fileName, bool inMemory);
+
+  TTarnPlace place_;
+  std::vector<std::unique_ptr<ll::TTarnDatabase>> databases_;
+};
+
+}  // namespace ll::sql
