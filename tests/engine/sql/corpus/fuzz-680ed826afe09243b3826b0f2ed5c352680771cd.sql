@@ -1,0 +1,1 @@
+SETE-------- (NOT 1)) IS TRECT ((((I))))UE

@@ -1,0 +1,1 @@
+SELECT ((SEECT=(T=((()I))¾-)I(2)I))¾LECT=((()I()I))¾Y

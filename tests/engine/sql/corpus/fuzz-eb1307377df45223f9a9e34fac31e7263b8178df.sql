@@ -1,0 +1,1 @@
+SETE----<>TÕ TRECT ÕE
