@@ -66,6 +66,12 @@ TTarnDatabaseManager* TTarnDatabaseManager::Acquire(const std::string& key, TSto
 void TTarnDatabaseManager::ReleaseIfUnused(TTarnDatabaseManager* manager) {
   if (!manager) return;
   std::lock_guard<std::recursive_mutex> g(ListLock());
+  // Closing the last database component may already have released the manager, so a caller's
+  // pointer is only used while the list still holds it.
+  auto& managers = Managers();
+  if (std::none_of(managers.begin(), managers.end(),
+                   [&](const auto& p) { return p.get() == manager; }))
+    return;
   if (!manager->Unused()) return;
   if (manager->StoreMode == TStoreMode::smFolder ||
       (manager->StoreMode == TStoreMode::smSingleFile && !manager->InMemory))

@@ -559,3 +559,26 @@ TEST_F(TableTest, RestructureKeepsRecordsAndIds) {
 
 }  // namespace
 }  // namespace ll
+
+namespace ll {
+namespace {
+
+// A table with no database component of its own gets a private one for its cursor; closing it
+// releases the database manager once, and the next open finds a fresh one.
+TEST(TableWithoutDatabaseComponent, OpensAndClosesRepeatedly) {
+  TTarnTable t;
+  t.SetTableName("Scratch");
+  t.FieldDefs().Add("Name", TFieldType::ftString, 20);
+  t.CreateTable();
+  for (int round = 0; round < 3; ++round) {
+    t.Open();
+    t.Append();
+    t.FieldByName("Name")->SetAsString("row" + std::to_string(round));
+    t.Post();
+    EXPECT_GE(t.RecordCount(), 1);
+    t.Close();
+  }
+}
+
+}  // namespace
+}  // namespace ll
