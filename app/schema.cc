@@ -5,6 +5,9 @@ namespace {
 
 using T = TFieldType;
 
+// Text(n) of Items.Description before it became a memo.
+constexpr int kOldItemDescriptionSize = 255;
+
 TSchemaField Text(const char* name, int size) { return {name, T::ftString, size, false}; }
 TSchemaField Of(const char* name, TFieldType type, bool required = false) {
   return {name, type, 0, required};
@@ -17,9 +20,19 @@ bool KnownSchemaVersion(const std::string& version) {
          version == "4.0.3";
 }
 
+SchemaLayout LayoutForVersion(const std::string& version) {
+  if (version < std::string("4.0.0")) return SchemaLayout::kVersion351;
+  if (version < std::string("4.0.2")) return SchemaLayout::kVersion400;
+  return SchemaLayout::kCurrent;
+}
+
 std::vector<TSchemaTable> Schema(const std::string& version) {
-  const bool old351 = version < "4.0.0";
-  const bool amounts = version >= "4.0.2";
+  return Schema(LayoutForVersion(version));
+}
+
+std::vector<TSchemaTable> Schema(SchemaLayout layout) {
+  const bool old351 = layout == SchemaLayout::kVersion351;
+  const bool amounts = layout == SchemaLayout::kCurrent;
   std::vector<TSchemaTable> tables;
 
   tables.push_back({"Customers",
@@ -54,8 +67,10 @@ std::vector<TSchemaTable> Schema(const std::string& version) {
   tables.push_back({"Items",
                     {Of("Index", T::ftAutoInc), Of("Invoice", T::ftInteger, true),
                      Text("Item", 5),
-                     old351 ? Text("Description", 255) : Of("Description", T::ftMemo),
-                     Of("Quantity", T::ftFloat), Of("Price", T::ftCurrency), Of("Tax", T::ftBoolean)},
+                     old351 ? Text("Description", kOldItemDescriptionSize)
+                            : Of("Description", T::ftMemo),
+                     Of("Quantity", T::ftFloat), Of("Price", T::ftCurrency),
+                     Of("Tax", T::ftBoolean)},
                     {{"Item2Invoice", "Invoice;Index", false}}});
   tables.push_back({"Services",
                     {Text("Number", 5), Text("Description", 512), Of("Price", T::ftCurrency),
@@ -78,6 +93,20 @@ std::vector<TSchemaTable> Schema(const std::string& version) {
     for (TSchemaTable& table : tables) table.indexes.clear();  // 3.5.1 had none of them
   }
   return tables;
+}
+
+db::TFieldDefs SchemaFieldDefs(const TSchemaTable& table) {
+  db::TFieldDefs defs;
+  for (const TSchemaField& f : table.fields) defs.Add(f.name, f.type, f.size, f.required);
+  return defs;
+}
+
+db::TIndexDefs SchemaIndexDefs(const TSchemaTable& table) {
+  db::TIndexDefs defs;
+  for (const TSchemaIndex& i : table.indexes) {
+    defs.Add(i.name, i.fields, i.unique ? TIndexOptions{ixUnique} : TIndexOptions{0});
+  }
+  return defs;
 }
 
 }  // namespace ll

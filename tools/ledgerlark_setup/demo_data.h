@@ -13,7 +13,7 @@
 #include <string>
 
 #include "framework/core/date_time.h"
-#include "tools/ledgerlark_setup/business_schema.h"
+#include "tools/ledgerlark_setup/business_tables.h"
 #include "tools/ledgerlark_setup/invoice_totals.h"
 
 namespace ll::setup {

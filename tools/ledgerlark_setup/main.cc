@@ -16,7 +16,7 @@
 #include "engine/dataset/tarn_database.h"
 #include "framework/core/exceptions.h"
 #include "framework/core/file_names.h"
-#include "tools/ledgerlark_setup/business_schema.h"
+#include "tools/ledgerlark_setup/business_tables.h"
 #include "tools/ledgerlark_setup/demo_data.h"
 #include "tools/ledgerlark_setup/setup_options.h"
 

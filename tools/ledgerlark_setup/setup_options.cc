@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/ledgerlark_setup/business_schema.h"
-
 namespace ll::setup {
 
 const char kSetupUsage[] =
