@@ -39,8 +39,9 @@ constexpr double kToday = kFirstDay + kDaySpan;
 constexpr int kLinesPerInvoice = 2;
 constexpr int kJobsPerCustomer = 2;
 
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
+const char* const kMonths[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
 
 // One parameter value, as both engines take it.
 struct Param {
@@ -66,10 +67,10 @@ struct Step {
 
 struct Workload {
   std::string name;
-  std::vector<Step> steps;   // run in turn for each index of their runs (interleaved)
-  bool cursor = true;        // yields rows
-  std::string sumColumn;     // checksum column, empty for none
-  double target = 0;         // ratio target, 0 for none
+  std::vector<Step> steps;  // run in turn for each index of their runs (interleaved)
+  bool cursor = true;       // yields rows
+  std::string sumColumn;    // checksum column, empty for none
+  double target = 0;        // ratio target, 0 for none
 };
 
 struct Outcome {
@@ -141,10 +142,16 @@ void SqliteBind(sqlite3_stmt* st, const ParamSet& ps) {
     if (k == 0) continue;
     switch (p.kind) {
       case Param::kInt:
-      case Param::kBool: sqlite3_bind_int(st, k, p.i); break;
+      case Param::kBool:
+        sqlite3_bind_int(st, k, p.i);
+        break;
       case Param::kDate:
-      case Param::kFloat: sqlite3_bind_double(st, k, p.d); break;
-      case Param::kText: sqlite3_bind_text(st, k, p.s.c_str(), -1, SQLITE_TRANSIENT); break;
+      case Param::kFloat:
+        sqlite3_bind_double(st, k, p.d);
+        break;
+      case Param::kText:
+        sqlite3_bind_text(st, k, p.s.c_str(), -1, SQLITE_TRANSIENT);
+        break;
     }
   }
 }
@@ -174,22 +181,28 @@ const char* const kIndexes[] = {
 void LoadSqlite(sqlite3* db, int invoices, int customers) {
   SqliteExec(db, kSqliteSchema);
   SqliteExec(db, "BEGIN");
-  sqlite3_stmt* c = SqlitePrepare(db,
+  sqlite3_stmt* c = SqlitePrepare(
+      db,
       "INSERT INTO Customers (Name, Address, Suburb, State, Post, Contact, Phone, Email, BillTo) "
       "VALUES (?,?,?,?,?,?,?,?,?)");
   for (int k = 1; k <= customers; ++k) {
     std::string name = CustomerName(k);
-    std::string v[] = {name, std::to_string(k) + " High Street", "Suburb " + std::to_string(k % 90),
-                       "NSW", std::to_string(2000 + k % 800), "Contact " + std::to_string(k),
-                       "02 " + std::to_string(90000000 + k), "c" + std::to_string(k) + "@example.com",
+    std::string v[] = {name,
+                       std::to_string(k) + " High Street",
+                       "Suburb " + std::to_string(k % 90),
+                       "NSW",
+                       std::to_string(2000 + k % 800),
+                       "Contact " + std::to_string(k),
+                       "02 " + std::to_string(90000000 + k),
+                       "c" + std::to_string(k) + "@example.com",
                        name};
     for (int j = 0; j < 9; ++j) sqlite3_bind_text(c, j + 1, v[j].c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(c) != SQLITE_DONE) std::exit(1);
     sqlite3_reset(c);
   }
   sqlite3_finalize(c);
-  sqlite3_stmt* j = SqlitePrepare(db,
-      "INSERT INTO Jobs (JobNumber, Customer, Detail, Suburb) VALUES (?,?,?,?)");
+  sqlite3_stmt* j =
+      SqlitePrepare(db, "INSERT INTO Jobs (JobNumber, Customer, Detail, Suburb) VALUES (?,?,?,?)");
   for (int k = 1; k <= customers * kJobsPerCustomer; ++k) {
     sqlite3_bind_double(j, 1, 100 + k);
     sqlite3_bind_int(j, 2, (k - 1) / kJobsPerCustomer + 1);
@@ -200,17 +213,22 @@ void LoadSqlite(sqlite3* db, int invoices, int customers) {
     sqlite3_reset(j);
   }
   sqlite3_finalize(j);
-  sqlite3_stmt* in = SqlitePrepare(db,
+  sqlite3_stmt* in = SqlitePrepare(
+      db,
       "INSERT INTO Invoice (Number, Customer, Job, InvoiceDate, Month, Total, Tax, TotalDue, "
       "Paid, Balance, PrintBatch, Note, \"Open\", OrderNumber, DueDate, IsQuote) "
       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-  sqlite3_stmt* it = SqlitePrepare(db,
+  sqlite3_stmt* it = SqlitePrepare(
+      db,
       "INSERT INTO Items (Invoice, Item, Description, Quantity, Price, Tax) VALUES (?,?,?,?,?,?)");
   for (int i = 1; i <= invoices; ++i) {
     Invoice v = MakeInvoice(i, customers);
     sqlite3_bind_int(in, 1, v.number);
     sqlite3_bind_int(in, 2, v.customer);
-    if (v.job) sqlite3_bind_int(in, 3, v.job); else sqlite3_bind_null(in, 3);
+    if (v.job)
+      sqlite3_bind_int(in, 3, v.job);
+    else
+      sqlite3_bind_null(in, 3);
     sqlite3_bind_double(in, 4, v.date);
     sqlite3_bind_text(in, 5, v.month.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_double(in, 6, v.total);
@@ -258,7 +276,10 @@ Outcome RunSqlite(sqlite3* db, const Workload& w) {
       int col = -1;
       if (!w.sumColumn.empty())
         for (int c = 0; c < sqlite3_column_count(st); ++c)
-          if (sqlite3_stricmp(sqlite3_column_name(st, c), w.sumColumn.c_str()) == 0) { col = c; break; }
+          if (sqlite3_stricmp(sqlite3_column_name(st, c), w.sumColumn.c_str()) == 0) {
+            col = c;
+            break;
+          }
       int rc;
       while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         ++o.rows;
@@ -294,35 +315,49 @@ void OursBind(ll::TTarnQuery& q, const std::string& sql, const ParamSet& ps) {
     if (sql.find(":" + p.name) == std::string::npos) continue;
     ll::TParam& t = q.ParamByName(p.name);
     switch (p.kind) {
-      case Param::kInt: t.SetAsInteger(p.i); break;
-      case Param::kBool: t.SetAsBoolean(p.i != 0); break;
-      case Param::kDate: t.SetAsDate(p.d); break;
-      case Param::kFloat: t.SetAsFloat(p.d); break;
-      case Param::kText: t.SetAsString(p.s); break;
+      case Param::kInt:
+        t.SetAsInteger(p.i);
+        break;
+      case Param::kBool:
+        t.SetAsBoolean(p.i != 0);
+        break;
+      case Param::kDate:
+        t.SetAsDate(p.d);
+        break;
+      case Param::kFloat:
+        t.SetAsFloat(p.d);
+        break;
+      case Param::kText:
+        t.SetAsString(p.s);
+        break;
     }
   }
 }
 
 void LoadOurs(const std::string& folder, int invoices, int customers) {
-  OursExec(folder,
-           "CREATE TABLE Customers (Name STRING(64), Address STRING(32), Suburb STRING(32), "
-           "State STRING(5), Post STRING(12), Contact STRING(64), Phone STRING(32), Fax STRING(32), "
-           "Email STRING(64), \"Index\" AUTOINC, BillTo STRING(64), BillAddress STRING(32), "
-           "BillSuburb STRING(32), BillState STRING(5), BillPost STRING(12), ABN STRING(32), PRIMARY KEY (\"Index\"))");
+  OursExec(
+      folder,
+      "CREATE TABLE Customers (Name STRING(64), Address STRING(32), Suburb STRING(32), "
+      "State STRING(5), Post STRING(12), Contact STRING(64), Phone STRING(32), Fax STRING(32), "
+      "Email STRING(64), \"Index\" AUTOINC, BillTo STRING(64), BillAddress STRING(32), "
+      "BillSuburb STRING(32), BillState STRING(5), BillPost STRING(12), ABN STRING(32), PRIMARY "
+      "KEY (\"Index\"))");
   OursExec(folder,
            "CREATE TABLE Jobs (JobNumber FLOAT, Customer INTEGER NOT NULL, Detail STRING(64), "
            "Address STRING(32), Suburb STRING(32), State STRING(5), Post STRING(12), "
            "\"Index\" AUTOINC, PRIMARY KEY (\"Index\"))");
-  OursExec(folder,
-           "CREATE TABLE Invoice (Number INTEGER NOT NULL, Customer INTEGER NOT NULL, Job INTEGER, "
-           "InvoiceDate DATE, \"Month\" STRING(10), JobType STRING(10), Total CURRENCY, Tax CURRENCY, "
-           "TotalDue CURRENCY, Paid CURRENCY, PayDate DATE, PayType STRING(10), PayInfo STRING(20), "
-           "Balance CURRENCY, PrintBatch LOGICAL, Note STRING(64), \"Open\" LOGICAL, "
-           "OrderNumber STRING(16), DueDate DATE, IsQuote LOGICAL, \"Index\" AUTOINC, "
-           "Discount CURRENCY, Deposit CURRENCY, Shipping CURRENCY, PRIMARY KEY (\"Index\"))");
-  OursExec(folder,
-           "CREATE TABLE Items (\"Index\" AUTOINC, Invoice INTEGER NOT NULL, Item STRING(5), "
-           "Description MEMO, Quantity FLOAT, Price CURRENCY, Tax LOGICAL, PRIMARY KEY (\"Index\"))");
+  OursExec(
+      folder,
+      "CREATE TABLE Invoice (Number INTEGER NOT NULL, Customer INTEGER NOT NULL, Job INTEGER, "
+      "InvoiceDate DATE, \"Month\" STRING(10), JobType STRING(10), Total CURRENCY, Tax CURRENCY, "
+      "TotalDue CURRENCY, Paid CURRENCY, PayDate DATE, PayType STRING(10), PayInfo STRING(20), "
+      "Balance CURRENCY, PrintBatch LOGICAL, Note STRING(64), \"Open\" LOGICAL, "
+      "OrderNumber STRING(16), DueDate DATE, IsQuote LOGICAL, \"Index\" AUTOINC, "
+      "Discount CURRENCY, Deposit CURRENCY, Shipping CURRENCY, PRIMARY KEY (\"Index\"))");
+  OursExec(
+      folder,
+      "CREATE TABLE Items (\"Index\" AUTOINC, Invoice INTEGER NOT NULL, Item STRING(5), "
+      "Description MEMO, Quantity FLOAT, Price CURRENCY, Tax LOGICAL, PRIMARY KEY (\"Index\"))");
 
   {
     ll::TTarnTable t;
@@ -369,9 +404,10 @@ void LoadOurs(const std::string& folder, int invoices, int customers) {
     items.SetTableName("Items");
     items.Open();
     ll::TField* f[16];
-    const char* names[16] = {"Number", "Customer", "Job", "InvoiceDate", "Month", "Total",
-                             "Tax", "TotalDue", "Paid", "Balance", "PrintBatch", "Note",
-                             "Open", "OrderNumber", "DueDate", "IsQuote"};
+    const char* names[16] = {"Number", "Customer",    "Job",        "InvoiceDate",
+                             "Month",  "Total",       "Tax",        "TotalDue",
+                             "Paid",   "Balance",     "PrintBatch", "Note",
+                             "Open",   "OrderNumber", "DueDate",    "IsQuote"};
     for (int k = 0; k < 16; ++k) f[k] = inv.FieldByName(names[k]);
     ll::TField* g[6];
     const char* lineNames[6] = {"Invoice", "Item", "Description", "Quantity", "Price", "Tax"};
@@ -460,7 +496,9 @@ std::vector<Workload> MakeWorkloads(int invoices, int customers, int divisor) {
   const int changes = 2000 / divisor, inserts = 20000 / divisor;
   const std::string x = " x";
   std::vector<Workload> ws;
-  auto key = [&](int r) { return 1 + static_cast<int>((static_cast<long long>(r) * 48271) % invoices); };
+  auto key = [&](int r) {
+    return 1 + static_cast<int>((static_cast<long long>(r) * 48271) % invoices);
+  };
 
   Workload point{"point lookup by Number" + x + std::to_string(lookups), {}, true, "TotalDue", 1.0};
   Step ps{"SELECT * FROM INVOICE WHERE Number = :ID", {}};
@@ -469,7 +507,8 @@ std::vector<Workload> MakeWorkloads(int invoices, int customers, int divisor) {
   ws.push_back(point);
 
   // The statement of every customer: the five aged sums and the statement rows.
-  Workload st{"statements, every customer (" + std::to_string(customers) + ")", {}, true, "TotalDue", 1.0};
+  Workload st{
+      "statements, every customer (" + std::to_string(customers) + ")", {}, true, "TotalDue", 1.0};
   const std::string base =
       "SELECT SUM(TotalDue) AS TotalDue FROM INVOICE WHERE (IsQuote=False) AND (Balance > 0) AND "
       "(Customer=:CUSTOMER)";
@@ -478,8 +517,10 @@ std::vector<Workload> MakeWorkloads(int invoices, int customers, int divisor) {
                          " AND (InvoiceDate BETWEEN :SIXTY AND :THIRTY)",
                          " AND (InvoiceDate BETWEEN :THIRTY AND :ZERO)", ""};
   for (const char* t : tails) st.steps.push_back({base + t, {}});
-  st.steps.push_back({"SELECT * FROM INVOICE WHERE (IsQuote=False) AND (Balance > 0) AND "
-                      "(Customer=:CUSTOMER)", {}});
+  st.steps.push_back(
+      {"SELECT * FROM INVOICE WHERE (IsQuote=False) AND (Balance > 0) AND "
+       "(Customer=:CUSTOMER)",
+       {}});
   for (int c = 1; c <= customers; ++c) {
     ParamSet p = {Int("CUSTOMER", c), Date("NINETY", kToday - 90), Date("SIXTY", kToday - 60),
                   Date("THIRTY", kToday - 30), Date("ZERO", kToday)};
@@ -488,22 +529,31 @@ std::vector<Workload> MakeWorkloads(int invoices, int customers, int divisor) {
   ws.push_back(st);
 
   Workload review{"invoice list join (open invoices)", {}, true, "Number", 1.0};
-  review.steps.push_back({"SELECT * FROM INVOICE\nINNER JOIN CUSTOMERS\n"
-                          "ON (CUSTOMERS.\"INDEX\" = INVOICE.CUSTOMER) \nLEFT JOIN JOBS\n"
-                          "ON (JOBS.\"INDEX\" = INVOICE.JOB)\nWHERE (INVOICE.\"Open\" = True)\n"
-                          "ORDER BY INVOICE.NUMBER", {ParamSet{}}});
+  review.steps.push_back(
+      {"SELECT * FROM INVOICE\nINNER JOIN CUSTOMERS\n"
+       "ON (CUSTOMERS.\"INDEX\" = INVOICE.CUSTOMER) \nLEFT JOIN JOBS\n"
+       "ON (JOBS.\"INDEX\" = INVOICE.JOB)\nWHERE (INVOICE.\"Open\" = True)\n"
+       "ORDER BY INVOICE.NUMBER",
+       {ParamSet{}}});
   ws.push_back(review);
 
   Workload list{"invoice list (open invoices, all quotes)", {}, true, "Number", 1.0};
-  list.steps.push_back({"SELECT * FROM INVOICE WHERE (INVOICE.\"Open\" = True AND "
-                        "INVOICE.\"IsQuote\" = False) ORDER BY INVOICE.NUMBER", {ParamSet{}}});
-  list.steps.push_back({"SELECT * FROM INVOICE WHERE (INVOICE.\"IsQuote\" = True) ORDER BY "
-                        "INVOICE.NUMBER", {ParamSet{}}});
+  list.steps.push_back(
+      {"SELECT * FROM INVOICE WHERE (INVOICE.\"Open\" = True AND "
+       "INVOICE.\"IsQuote\" = False) ORDER BY INVOICE.NUMBER",
+       {ParamSet{}}});
+  list.steps.push_back(
+      {"SELECT * FROM INVOICE WHERE (INVOICE.\"IsQuote\" = True) ORDER BY "
+       "INVOICE.NUMBER",
+       {ParamSet{}}});
   ws.push_back(list);
 
-  Workload between{"BETWEEN indexed date + ORDER BY" + x + std::to_string(ranges), {}, true, "TotalDue", 0};
-  Step bs{"SELECT Number, InvoiceDate, TotalDue FROM INVOICE WHERE InvoiceDate BETWEEN :D1 AND "
-          ":D2 ORDER BY InvoiceDate", {}};
+  Workload between{
+      "BETWEEN indexed date + ORDER BY" + x + std::to_string(ranges), {}, true, "TotalDue", 0};
+  Step bs{
+      "SELECT Number, InvoiceDate, TotalDue FROM INVOICE WHERE InvoiceDate BETWEEN :D1 AND "
+      ":D2 ORDER BY InvoiceDate",
+      {}};
   for (int r = 0; r < ranges; ++r) {
     double d = kFirstDay + (r * 53) % (kDaySpan - 7);
     bs.runs.push_back({Date("D1", d), Date("D2", d + 6)});
@@ -512,13 +562,15 @@ std::vector<Workload> MakeWorkloads(int invoices, int customers, int divisor) {
   ws.push_back(between);
 
   Workload group{"GROUP BY Customer, whole table", {}, true, "S", 0};
-  group.steps.push_back({"SELECT Customer, COUNT(*) AS N, SUM(TotalDue) AS S FROM INVOICE "
-                         "GROUP BY Customer", {ParamSet{}}});
+  group.steps.push_back(
+      {"SELECT Customer, COUNT(*) AS N, SUM(TotalDue) AS S FROM INVOICE "
+       "GROUP BY Customer",
+       {ParamSet{}}});
   ws.push_back(group);
 
   Workload order{"ORDER BY unindexed column", {}, true, "Balance", 0};
-  order.steps.push_back({"SELECT Number, Balance FROM INVOICE ORDER BY Balance DESC, Number",
-                         {ParamSet{}}});
+  order.steps.push_back(
+      {"SELECT Number, Balance FROM INVOICE ORDER BY Balance DESC, Number", {ParamSet{}}});
   ws.push_back(order);
 
   Workload update{"UPDATE by key" + x + std::to_string(changes), {}, false, "", 0};
@@ -534,8 +586,10 @@ std::vector<Workload> MakeWorkloads(int invoices, int customers, int divisor) {
   ws.push_back(del);
 
   Workload insert{"INSERT single rows" + x + std::to_string(inserts), {}, false, "", 0};
-  Step is{"INSERT INTO ITEMS (Invoice, Item, Description, Quantity, Price, Tax) VALUES "
-          "(:INV, :ITEM, :DESCR, :QTY, :PRICE, :TAX)", {}};
+  Step is{
+      "INSERT INTO ITEMS (Invoice, Item, Description, Quantity, Price, Tax) VALUES "
+      "(:INV, :ITEM, :DESCR, :QTY, :PRICE, :TAX)",
+      {}};
   for (int r = 0; r < inserts; ++r)
     is.runs.push_back({Int("INV", key(r)), Text("ITEM", "S0" + std::to_string(r % 10)),
                        Text("DESCR", "Added line " + std::to_string(r)), Float("QTY", 1 + r % 7),
@@ -554,12 +608,18 @@ int main(int argc, char** argv) {
   std::string keep;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--invoices" && i + 1 < argc) invoices = std::atoi(argv[++i]);
-    else if (a == "--customers" && i + 1 < argc) customers = std::atoi(argv[++i]);
-    else if (a == "--divisor" && i + 1 < argc) divisor = std::max(1, std::atoi(argv[++i]));
-    else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
+    if (a == "--invoices" && i + 1 < argc)
+      invoices = std::atoi(argv[++i]);
+    else if (a == "--customers" && i + 1 < argc)
+      customers = std::atoi(argv[++i]);
+    else if (a == "--divisor" && i + 1 < argc)
+      divisor = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--keep" && i + 1 < argc)
+      keep = argv[++i];
     else {
-      std::fprintf(stderr, "Usage: sql_vs_sqlite [--invoices N] [--customers C] [--divisor D] [--keep DIR]\n");
+      std::fprintf(
+          stderr,
+          "Usage: sql_vs_sqlite [--invoices N] [--customers C] [--divisor D] [--keep DIR]\n");
       return 2;
     }
   }
@@ -567,7 +627,8 @@ int main(int argc, char** argv) {
   if (customers <= 0) customers = std::max(10, invoices / 500);
 
   std::string root = keep.empty() ? (std::filesystem::temp_directory_path() /
-                                      ("sql_vs_sqlite_" + std::to_string(::getpid()))).string()
+                                     ("sql_vs_sqlite_" + std::to_string(::getpid())))
+                                        .string()
                                   : keep;
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root + "/tarn");
@@ -595,13 +656,15 @@ int main(int argc, char** argv) {
   double loadOurs = std::chrono::duration<double>(Clock::now() - t0).count();
   sqlite3* db = nullptr;
   if (sqlite3_open(sqliteFile.c_str(), &db) != SQLITE_OK) return 1;
-  SqliteExec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
-                 "PRAGMA cache_size=-1000000;");
+  SqliteExec(db,
+             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
+             "PRAGMA cache_size=-1000000;");
   t0 = Clock::now();
   LoadSqlite(db, invoices, customers);
   double loadSqlite = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::printf("load (not in the mean): ours %.2f s (record appends), SQLite %.2f s (one transaction)\n\n",
-              loadOurs, loadSqlite);
+  std::printf(
+      "load (not in the mean): ours %.2f s (record appends), SQLite %.2f s (one transaction)\n\n",
+      loadOurs, loadSqlite);
 
   std::printf("%-44s %10s %10s %8s %8s  %s\n", "workload", "ours ms", "SQLite ms", "ratio",
               "target", "rows / check");
@@ -624,15 +687,17 @@ int main(int argc, char** argv) {
     ++counted;
     char target[16] = "";
     if (w.target > 0)
-      std::snprintf(target, sizeof target, "%s%.1f", ratio <= w.target ? "ok<=" : "MISS>", w.target);
+      std::snprintf(target, sizeof target, "%s%.1f", ratio <= w.target ? "ok<=" : "MISS>",
+                    w.target);
     bool same = ours.rows == lite.rows &&
                 std::fabs(ours.checksum - lite.checksum) <= 1e-6 * (1 + std::fabs(lite.checksum));
     char check[96];
     if (same)
       std::snprintf(check, sizeof check, "%lld rows, same", lite.rows);
     else
-      std::snprintf(check, sizeof check, "DIFFER: ours %lld rows sum %.2f, SQLite %lld rows sum %.2f",
-                    ours.rows, ours.checksum, lite.rows, lite.checksum);
+      std::snprintf(check, sizeof check,
+                    "DIFFER: ours %lld rows sum %.2f, SQLite %lld rows sum %.2f", ours.rows,
+                    ours.checksum, lite.rows, lite.checksum);
     std::printf("%-44s %10.1f %10.1f %8.2f %8s  %s\n", w.name.c_str(), ours.seconds * 1e3,
                 lite.seconds * 1e3, ratio, target, check);
     std::fflush(stdout);
