@@ -15,9 +15,18 @@ TPFSManager& TPFSManager::Instance() {
   return manager;
 }
 
-TPFSManager::Handle* TPFSManager::Find(const std::string& lowerKey, int storeMode) {
+namespace {
+// Only containers come in two kinds; every other store ignores the flag.
+bool MemoryKind(int storeMode, bool inMemory) {
+  return storeMode == static_cast<int>(TStoreMode::smSingleFile) && inMemory;
+}
+}  // namespace
+
+TPFSManager::Handle* TPFSManager::Find(const std::string& lowerKey, int storeMode, bool inMemory) {
+  inMemory = MemoryKind(storeMode, inMemory);
   for (Handle& handle : handles_) {
-    if (handle.storeMode == storeMode && handle.key == lowerKey) return &handle;
+    if (handle.storeMode == storeMode && handle.key == lowerKey && handle.inMemory == inMemory)
+      return &handle;
   }
   return nullptr;
 }
@@ -26,7 +35,7 @@ TAbstractPlainFileSystem* TPFSManager::GetPFSHandle(const std::string& key, int 
                                                     const std::string& password, bool inMemory) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   std::string lowerKey = LowerName(key);
-  if (Handle* handle = Find(lowerKey, storeMode)) return handle->fileSystem.get();
+  if (Handle* handle = Find(lowerKey, storeMode, inMemory)) return handle->fileSystem.get();
   std::unique_ptr<TAbstractPlainFileSystem> created;
   switch (storeMode) {
     case static_cast<int>(TStoreMode::smFolder):
@@ -45,21 +54,23 @@ TAbstractPlainFileSystem* TPFSManager::GetPFSHandle(const std::string& key, int 
     default:
       throw Exception(kUnsupportedStoreMode);
   }
-  handles_.push_back(Handle{lowerKey, storeMode, std::move(created)});
+  handles_.push_back(Handle{lowerKey, storeMode, MemoryKind(storeMode, inMemory), std::move(created)});
   return handles_.back().fileSystem.get();
 }
 
-TAbstractPlainFileSystem* TPFSManager::FindPFSHandle(const std::string& key, int storeMode) {
+TAbstractPlainFileSystem* TPFSManager::FindPFSHandle(const std::string& key, int storeMode,
+                                                     bool inMemory) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  Handle* handle = Find(LowerName(key), storeMode);
+  Handle* handle = Find(LowerName(key), storeMode, inMemory);
   return handle ? handle->fileSystem.get() : nullptr;
 }
 
-bool TPFSManager::ReleasePFSHandle(const std::string& key, int storeMode) {
+bool TPFSManager::ReleasePFSHandle(const std::string& key, int storeMode, bool inMemory) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   std::string lowerKey = LowerName(key);
+  inMemory = MemoryKind(storeMode, inMemory);
   for (auto it = handles_.begin(); it != handles_.end(); ++it) {
-    if (it->storeMode == storeMode && it->key == lowerKey) {
+    if (it->storeMode == storeMode && it->key == lowerKey && it->inMemory == inMemory) {
       handles_.erase(it);
       return true;
     }
@@ -72,13 +83,13 @@ TAbstractPlainFileSystem* TPFSManager::CreateContainer(const std::string& fileNa
                                                        const std::string& password,
                                                        bool inMemory) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  ReleasePFSHandle(fileName, static_cast<int>(TStoreMode::smSingleFile));
+  ReleasePFSHandle(fileName, static_cast<int>(TStoreMode::smSingleFile), inMemory);
   std::unique_ptr<TContainerVolume> memory;
   if (inMemory) memory = std::make_unique<TMemoryVolume>();
   auto container = std::make_unique<TTarnSingleFileSystem>(memory ? *memory : DefaultVolume());
   container->Create(fileName, mode, password);
   handles_.push_back(Handle{LowerName(fileName), static_cast<int>(TStoreMode::smSingleFile),
-                            std::make_unique<TTarnFSPlainFileSystem>(std::move(container),
+                            inMemory, std::make_unique<TTarnFSPlainFileSystem>(std::move(container),
                                                                      std::move(memory))});
   return handles_.back().fileSystem.get();
 }
@@ -88,7 +99,7 @@ bool TPFSManager::CompactContainer(const std::string& fileName, bool changePassw
                                    const std::function<void(double, bool&)>& progress,
                                    std::string& log) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  Handle* handle = Find(LowerName(fileName), static_cast<int>(TStoreMode::smSingleFile));
+  Handle* handle = Find(LowerName(fileName), static_cast<int>(TStoreMode::smSingleFile), false);
   if (!handle) {
     log += "The container \"" + fileName + "\" is not open.";
     return false;

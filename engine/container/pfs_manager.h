@@ -43,7 +43,8 @@ class TPFSManager {
   //  3 (memory): a memory file system;
   //  4 (temporary): a temporary file system.
   // Any other mode raises kUnsupportedStoreMode. Opening a container raises its own messages
-  // (corrupted header, invalid password, ...).
+  // (corrupted header, invalid password, ...). A container held in memory and the same file
+  // opened on disk are two separate file systems: a later disk open never gets the memory copy.
   TAbstractPlainFileSystem* GetPFSHandle(const std::string& key, int storeMode,
                                          const std::string& password = {}, bool inMemory = false);
   TAbstractPlainFileSystem* GetPFSHandle(const std::string& key, TStoreMode storeMode,
@@ -51,15 +52,18 @@ class TPFSManager {
     return GetPFSHandle(key, static_cast<int>(storeMode), password, inMemory);
   }
 
-  // The open file system of `key` and `storeMode`, or nullptr.
-  TAbstractPlainFileSystem* FindPFSHandle(const std::string& key, int storeMode);
+  // The open file system of `key` and `storeMode` (for containers: the one in memory when
+  // `inMemory`, else the one on disk), or nullptr.
+  TAbstractPlainFileSystem* FindPFSHandle(const std::string& key, int storeMode,
+                                          bool inMemory = false);
 
   // Closes and frees the file system of `key` and `storeMode` (and every file still open in
-  // it); returns false when there was none.
-  bool ReleasePFSHandle(const std::string& key, int storeMode);
+  // it); returns false when there was none. `inMemory` picks a container's memory copy.
+  bool ReleasePFSHandle(const std::string& key, int storeMode, bool inMemory = false);
 
   // Writes a new empty container in the place of any existing one (first dropping an open file
-  // system of that key) and returns its file system. With `inMemory` nothing reaches the disk.
+  // system of that key and kind) and returns its file system. With `inMemory` nothing reaches
+  // the disk.
   TAbstractPlainFileSystem* CreateContainer(const std::string& fileName, TDatabaseFileMode mode,
                                             const std::string& password, bool inMemory = false);
 
@@ -76,9 +80,10 @@ class TPFSManager {
   struct Handle {
     std::string key;  // lower-cased
     int storeMode;
+    bool inMemory;  // a container read into memory
     std::unique_ptr<TAbstractPlainFileSystem> fileSystem;
   };
-  Handle* Find(const std::string& lowerKey, int storeMode);
+  Handle* Find(const std::string& lowerKey, int storeMode, bool inMemory);
   std::unique_ptr<TAbstractPlainFileSystem> OpenContainer(const std::string& fileName,
                                                           const std::string& password,
                                                           bool inMemory);

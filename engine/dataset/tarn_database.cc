@@ -155,7 +155,9 @@ void TTarnDatabase::DoOpen() {
 
   std::lock_guard<std::recursive_mutex> listLock(TTarnDatabaseManager::ListLock());
   TTarnDatabaseManager* existing = TTarnDatabaseManager::Find(key, mode);
-  if (existing && !existing->Databases.empty() && mode == TStoreMode::smSingleFile &&
+  // A container held in memory and the same file on disk are different databases; one process
+  // may not use both at once.
+  if (existing && !existing->Unused() && mode == TStoreMode::smSingleFile &&
       existing->InMemory != inMemory_)
     throw Exception(
         "TTarnDatabaseManager.ConnectDatabase - database is already open with other in-memory "

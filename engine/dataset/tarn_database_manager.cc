@@ -1,9 +1,13 @@
 #include "engine/dataset/tarn_database_manager.h"
 
 #include <algorithm>
+#include <map>
 
 #include "engine/container/pfs_manager.h"
 #include "engine/dataset/tarn_database.h"
+#include "engine/dataset/tarn_query.h"
+#include "engine/dataset/tarn_sql_engine.h"
+#include "engine/dataset/tarn_table.h"
 #include "framework/core/exceptions.h"
 #include "framework/db/field_defs.h"
 
@@ -19,6 +23,8 @@ struct DataManagerEntry {
   TTarnDatabaseManager* db;
   std::string table;  // lower-cased
   std::unique_ptr<TTarnDataManager> dm;
+  bool temporary = false;                    // opened by temporary (query result) datasets
+  const TTarnDataset* exclusive = nullptr;   // the dataset holding it exclusively
 };
 
 std::vector<DataManagerEntry>& DataManagerList() {
@@ -31,7 +37,126 @@ std::string Lower(std::string s) {
   return s;
 }
 
+DataManagerEntry* FindEntry(TTarnDatabaseManager& db, const std::string& lowerTable) {
+  for (auto& e : DataManagerList())
+    if (e.db == &db && e.table == lowerTable) return &e;
+  return nullptr;
+}
+
+bool IsTemporaryDataset(const TTarnDataset* dataset) {
+  auto* query = dynamic_cast<const TTarnQuery*>(dataset);
+  return query && query->Result().Temporary;
+}
+
+bool IsExclusiveDataset(const TTarnDataset* dataset) {
+  auto* table = dynamic_cast<const TTarnTable*>(dataset);
+  return table && table->Exclusive();
+}
+
+
+// ---- memory copies ----
+
+struct CopyState {
+  bool known = false;    // `saved` holds the counter of the copy as last made or saved
+  bool fresh = false;    // just made from the database's files, not opened yet
+  bool unsaved = false;  // changed since made or saved (known when its last dataset left)
+  uint32_t saved = 0;
+};
+
+struct CopyStore {
+  std::string key;  // lower-cased
+  TStoreMode mode;
+  std::string name;
+  std::map<std::string, CopyState> tables;  // by lower-cased table name
+};
+
+// Taken last, after every other engine lock; nothing is called out while it is held.
+std::recursive_mutex& CopiesLock() {
+  static auto* m = new std::recursive_mutex();
+  return *m;
+}
+
+std::vector<CopyStore>& CopyStores() {
+  static auto* list = new std::vector<CopyStore>();
+  return *list;
+}
+
+CopyStore* FindStoreByName(const std::string& name) {
+  for (auto& s : CopyStores())
+    if (SameText(s.name, name)) return &s;
+  return nullptr;
+}
+
+CopyState* FindState(const std::string& name, const std::string& table) {
+  CopyStore* store = FindStoreByName(name);
+  return store ? &store->tables[Lower(table)] : nullptr;
+}
+
 }  // namespace
+
+std::string TTarnMemoryCopies::FindDatabaseName(const std::string& key, TStoreMode mode) {
+  std::lock_guard<std::recursive_mutex> g(CopiesLock());
+  std::string lower = Lower(key);
+  for (auto& s : CopyStores())
+    if (s.mode == mode && s.key == lower) return s.name;
+  return {};
+}
+
+std::string TTarnMemoryCopies::DatabaseName(const std::string& key, TStoreMode mode) {
+  std::lock_guard<std::recursive_mutex> g(CopiesLock());
+  std::string name = FindDatabaseName(key, mode);
+  if (!name.empty()) return name;
+  // A memory database name: no path characters, and none a database component would take.
+  name = "@InMemoryCopy" + std::to_string(CopyStores().size() + 1);
+  CopyStores().push_back(CopyStore{Lower(key), mode, name, {}});
+  return name;
+}
+
+bool TTarnMemoryCopies::Source(const std::string& name, std::string& key, TStoreMode& mode) {
+  std::lock_guard<std::recursive_mutex> g(CopiesLock());
+  CopyStore* store = FindStoreByName(name);
+  if (!store) return false;
+  key = store->key;
+  mode = store->mode;
+  return true;
+}
+
+bool TTarnMemoryCopies::Unsaved(const std::string& name, const std::string& table) {
+  std::lock_guard<std::recursive_mutex> g(CopiesLock());
+  CopyState* state = FindState(name, table);
+  return state && state->unsaved;
+}
+
+void TTarnMemoryCopies::Copied(const std::string& name, const std::string& table) {
+  std::lock_guard<std::recursive_mutex> g(CopiesLock());
+  if (CopyState* state = FindState(name, table)) *state = CopyState{false, true, false, 0};
+}
+
+void TTarnMemoryCopies::Saved(const std::string& name, const std::string& table,
+                              uint32_t counter) {
+  std::lock_guard<std::recursive_mutex> g(CopiesLock());
+  if (CopyState* state = FindState(name, table)) *state = CopyState{true, false, false, counter};
+}
+
+void TTarnMemoryCopies::Forget(const std::string& name, const std::string& table) {
+  std::lock_guard<std::recursive_mutex> g(CopiesLock());
+  if (CopyStore* store = FindStoreByName(name)) store->tables.erase(Lower(table));
+}
+
+void TTarnMemoryCopies::Opened(const std::string& name, const std::string& table,
+                               uint32_t counter) {
+  std::lock_guard<std::recursive_mutex> g(CopiesLock());
+  CopyState* state = FindState(name, table);
+  if (!state || (state->known && !state->fresh)) return;
+  *state = CopyState{true, false, false, counter};
+}
+
+void TTarnMemoryCopies::Closed(const std::string& name, const std::string& table,
+                               uint32_t counter) {
+  std::lock_guard<std::recursive_mutex> g(CopiesLock());
+  CopyState* state = FindState(name, table);
+  if (state && state->known) state->unsaved = state->unsaved || counter != state->saved;
+}
 
 std::recursive_mutex& TTarnDatabaseManager::ListLock() {
   static auto* m = new std::recursive_mutex();
@@ -115,13 +240,42 @@ TTarnDataManager* TTarnDataManagers::Find(TTarnDatabaseManager& db, const std::s
   return nullptr;
 }
 
+bool TTarnDataManagers::OpenInOtherMode(TTarnDatabaseManager& db, const std::string& table) {
+  std::lock_guard<std::recursive_mutex> g(ListLock());
+  TTarnDatabaseManager* other = nullptr;
+  std::string key;
+  TStoreMode mode;
+  if (TTarnMemoryCopies::Source(db.Key, key, mode)) {
+    other = TTarnDatabaseManager::Find(key, mode);
+    if (other && !other->KeepsFiles()) other = nullptr;  // the same file held in memory instead
+  } else if (db.KeepsFiles()) {
+    std::string name = TTarnMemoryCopies::FindDatabaseName(db.Key, db.StoreMode);
+    if (!name.empty()) other = TTarnDatabaseManager::Find(name, TStoreMode::smMemory);
+  }
+  if (!other) return false;
+  DataManagerEntry* e = FindEntry(*other, Lower(table));
+  return e && e->dm->DatasetCount() > 0;
+}
+
 TTarnDataManager* TTarnDataManagers::Acquire(TTarnDatabaseManager& db, const std::string& table,
-                                             const void* dataset, const TOpenOptions& options,
-                                             TOpenResult& result) {
+                                             const TTarnDataset* dataset,
+                                             const TOpenOptions& options, TOpenResult& result) {
   std::lock_guard<std::recursive_mutex> g(ListLock());
   result = TOpenResult{};
-  if (TTarnDataManager* dm = Find(db, table)) {
+  if (OpenInOtherMode(db, table)) throw Exception(kBothInMemoryModes);
+  bool temporary = IsTemporaryDataset(dataset);
+  bool exclusive = IsExclusiveDataset(dataset);
+  if (DataManagerEntry* e = FindEntry(db, Lower(table))) {
+    // An entry always has a dataset: the last one leaving frees it.
+    TTarnDataManager* dm = e->dm.get();
+    if (e->temporary != temporary) throw Exception(kBothTemporaryModes);
+    if (e->exclusive && e->exclusive != dataset)
+      throw Exception("TTarnDataSet.InternalOpen - Table is opened exclusively, table " + table);
+    if (exclusive && e->exclusive != dataset)
+      throw Exception("TTarnDataSet.InternalOpen - Table is busy, cannot open it exclusively, "
+                      "table " + table);
     dm->ConnectDataset(dataset);
+    if (exclusive) e->exclusive = dataset;
     return dm;
   }
   auto dm = std::make_unique<TTarnDataManager>(*db.FileSystem, table);
@@ -133,18 +287,22 @@ TTarnDataManager* TTarnDataManagers::Acquire(TTarnDatabaseManager& db, const std
   }
   if (!result.Ok()) return nullptr;
   dm->ConnectDataset(dataset);
-  DataManagerList().push_back(DataManagerEntry{&db, Lower(table), std::move(dm)});
+  TTarnMemoryCopies::Opened(db.Key, table, dm->ChangeCounter());
+  DataManagerList().push_back(
+      DataManagerEntry{&db, Lower(table), std::move(dm), temporary, exclusive ? dataset : nullptr});
   return DataManagerList().back().dm.get();
 }
 
 void TTarnDataManagers::Release(TTarnDatabaseManager& db, TTarnDataManager* dm,
-                                const void* dataset) {
+                                const TTarnDataset* dataset) {
   std::lock_guard<std::recursive_mutex> g(ListLock());
   auto& list = DataManagerList();
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (it->dm.get() != dm) continue;
     dm->DisconnectDataset(dataset);
+    if (it->exclusive == dataset) it->exclusive = nullptr;
     if (dm->DatasetCount() == 0) {
+      TTarnMemoryCopies::Closed(db.Key, dm->TableName(), dm->ChangeCounter());
       std::unique_ptr<TTarnDataManager> owned = std::move(it->dm);
       list.erase(it);
       owned->CloseTable();  // errors propagate after the entry is gone

@@ -54,21 +54,73 @@ class TTarnDatabaseManager {
   void AttachDataSet(TTarnDataset* ds);
   void DetachDataSet(TTarnDataset* ds);
   bool Unused() const { return Databases.empty() && DataSets.empty(); }
+  // Whether the tables live in files (a folder, or a container not held in memory): a table
+  // opened with InMemory then works on a memory copy of its files.
+  bool KeepsFiles() const {
+    return StoreMode == TStoreMode::smFolder || (StoreMode == TStoreMode::smSingleFile && !InMemory);
+  }
 };
 
 // The shared data managers of open tables.
+//
+// One table is open in one way at a time: its database's files, or the memory copy of them
+// (TTarnMemoryCopies); a temporary result table only by temporary datasets; and a table opened
+// with Exclusive only by that one dataset. Acquire refuses the others:
+//   "TTarnDataManager.ConnectDataset - Cannot open dataset in both InMemory and other modes."
+//   "TTarnDataManager.ConnectDataset - Cannot open dataset in both Temporary and other modes."
+//   "TTarnDataSet.InternalOpen - Table is opened exclusively, table <name>"
+//   "TTarnDataSet.InternalOpen - Table is busy, cannot open it exclusively, table <name>"
 class TTarnDataManagers {
  public:
   // The data manager of `table` in `db`, opening the table when it is not open yet. The dataset
-  // is connected to it. On failure returns nullptr with `result` telling why.
+  // is connected to it. Refusals (above) raise; a table that cannot be opened gives nullptr with
+  // `result` telling why.
   static TTarnDataManager* Acquire(TTarnDatabaseManager& db, const std::string& table,
-                                   const void* dataset, const TOpenOptions& options,
+                                   const TTarnDataset* dataset, const TOpenOptions& options,
                                    TOpenResult& result);
   // Disconnects the dataset; closes and frees the data manager when it was the last.
-  static void Release(TTarnDatabaseManager& db, TTarnDataManager* dm, const void* dataset);
+  static void Release(TTarnDatabaseManager& db, TTarnDataManager* dm, const TTarnDataset* dataset);
   // The open data manager of `table` in `db`, or nullptr.
   static TTarnDataManager* Find(TTarnDatabaseManager& db, const std::string& table);
   static std::recursive_mutex& ListLock();
+  // Whether a dataset of `table` is open in the memory copy of `db` (a folder or container
+  // database), or, for a memory copy database, in the database it copies.
+  static bool OpenInOtherMode(TTarnDatabaseManager& db, const std::string& table);
+};
+
+inline constexpr const char* kBothInMemoryModes =
+    "TTarnDataManager.ConnectDataset - Cannot open dataset in both InMemory and other modes.";
+inline constexpr const char* kBothTemporaryModes =
+    "TTarnDataManager.ConnectDataset - Cannot open dataset in both Temporary and other modes.";
+
+// Memory copies of the tables of file databases.
+//
+// A table opened with InMemory in a folder or container database works on copies of its files
+// in a memory store: one store per source database, reached as the memory database named
+// DatabaseName(key, mode). A copy is made from the database's files when the table is opened and
+// no copy is open; an existing copy with changes that were never saved is kept instead, so
+// closing and reopening an in-memory table loses nothing. The stores live until the program
+// ends; SaveTable writes a copy back to its database.
+class TTarnMemoryCopies {
+ public:
+  // The memory database name for copies of tables of the database (key, mode); made on first use.
+  static std::string DatabaseName(const std::string& key, TStoreMode mode);
+  // The name already made for (key, mode), or empty.
+  static std::string FindDatabaseName(const std::string& key, TStoreMode mode);
+  // The source database of a copy database name; false when `name` is not one.
+  static bool Source(const std::string& name, std::string& key, TStoreMode& mode);
+  // Whether the copy of `table` in copy database `name` was changed since it was made or saved.
+  static bool Unsaved(const std::string& name, const std::string& table);
+  // The copy was just made from the database's files: its first open takes its state as saved.
+  static void Copied(const std::string& name, const std::string& table);
+  // The copy was written to its database with the table at change counter `counter`.
+  static void Saved(const std::string& name, const std::string& table, uint32_t counter);
+  // The copy is gone (the table was deleted, renamed or created anew in its database).
+  static void Forget(const std::string& name, const std::string& table);
+
+  // Used by the data-manager list: a copy's data manager opened or was freed.
+  static void Opened(const std::string& name, const std::string& table, uint32_t counter);
+  static void Closed(const std::string& name, const std::string& table, uint32_t counter);
 };
 
 }  // namespace ll

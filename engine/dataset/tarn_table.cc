@@ -8,6 +8,7 @@
 #include "engine/dataset/tarn_database.h"
 #include "engine/dataset/tarn_database_manager.h"
 #include "engine/dataset/tarn_session.h"
+#include "engine/index/index_file.h"
 #include "engine/index/index_messages.h"
 #include "engine/table/table_errors.h"
 #include "framework/core/format_settings.h"
@@ -81,9 +82,20 @@ class TableScope {
   }
   TTarnDatabaseManager& Manager() { return *db_->Manager(); }
   TAbstractPlainFileSystem& Fs() { return *db_->Manager()->FileSystem; }
+  // Open by some dataset, in the database or as its memory copy.
   bool Busy(const std::string& name) {
     TTarnDataManager* dm = TTarnDataManagers::Find(Manager(), name);
-    return dm && dm->DatasetCount() > 0;
+    return (dm && dm->DatasetCount() > 0) || TTarnDataManagers::OpenInOtherMode(Manager(), name);
+  }
+  // Drops the memory copy of a table whose files in the database were replaced or removed.
+  void DropCopy(const std::string& name) {
+    if (!Manager().KeepsFiles()) return;
+    std::string copy = TTarnMemoryCopies::FindDatabaseName(Manager().Key, Manager().StoreMode);
+    if (copy.empty()) return;
+    if (TAbstractPlainFileSystem* memory =
+            TPFSManager::Instance().FindPFSHandle(copy, static_cast<int>(TStoreMode::smMemory)))
+      TTarnDataManager::DeleteTable(*memory, name);
+    TTarnMemoryCopies::Forget(copy, name);
   }
 
  private:
@@ -117,16 +129,80 @@ void TTarnTable::SetReadOnly(bool v) {
   readOnly_ = v;
 }
 
+void TTarnTable::SetExclusive(bool v) {
+  CheckInactive();
+  exclusive_ = v;
+}
+
 void TTarnTable::SetInMemory(bool value) {
   if (value == inMemory_) return;
-  if (Active()) {
-    // The table is reopened in the other mode.
-    Close();
+  if (!Active()) {
     inMemory_ = value;
-    Open();
     return;
   }
+  CheckBrowseMode();
+  // Leaving memory: the database gets the copy's contents before the table reopens from it.
+  if (!value) SaveTable();
+  TBookmark mark = GetBookmark();
+  Close();
   inMemory_ = value;
+  try {
+    Open();
+  } catch (...) {
+    inMemory_ = !value;
+    try {
+      Open();
+    } catch (...) {
+    }
+    throw;
+  }
+  if (!mark.empty() && BookmarkValid(mark)) GotoBookmark(mark);
+}
+
+std::string TTarnTable::CursorDatabaseName() const {
+  return copyDatabase_.empty() ? databaseName_ : copyDatabase_;
+}
+std::string TTarnTable::CursorDatabaseFileName() const {
+  return copyDatabase_.empty() ? databaseFileName_ : std::string();
+}
+bool TTarnTable::CursorInMemory() const { return copyDatabase_.empty() ? inMemory_ : true; }
+
+void TTarnTable::PrepareMemoryCopy() {
+  copyDatabase_.clear();
+  TTarnSessionLock lock(TTarnSession::Get(SessionName(), true));
+  TableScope scope(*this, databaseName_, databaseFileName_, inMemory_);
+  TTarnDatabaseManager& source = scope.Manager();
+  if (!source.KeepsFiles()) return;  // a memory database holds the table in memory already
+  std::string copy = TTarnMemoryCopies::DatabaseName(source.Key, source.StoreMode);
+  TAbstractPlainFileSystem* memory = TPFSManager::Instance().GetPFSHandle(copy, TStoreMode::smMemory);
+  if (TTarnDatabaseManager* copyDb = TTarnDatabaseManager::Find(copy, TStoreMode::smMemory)) {
+    if (TTarnDataManagers::Find(*copyDb, tableName_)) {
+      copyDatabase_ = copy;  // shares the copy other datasets have open
+      return;
+    }
+  }
+  if (TTarnDataManagers::Find(source, tableName_)) throw Exception(kBothInMemoryModes);
+  bool haveCopy = TTarnDataManager::TableExists(*memory, tableName_);
+  if (!haveCopy || !TTarnMemoryCopies::Unsaved(copy, tableName_)) {
+    if (TTarnDataManager::TableExists(scope.Fs(), tableName_)) {
+      try {
+        TTableStorage::CopyTableFiles(scope.Fs(), tableName_, *memory, tableName_);
+      } catch (...) {
+        try {
+          TTarnDataManager::DeleteTable(*memory, tableName_);
+        } catch (...) {
+        }
+        TTarnMemoryCopies::Forget(copy, tableName_);
+        throw;
+      }
+      TTarnMemoryCopies::Copied(copy, tableName_);
+    } else if (haveCopy) {
+      // The table left its database and its copy holds nothing unsaved: it is gone.
+      TTarnDataManager::DeleteTable(*memory, tableName_);
+      TTarnMemoryCopies::Forget(copy, tableName_);
+    }
+  }
+  copyDatabase_ = copy;
 }
 
 bool TTarnTable::AutoIndexes() const {
@@ -355,7 +431,13 @@ void TTarnTable::CancelRange() {
 
 void TTarnTable::InternalOpen() {
   if (tableName_.empty()) throw Exception("TTarnDataset.OpenTable - table \"\" does not exist.");
-  TTarnDataset::InternalOpen();
+  try {
+    if (inMemory_) PrepareMemoryCopy();
+    TTarnDataset::InternalOpen();
+  } catch (...) {
+    copyDatabase_.clear();
+    throw;
+  }
   // Index builds of this table report to this component while it is open.
   Cursor().dm->SetBuildProgress([this](double percent, bool start, bool finish) {
     if (OnBuildIndexesProgress) {
@@ -393,7 +475,13 @@ void TTarnTable::InternalClose() {
   // The hook may point at this component; another open table of the same data manager
   // simply stops hearing about builds.
   if (TTarnDataManager* dm = Cursor().dm) dm->SetBuildProgress(nullptr);
-  TTarnDataset::InternalClose();
+  try {
+    TTarnDataset::InternalClose();
+  } catch (...) {
+    copyDatabase_.clear();
+    throw;
+  }
+  copyDatabase_.clear();
 }
 
 bool TTarnTable::Exists() const {
@@ -429,6 +517,7 @@ void TTarnTable::CreateTable() {
   params.options.encrypted = encrypted_;
   params.options.password = password_;
   TTarnDataManager::CreateTable(scope.Fs(), tableName_, params);
+  scope.DropCopy(tableName_);
 }
 
 void TTarnTable::DeleteTable() {
@@ -437,6 +526,7 @@ void TTarnTable::DeleteTable() {
   if (scope.Busy(tableName_))
     throw Exception("TTarnDataSet.InternalDeleteTable - Table is busy, table " + tableName_);
   TTarnDataManager::DeleteTable(scope.Fs(), tableName_);
+  scope.DropCopy(tableName_);
 }
 
 void TTarnTable::RenameTable(const std::string& newName) {
@@ -445,13 +535,86 @@ void TTarnTable::RenameTable(const std::string& newName) {
   if (scope.Busy(tableName_))
     throw Exception("TTarnDataSet.InternalRenameTable - Table is busy, table " + tableName_);
   TTarnDataManager::RenameTable(scope.Fs(), tableName_, newName);
+  scope.DropCopy(tableName_);
+  scope.DropCopy(newName);
   tableName_ = newName;
 }
+
+namespace {
+
+// `base`, or `base` followed by 0, 1, 2 ... when a table of that name exists.
+std::string FreeTableName(TAbstractPlainFileSystem& fs, const std::string& base) {
+  std::string name = base;
+  for (int n = 0; TTarnDataManager::TableExists(fs, name); ++n) name = base + std::to_string(n);
+  return name;
+}
+
+// The index file a close would write: every stored index with its record list.
+void WriteIndexCopy(TTarnDataManager& dm, TAbstractPlainFileSystem& fs, const std::string& name) {
+  for (int i = 0; i < dm.IndexCount(); ++i) dm.IndexList(i);
+  std::vector<const TIndexHeader*> headers;
+  std::vector<const std::vector<int32_t>*> lists;
+  for (int i = 0; i < dm.IndexCount(); ++i) {
+    if (dm.IndexHeader(i).IsTemporary()) continue;
+    headers.push_back(&dm.IndexHeader(i));
+    lists.push_back(&dm.IndexList(i));
+  }
+  TAbstractFile* file = fs.OpenFile(name + kIndexExt, true, true, false);
+  try {
+    WriteIndexFile(*file, dm.ChangeCounter(), headers, lists, dm.RecordCount());
+    file->Flush();
+  } catch (...) {
+    fs.CloseFile(file);
+    throw;
+  }
+  fs.CloseFile(file);
+}
+
+}  // namespace
 
 void TTarnTable::SaveTable() {
   if (!Active()) throw Exception("TTarnDataset.InternalSaveTable - table is not opened.");
   if (!inMemory_) throw Exception("TTarnDataset.InternalSaveTable - table is not in in-memory mode.");
-  // Memory stores live until the program ends; a table opened in memory is its own store.
+  if (copyDatabase_.empty()) return;  // a memory database: there is nowhere else to write
+  TTarnSessionLock lock(TTarnSession::Get(SessionName(), true));
+  TTarnDataManager& dm = *Cursor().dm;
+  TableScope scope(*this, databaseName_, databaseFileName_, inMemory_);
+  TTarnDatabaseManager& target = scope.Manager();
+  // Opening the table both ways is refused, so nobody reads the files being replaced.
+  if (TTarnDataManagers::Find(target, tableName_)) throw Exception(kBothInMemoryModes);
+  if (target.ReadOnly) throw Exception("TTarnDataset.InternalSaveTable - database is read only.");
+  TAbstractPlainFileSystem& fs = scope.Fs();
+  std::string fresh = FreeTableName(fs, tableName_ + "_saving");
+  try {
+    TTarnDataManager::DeleteTable(fs, fresh);  // stray files of a save cut short
+    dm.Storage().WriteCopy(fs, fresh);
+    WriteIndexCopy(dm, fs, fresh);
+  } catch (...) {
+    try {
+      TTarnDataManager::DeleteTable(fs, fresh);
+    } catch (...) {
+    }
+    throw;
+  }
+  if (TTarnDataManager::TableExists(fs, tableName_)) {
+    std::string backup = FreeTableName(fs, tableName_ + "_backup");
+    TTarnDataManager::RenameTable(fs, tableName_, backup);
+    try {
+      TTarnDataManager::RenameTable(fs, fresh, tableName_);
+    } catch (...) {
+      try {
+        TTarnDataManager::DeleteTable(fs, tableName_);
+        TTarnDataManager::RenameTable(fs, backup, tableName_);
+        TTarnDataManager::DeleteTable(fs, fresh);
+      } catch (...) {
+      }
+      throw;
+    }
+    TTarnDataManager::DeleteTable(fs, backup);
+  } else {
+    TTarnDataManager::RenameTable(fs, fresh, tableName_);
+  }
+  TTarnMemoryCopies::Saved(copyDatabase_, tableName_, dm.ChangeCounter());
 }
 
 void TTarnTable::AddIndex(const std::string& name, const std::string& fields, TIndexOptions options,
@@ -705,6 +868,7 @@ void TTarnTable::DoRestructure(bool encrypted, const std::string& password,
   source->CloseTable();
   source.reset();
   TTarnDataManager::DeleteTable(fs, backup);
+  scope.DropCopy(tableName_);
   if (OnProgress) OnProgress(this, 100, ppRestructure);
 }
 

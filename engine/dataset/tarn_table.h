@@ -51,13 +51,24 @@ class TTarnTable : public TTarnDataset {
   void SetReadOnly(bool v);
   bool StoreDefs() const { return storeDefs_; }  // default false
   void SetStoreDefs(bool v) { storeDefs_ = v; }
-  bool Exclusive() const { return exclusive_; }  // default false
-  void SetExclusive(bool v) { exclusive_ = v; }
+  // Default false. While a dataset holds the table open exclusively, other datasets cannot open
+  // it ("TTarnDataSet.InternalOpen - Table is opened exclusively, table <name>"); an exclusive
+  // open fails while others hold it ("TTarnDataSet.InternalOpen - Table is busy, cannot open it
+  // exclusively, table <name>"). Only while closed.
+  bool Exclusive() const { return exclusive_; }
+  void SetExclusive(bool v);
   const std::string& MasterFields() const { return masterFields_; }
   void SetMasterFields(const std::string& names);
   TDataSource* MasterSource() const { return masterLink_.DataSource(); }
   void SetMasterSource(TDataSource* source);
+  // InMemory in a folder or container database: the table works on a memory copy of its files
+  // (see TTarnMemoryCopies); edits reach the database only through SaveTable. On an open table,
+  // switching it off first saves, then reopens from the database; switching it on reopens in
+  // memory. Pending edits are posted first; the current record stays current. When the reopen
+  // is refused the table reopens as it was and the error propagates.
   void SetInMemory(bool value) override;
+  // Whether the open table works on a memory copy of its database's files.
+  bool IsMemoryCopy() const { return !copyDatabase_.empty(); }
   // Open table: whether more than one index name begins with "@"; closed: the property.
   bool AutoIndexes() const;
   void SetAutoIndexes(bool v) { autoIndexes_ = v; }
@@ -80,7 +91,12 @@ class TTarnTable : public TTarnDataset {
                         TCompressionLevel blobCompression, int blobBlockSize);
   // Creates this table from another dataset's structure and copies its records.
   void ImportTable(TDataSet* source, const TIndexDefs* indexDefs = nullptr);
-  // Writes a table opened in memory back to its database.
+  // Writes a table opened in memory back to its database, as a close would leave it (data,
+  // index and blob files), replacing the database's files of the table in one step: the new
+  // files are written under a free name first and swapped in by renaming. Needs the table open
+  // ("TTarnDataset.InternalSaveTable - table is not opened.") and in memory
+  // ("TTarnDataset.InternalSaveTable - table is not in in-memory mode."); a table of a memory
+  // database has nothing to write.
   void SaveTable();
   void AddIndex(const std::string& name, const std::string& fields, TIndexOptions options = 0,
                 const std::string& descFields = "", const std::string& caseInsFields = "");
@@ -100,6 +116,9 @@ class TTarnTable : public TTarnDataset {
 
  protected:
   std::string CursorTableName() const override { return tableName_; }
+  std::string CursorDatabaseName() const override;
+  std::string CursorDatabaseFileName() const override;
+  bool CursorInMemory() const override;
   void SelectInitialIndex() override;
   std::string MasterCondition() const override;
   void InitNewRecordFromMaster() override;
@@ -111,6 +130,10 @@ class TTarnTable : public TTarnDataset {
 
  private:
   void MasterChanged();
+  // Before an open in memory: when the database keeps files, points the open at the memory copy
+  // of the table, making the copy from the database's files when no copy is open and the last
+  // one holds nothing unsaved.
+  void PrepareMemoryCopy();
   void DoRestructure(bool encrypted, const std::string& password, TCompressionLevel compression,
                      int blockSize);
 
@@ -132,6 +155,7 @@ class TTarnTable : public TTarnDataset {
   TFieldDefs restructureFieldDefs_;
   TIndexDefs restructureIndexDefs_;
   std::unique_ptr<TBuildIndexesView> buildView_;
+  std::string copyDatabase_;  // the memory database of the copy this table has open
 };
 
 }  // namespace ll

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -176,6 +177,7 @@ TOpenResult TTableStorage::Open(const TOpenOptions& options) {
                          LoadRecords(first, count, out);
                        });
       r = LoadBlobMap();
+      if (r.Ok()) r = CheckBlobPassword();
     }
   } catch (const std::exception& e) {
     r = {TOpenResultCode::orOther, e.what()};
@@ -337,7 +339,9 @@ TOpenResult TTableStorage::CheckPassword() {
   if (password_.empty())
     return {TOpenResultCode::orNoPassword, "TTarnDataset.OpenTable - no password specified."};
   cipher_ = KeyForText(password_);
-  if (recordCount_ == 0) return {};
+  // Without plain fields the record check covers no bytes and would accept any password; the
+  // blobs are checked instead once their headers are loaded.
+  if (recordCount_ == 0 || layout_.FieldAreaSize() == 0) return {};
   std::vector<uint8_t> rec(layout_.RecordSize());
   ReadAt(dat_, RecordOffset(0), rec.data(), rec.size());
   cipher_->Decrypt(rec.data(), layout_.FieldAreaSize());
@@ -345,6 +349,28 @@ TOpenResult TTableStorage::CheckPassword() {
   if (stored != RecordCheck(rec.data(), layout_.FieldAreaSize())) {
     cipher_.reset();
     return {TOpenResultCode::orInvalidPassword, "TTarnDataset.OpenTable - invalid password."};
+  }
+  return {};
+}
+
+// A table whose fields are all blobs: the first stored blob must decrypt to its own check. A
+// table without any stored blob carries nothing to check the password against and opens.
+TOpenResult TTableStorage::CheckBlobPassword() {
+  if (!encrypted_ || layout_.FieldAreaSize() > 0 || !HasBlobs()) return {};
+  for (int n = 0; n < recordCount_; ++n) {
+    for (int f = 0; f < layout_.FieldCount(); ++f) {
+      int slot = layout_.Field(f).blobSlot;
+      if (slot < 0) continue;
+      const TBlobHeader& h = blobs_.Header(n, slot);
+      if (h.Empty() || h.originalLength == 0) continue;
+      try {
+        ReadBlob(n, f);
+      } catch (const ETarnError&) {
+        cipher_.reset();
+        return {TOpenResultCode::orInvalidPassword, "TTarnDataset.OpenTable - invalid password."};
+      }
+      return {};
+    }
   }
   return {};
 }
@@ -759,6 +785,71 @@ std::vector<uint8_t> TTableStorage::ReadBlob(int n, int field) {
 }
 
 // ---- table files ------------------------------------------------------------------------------
+
+namespace {
+
+// Copies `size` bytes from the start of `from` into `to`, in pieces of 1 MB.
+void CopyBytes(TAbstractFile& from, TAbstractFile& to, int64_t size) {
+  std::vector<uint8_t> buffer(size_t(std::min<int64_t>(size, int64_t{1} << 20)));
+  from.SetPosition(0);
+  to.SetPosition(0);
+  for (int64_t done = 0; done < size;) {
+    int64_t n = std::min<int64_t>(int64_t(buffer.size()), size - done);
+    from.ReadBuffer(buffer.data(), n);
+    to.WriteBuffer(buffer.data(), n);
+    done += n;
+  }
+  if (to.Size() != size) to.SetSize(size);
+  to.Flush();
+}
+
+// Writes `size` bytes of `from` as the file `name` of `fs`, replacing it.
+void WriteFileCopy(TAbstractFile& from, int64_t size, TAbstractPlainFileSystem& fs,
+                   const std::string& name) {
+  TAbstractFile* out = fs.OpenFile(name, true, true, false);
+  try {
+    CopyBytes(from, *out, size);
+  } catch (...) {
+    fs.CloseFile(out);
+    throw;
+  }
+  fs.CloseFile(out);
+}
+
+}  // namespace
+
+void TTableStorage::WriteCopy(TAbstractPlainFileSystem& to, const std::string& toName) {
+  if (!IsOpen()) throw ETarnError("Error in TTarnDataManager - table is not opened.");
+  Flush();
+  WriteFileCopy(*dat_, RecordOffset(recordCount_), to, toName + kDataExt);
+  if (bif_ && bdf_) {
+    WriteFileCopy(*bif_, bif_->Size(), to, toName + kBlobIndexExt);
+    WriteFileCopy(*bdf_, bdf_->Size(), to, toName + kBlobDataExt);
+  } else {
+    for (const char* ext : {kBlobIndexExt, kBlobDataExt})
+      if (to.FileExists(toName + ext)) to.DeleteFile(toName + ext);
+  }
+}
+
+void TTableStorage::CopyTableFiles(TAbstractPlainFileSystem& from, const std::string& tableName,
+                                   TAbstractPlainFileSystem& to, const std::string& toName) {
+  for (const char* ext : {kDataExt, kIndexExt, kBlobIndexExt, kBlobDataExt}) {
+    std::string source = tableName + ext, target = toName + ext;
+    if (!from.FileExists(source)) {
+      if (to.FileExists(target) && !to.DeleteFile(target))
+        throw ETarnError(msg::DeleteFileFailed(target));
+      continue;
+    }
+    TAbstractFile* in = from.OpenFile(source, false, false, true);
+    try {
+      WriteFileCopy(*in, in->Size(), to, target);
+    } catch (...) {
+      from.CloseFile(in);
+      throw;
+    }
+    from.CloseFile(in);
+  }
+}
 
 void TTableStorage::DeleteTableFiles(TAbstractPlainFileSystem& fs, const std::string& tableName) {
   for (const char* ext : {kDataExt, kIndexExt, kBlobIndexExt, kBlobDataExt}) {

@@ -143,6 +143,12 @@ class TTableStorage {
   // Rewrites the header now (after SetLastId or IncreaseChangeCounter).
   void Flush();
 
+  // Writes the open table's data file and, when it has blob fields, its blob files to `to`
+  // under `toName` (replacing files of that name), as complete as a close would leave them:
+  // pending writes are flushed first and the data file is cut to its records. The index file is
+  // the index layer's to write. On failure the copy may be incomplete; the caller deletes it.
+  void WriteCopy(TAbstractPlainFileSystem& to, const std::string& toName);
+
   // Bulk loading (a table being rebuilt that nobody else sees yet): appended records are written
   // in large pieces and the header and blob index when the load ends (SetBulkLoad(false), Flush
   // or Close) instead of after every record operation, which makes each write cost the same
@@ -160,12 +166,18 @@ class TTableStorage {
   static bool TableExists(TAbstractPlainFileSystem& fs, const std::string& tableName) {
     return fs.FileExists(tableName + kDataExt);
   }
+  // Copies the files of a closed table byte for byte from one file system to another (the four
+  // files that exist; a file the source lacks is deleted from the target). The source table
+  // must not be open in `from`.
+  static void CopyTableFiles(TAbstractPlainFileSystem& from, const std::string& tableName,
+                             TAbstractPlainFileSystem& to, const std::string& toName);
 
  private:
   TOpenResult OpenFiles(const TOpenOptions& options);
   TOpenResult ReadHeaders();
   TOpenResult LoadBlobMap();
   TOpenResult CheckPassword();
+  TOpenResult CheckBlobPassword();
   void CloseFiles();
   void LoadRecords(int first, int count, uint8_t* out);
   std::vector<uint8_t> HeaderBytes() const;
