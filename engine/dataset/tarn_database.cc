@@ -220,6 +220,14 @@ void TTarnDatabase::CloseDataSets() {
   TTarnDatabaseManager* manager = impl_->manager;
   if (!manager) return;
   std::vector<TTarnDataset*> sets = manager->DataSets;
+  // Tables of this database opened in memory work in the store of its memory copies; they are
+  // this database's datasets as well.
+  if (manager->KeepsFiles()) {
+    std::string copies = TTarnMemoryCopies::FindDatabaseName(manager->Key, manager->StoreMode);
+    if (!copies.empty())
+      if (TTarnDatabaseManager* m = TTarnDatabaseManager::Find(copies, TStoreMode::smMemory))
+        sets.insert(sets.end(), m->DataSets.begin(), m->DataSets.end());
+  }
   for (auto it = sets.rbegin(); it != sets.rend(); ++it) (*it)->Close();
 }
 

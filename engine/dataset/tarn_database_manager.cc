@@ -241,6 +241,8 @@ TTarnDataManager* TTarnDataManagers::Find(TTarnDatabaseManager& db, const std::s
 }
 
 bool TTarnDataManagers::OpenInOtherMode(TTarnDatabaseManager& db, const std::string& table) {
+  // The other database's manager is looked up too: its list's lock comes first.
+  std::lock_guard<std::recursive_mutex> managers(TTarnDatabaseManager::ListLock());
   std::lock_guard<std::recursive_mutex> g(ListLock());
   TTarnDatabaseManager* other = nullptr;
   std::string key;
@@ -260,6 +262,7 @@ bool TTarnDataManagers::OpenInOtherMode(TTarnDatabaseManager& db, const std::str
 TTarnDataManager* TTarnDataManagers::Acquire(TTarnDatabaseManager& db, const std::string& table,
                                              const TTarnDataset* dataset,
                                              const TOpenOptions& options, TOpenResult& result) {
+  std::lock_guard<std::recursive_mutex> managers(TTarnDatabaseManager::ListLock());
   std::lock_guard<std::recursive_mutex> g(ListLock());
   result = TOpenResult{};
   if (OpenInOtherMode(db, table)) throw Exception(kBothInMemoryModes);

@@ -7,7 +7,8 @@
 // dataset that opens it; it is freed (closing the table) when its last dataset leaves.
 //
 // Each list has its own lock; callers hold the session lock first, then the database-manager
-// list lock, then the data-manager list lock (the plain-file-system manager's lock comes last).
+// list lock, then the data-manager list lock (the plain-file-system manager's lock and the
+// memory copies' lock come last and are held only briefly).
 #pragma once
 
 #include <memory>

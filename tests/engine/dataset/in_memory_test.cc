@@ -13,6 +13,8 @@
 
 #include "engine/dataset/tarn_database.h"
 #include "engine/dataset/tarn_database_manager.h"
+#include "engine/dataset/tarn_query.h"
+#include "engine/dataset/tarn_sql_engine.h"
 #include "engine/dataset/tarn_table.h"
 #include "engine/index/index_file.h"
 #include "engine/table/table_format.h"
@@ -216,6 +218,9 @@ TEST_P(InMemoryTest, ACopyWithoutUnsavedChangesFollowsTheDatabase) {
   }
   mem.Open();
   EXPECT_EQ(Rows(mem), (std::vector<std::string>{"Pear:1", "Plum:5"}));
+  // Closing the database closes its tables, those working in memory too.
+  db_->Close();
+  EXPECT_FALSE(mem.Active());
 }
 
 TEST_P(InMemoryTest, SwitchingInMemoryOffSavesAndOnReopensInMemory) {
@@ -400,6 +405,48 @@ TEST(AllBlobEncryptedTable, WrongPasswordIsDetected) {
       t.Next();
     }
   }
+}
+
+// A query's temporary result table is open only by temporary datasets; a table component naming
+// it while the query is open (or the reverse) is refused.
+TEST(TemporaryResultTable, IsNotSharedWithOtherDatasets) {
+  class ResultOnly : public TTarnSqlEngine {
+   public:
+    void Open(TTarnQuery&, TTarnQueryResult& result) override {
+      result.TableName = "@TABLE1";
+      result.DatabaseName = "TempResults";
+      result.Temporary = true;
+    }
+    int ExecSQL(TTarnQuery&) override { return 0; }
+  } engine;
+  TTarnSqlEngine* previous = SqlEngine();
+  RegisterSqlEngine(&engine);
+  TTarnDatabase db;
+  db.SetDatabaseName("TempResults");
+  db.SetInMemory(true);
+  db.Open();
+  TTarnTable t;
+  t.SetDatabaseName("TempResults");
+  t.SetTableName("@TABLE1");
+  t.FieldDefs().Add("N", TFieldType::ftInteger);
+  t.CreateTable();
+  const std::string both = kBothTemporaryModes;
+  {
+    TTarnQuery q;
+    q.Open();
+    EXPECT_EQ(MessageOf([&] { t.Open(); }), both);
+    TTarnQuery again;
+    again.Open();  // another temporary dataset may share it
+    EXPECT_TRUE(again.Active());
+  }
+  t.Open();
+  TTarnQuery q;
+  EXPECT_EQ(MessageOf([&] { q.Open(); }), both);
+  t.Close();
+  q.Open();
+  EXPECT_TRUE(q.Active());
+  q.Close();
+  RegisterSqlEngine(previous);
 }
 
 // A database component with InMemory and a container file: the file is read into memory once

@@ -207,6 +207,50 @@ TEST_F(Storage, EncryptedTablePasswordChecks) {
   EXPECT_EQ(s.Open(o).message, "TTarnDataset.OpenTable - invalid password.");
 }
 
+// Copies of a table's files (memory copies and saving them back): an open table's copy holds
+// what a close would leave, pending bulk appends included; stale blob files of the target name
+// do not survive a copy of a table without blobs.
+TEST_F(Storage, CopiesHoldWhatACloseWouldLeave) {
+  Make({{"Name", TFieldType::ftString, 10}, {"Notes", TFieldType::ftMemo}});
+  auto s = Open();
+  s->SetBulkLoad(true);
+  for (int i = 0; i < 3; ++i) {
+    int n = AppendName(*s, "r" + std::to_string(i));
+    s->WriteBlob(n, 1, std::string(size_t(700 + i), char('a' + i)));
+  }
+  TMemoryPlainFileSystem other;
+  s->WriteCopy(other, "C");
+  {
+    TTableStorage copy(other, "C");
+    ASSERT_TRUE(copy.Open({}).Ok());
+    ASSERT_EQ(copy.RecordCount(), 3);
+    EXPECT_EQ(NameOf(copy, 2), "r2");
+    EXPECT_EQ(copy.ReadBlob(2, 1), std::vector<uint8_t>(702, 'c'));
+  }
+  s->Close();
+  // A closed table's files copy byte for byte.
+  TMemoryPlainFileSystem third;
+  TTableStorage::CopyTableFiles(fs_, "T", third, "T");
+  for (const char* name : {"T.dat", "T.bif", "T.bdf"}) {
+    std::vector<uint8_t> original = Bytes(fs_, name);
+    EXPECT_EQ(Bytes(third, name), original) << name;
+  }
+  EXPECT_FALSE(third.FileExists("T.idx"));
+
+  Make({{"Name", TFieldType::ftString, 10}});  // no blob fields now
+  s = Open();
+  AppendName(*s, "plain");
+  s->WriteCopy(other, "C");
+  EXPECT_FALSE(other.FileExists("C.bif"));
+  EXPECT_FALSE(other.FileExists("C.bdf"));
+  s->Close();
+  TTableStorage::CopyTableFiles(fs_, "T", third, "T");
+  EXPECT_FALSE(third.FileExists("T.bif"));
+  TTableStorage copy(third, "T");
+  ASSERT_TRUE(copy.Open({}).Ok());
+  EXPECT_EQ(NameOf(copy, 0), "plain");
+}
+
 TEST_F(Storage, LongerDataFileIsCutBack) {
   Make({{"Name", TFieldType::ftString, 10}});
   { auto s = Open(); AppendName(*s, "a"); AppendName(*s, "b"); }
