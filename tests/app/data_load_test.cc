@@ -1,6 +1,4 @@
 // The data load and the version check against real database files made with the schema.
-#include <QApplication>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +9,9 @@
 #include "app/data_load_view.h"
 #include "app/data_module.h"
 #include "app/database_version.h"
-#include "app/schema.h"
-#include "framework/core/app_dir.h"
+#include "engine/dataset/tarn_table.h"
 #include "framework/core/date_time.h"
-#include "framework/dialogs/scripted_dialog_service.h"
+#include "tests/app/test_database.h"
 
 namespace ll {
 namespace {
@@ -31,57 +28,15 @@ class CountingView : public TDataLoadView {
   int shown = 0, steps = 0, closed = 0;
 };
 
-class DataLoadTest : public ::testing::Test {
+class DataLoadTest : public ProgramFolderTest {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "data_load_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-  }
-  void SetUp() override {
-    auto scripted = std::make_unique<TScriptedDialogService>();
-    script_ = scripted.get();
-    SetDialogService(std::move(scripted));
-    SetAppDirForTesting(dir_.path().toStdString());
-    ResetTerminateRequest();
-  }
-  void TearDown() override {
-    SetAppDirForTesting("");
-    SetDialogService(nullptr);
-    ResetTerminateRequest();
-  }
-
-  // Writes Database.qdb in the test folder with the layout and Version row of `version`.
+  // Database.qdb with the layout and Version row of `version`; older ones hold one reminder,
+  // in the date-time field the 3.5.1 layout keeps it in.
   void MakeDatabase(const std::string& version) {
-    TTarnDatabase database;
-    database.SetDatabaseName("SetupDB");
-    database.SetPassword(TDataModule1::kDatabasePassword);
-    database.CreateDatabase(dir_.filePath("Database.qdb").toStdString());
-    database.SetConnected(true);
-    for (const TSchemaTable& spec : Schema(version)) {
-      TTarnTable table;
-      table.SetDatabaseName("SetupDB");
-      table.SetTableName(spec.name);
-      table.SetAutoIndexes(true);
-      for (const TSchemaField& f : spec.fields) table.FieldDefs().Add(f.name, f.type, f.size, f.required);
-      for (const TSchemaIndex& i : spec.indexes) {
-        table.IndexDefs().Add(i.name, i.fields, i.unique ? ixUnique : 0);
-      }
-      table.CreateTable();
-    }
-    TTarnTable setting;
-    setting.SetDatabaseName("SetupDB");
-    setting.SetTableName("Setting");
-    setting.Open();
-    setting.Append();
-    setting.FieldByName("SettingName")->SetAsString("Version");
-    setting.FieldByName("SettingValueStr")->SetAsString(version);
-    setting.Post();
-    setting.Close();
-    if (version < "4.0.0") {
+    ProgramFolderTest::MakeDatabase(version, [&](const std::string& databaseName) {
+      if (version >= "4.0.0") return;
       TTarnTable schedule;
-      schedule.SetDatabaseName("SetupDB");
+      schedule.SetDatabaseName(databaseName);
       schedule.SetTableName("Schedule");
       schedule.Open();
       schedule.Append();
@@ -89,8 +44,7 @@ class DataLoadTest : public ::testing::Test {
       schedule.FieldByName("Description")->SetAsString("Order paper");
       schedule.Post();
       schedule.Close();
-    }
-    database.SetConnected(false);
+    });
   }
 
   std::string StoredVersion(TDataModule1& dm) {
@@ -100,9 +54,6 @@ class DataLoadTest : public ::testing::Test {
     dm.tblSettings->Close();
     return version;
   }
-
-  QTemporaryDir dir_;
-  TScriptedDialogService* script_ = nullptr;
 };
 
 TEST_F(DataLoadTest, ACurrentDatabaseOpensTheSevenTablesWithoutAQuestion) {

@@ -1,7 +1,7 @@
 #include "app/data_module.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,13 +9,7 @@
 
 #include "app/application_state.h"
 #include "app/data_load_view.h"
-#include "framework/core/app_dir.h"
-#include "framework/dialogs/scripted_dialog_service.h"
-
-// Allocations the system's font configuration keeps for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libQt6Gui.so\n";
-}
+#include "tests/app/test_database.h"
 
 namespace ll {
 namespace {
@@ -33,29 +27,7 @@ class RecordingView : public TDataLoadView {
   std::vector<std::string> calls;
 };
 
-class DataModuleTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "data_module_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-  }
-  void SetUp() override {
-    auto scripted = std::make_unique<TScriptedDialogService>();
-    script_ = scripted.get();
-    SetDialogService(std::move(scripted));
-    SetAppDirForTesting(dir_.path().toStdString());
-    ResetTerminateRequest();
-  }
-  void TearDown() override {
-    SetAppDirForTesting("");
-    SetDialogService(nullptr);
-    ResetTerminateRequest();
-  }
-  QTemporaryDir dir_;
-  TScriptedDialogService* script_ = nullptr;
-};
+class DataModuleTest : public ProgramFolderTest {};
 
 struct TableCase {
   TTarnTable* TDataModule1::*table;
@@ -170,7 +142,9 @@ TEST_F(DataModuleTest, FieldObjectsAreNamedTableAndField) {
     auto* field = dynamic_cast<TField*>(dm.FindComponent(c.component));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->DataType(), c.type);
-    if (c.size) EXPECT_EQ(field->Size(), c.size);
+    if (c.size) {
+      EXPECT_EQ(field->Size(), c.size);
+    }
     EXPECT_EQ(field->Required(), c.required);
     EXPECT_EQ(field->FieldKind(), c.kind);
   }

@@ -35,7 +35,6 @@ class MainFormTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    ResetTerminateRequest();
     // No tips at start unless a test wants them.
     store_->WriteBool("Tips", false);
   }
@@ -43,12 +42,6 @@ class MainFormTest : public WindowTest {
     auto main = std::make_unique<TfrmMain>(store_);
     main->show();
     return main;
-  }
-  // Closes the next modal dialog that opens, through `button` or by accept().
-  static void CloseNextModal(std::function<void(QWidget*)> action) {
-    QTimer::singleShot(0, [action] {
-      if (QWidget* modal = QApplication::activeModalWidget()) action(modal);
-    });
   }
 };
 

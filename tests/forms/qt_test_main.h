@@ -1,39 +1,48 @@
-// Shared set-up of the window tests: one offscreen QApplication for the whole program, a
-// scripted dialog service and a private option store per test.
+// Shared set-up of the window tests: the program folder, scripted dialogs and clean application
+// of the data module tests (tests/app/test_database.h), a private option store per test, and
+// scripted answers to modal windows.
 #pragma once
 
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
-#include "framework/dialogs/dialog_service.h"
-#include "framework/dialogs/exception_catching_application.h"
-#include "framework/dialogs/scripted_dialog_service.h"
 #include "framework/store/control_store.h"
+#include "tests/app/test_database.h"
 
 namespace ll {
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public ProgramFolderTest {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "forms_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new TExceptionCatchingApplication(argc, argv);
-  }
   void SetUp() override {
-    auto scripted = std::make_unique<TScriptedDialogService>();
-    script_ = scripted.get();
-    SetDialogService(std::move(scripted));
+    ProgramFolderTest::SetUp();
     store_ = std::make_shared<TControlStore>(dir_.filePath("Ledgerlark.conf"));
+    modalScripts_ = std::make_unique<QObject>();
   }
-  void TearDown() override { SetDialogService(nullptr); }
+  void TearDown() override {
+    // An answer the test queued for a window that never opened goes with the test: it would
+    // otherwise act on a later test's window, or on this test's locals after they are gone.
+    modalScripts_.reset();
+    ProgramFolderTest::TearDown();
+  }
 
-  QTemporaryDir dir_;
+  // Runs `action` on the modal window active once the event loop runs next, normally the
+  // one the next call opens with exec(); nothing happens when no modal window is open then.
+  void CloseNextModal(std::function<void(QWidget*)> action) {
+    QTimer::singleShot(0, modalScripts_.get(), [action = std::move(action)] {
+      if (QWidget* modal = QApplication::activeModalWidget()) action(modal);
+    });
+  }
+
   std::shared_ptr<TControlStore> store_;
-  TScriptedDialogService* script_ = nullptr;
+
+ private:
+  std::unique_ptr<QObject> modalScripts_;
 };
 
 }  // namespace ll

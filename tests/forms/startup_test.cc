@@ -5,13 +5,9 @@
 
 #include "app/application_state.h"
 #include "app/data_module.h"
-#include "app/schema.h"
-#include "engine/dataset/tarn_database.h"
-#include "engine/dataset/tarn_table.h"
 #include "forms/main_form.h"
 #include "forms/program.h"
 #include "framework/widgets/app_manager.h"
-#include "framework/core/app_dir.h"
 #include "qt_test_main.h"
 
 namespace ll {
@@ -19,14 +15,6 @@ namespace {
 
 class StartupTest : public WindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    SetAppDirForTesting(appDir_.path().toStdString());
-  }
-  void TearDown() override {
-    SetAppDirForTesting("");
-    WindowTest::TearDown();
-  }
   TProgramOptions Options() {
     TProgramOptions options;
     options.instanceName = "ll-startup-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -34,35 +22,6 @@ class StartupTest : public WindowTest {
     options.store = store_;
     return options;
   }
-  // Writes a current, empty Database.qdb into the program's folder.
-  void MakeDatabase() {
-    TTarnDatabase database;
-    database.SetDatabaseName("SetupDB");
-    database.SetPassword(TDataModule1::kDatabasePassword);
-    database.CreateDatabase(appDir_.filePath("Database.qdb").toStdString());
-    database.SetConnected(true);
-    for (const TSchemaTable& spec : Schema("4.0.3")) {
-      TTarnTable table;
-      table.SetDatabaseName("SetupDB");
-      table.SetTableName(spec.name);
-      for (const TSchemaField& f : spec.fields) table.FieldDefs().Add(f.name, f.type, f.size, f.required);
-      for (const TSchemaIndex& i : spec.indexes) {
-        table.IndexDefs().Add(i.name, i.fields, i.unique ? ixUnique : 0);
-      }
-      table.CreateTable();
-    }
-    TTarnTable setting;
-    setting.SetDatabaseName("SetupDB");
-    setting.SetTableName("Setting");
-    setting.Open();
-    setting.Append();
-    setting.FieldByName("SettingName")->SetAsString("Version");
-    setting.FieldByName("SettingValueStr")->SetAsString("4.0.3");
-    setting.Post();
-    setting.Close();
-    database.SetConnected(false);
-  }
-  QTemporaryDir appDir_;
 };
 
 TEST_F(StartupTest, WithoutADatabaseFileTheLoadErrorIsShownAndTheProgramEnds) {
@@ -85,7 +44,7 @@ TEST_F(StartupTest, ASecondStartInTheSameProcessEndsAtOnceWithZero) {
   ASSERT_TRUE(holder.ClaimSingleInstance(options.instanceName));
   EXPECT_EQ(RunLedgerlark(options), 0);
   EXPECT_TRUE(script_->Shown().empty());
-  EXPECT_FALSE(QFile::exists(appDir_.filePath("Database.qdb")));
+  EXPECT_FALSE(QFile::exists(dir_.filePath("Database.qdb")));
 }
 
 TEST_F(StartupTest, WithADatabaseTheProgramRunsAndEndsOnlyAfterYes) {
@@ -114,7 +73,7 @@ TEST_F(StartupTest, WithADatabaseTheProgramRunsAndEndsOnlyAfterYes) {
   // The question twice, and nothing else: the compaction succeeded.
   EXPECT_EQ(script_->MessageTexts(), (QStringList{"Close down and exit Ledgerlark application?",
                                                   "Close down and exit Ledgerlark application?"}));
-  EXPECT_TRUE(QFile::exists(appDir_.filePath("Database.qdb")));
+  EXPECT_TRUE(QFile::exists(dir_.filePath("Database.qdb")));
 }
 
 TEST_F(StartupTest, TheEndOfTheSessionEndsWithoutTheQuestion) {
