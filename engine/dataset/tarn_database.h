@@ -4,7 +4,12 @@
 // folder of table files; a non-empty DatabaseFileName is one container file; the name "MEMORY"
 // (any case), or InMemory without a file, keeps everything in memory until the program ends.
 // Connecting to a container file that does not exist creates an empty one protected by
-// Password, so a first start finds an empty database.
+// Password, so a first start finds an empty database. With InMemory and a DatabaseFileName the
+// container is read into memory on the first open (an empty one when the file is missing) and
+// nothing is ever written back; it stays until the program ends, shared by later in-memory
+// opens, while a later open of the file on disk reads the file itself. One process does not use
+// a file both ways at once ("TTarnDatabaseManager.ConnectDatabase - database is already open with
+// other in-memory mode value.").
 #pragma once
 
 #include <memory>
