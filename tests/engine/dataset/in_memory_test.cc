@@ -305,6 +305,18 @@ TEST_P(InMemoryTest, SaveTableNeedsAnOpenInMemoryTable) {
     if (c.open) t.Open();
     EXPECT_EQ(MessageOf([&] { t.SaveTable(); }), c.message);
   }
+  // A read-only database lets the copy change in memory but takes nothing back.
+  db_->Close();
+  db_->SetReadOnly(true);
+  db_->Open();
+  TTarnTable t;
+  Bind(t, true);
+  t.Open();
+  Add(t, "Plum", 2);
+  EXPECT_EQ(MessageOf([&] { t.SaveTable(); }),
+            "TTarnDataset.InternalSaveTable - database is read only.");
+  t.Close();
+  EXPECT_EQ(DiskRows(), std::vector<std::string>{"Pear:1"});
 }
 
 TEST_P(InMemoryTest, ExclusiveOpensShutOthersOut) {
