@@ -2,7 +2,7 @@
 
 namespace ll::sql {
 
-std::string FieldTypeName(TFieldType t) {
+std::string TFieldTypeName::operator()(TFieldType t) const {
   switch (t) {
     case TFieldType::ftString: return "String";
     case TFieldType::ftSmallint: return "SmallInt";
