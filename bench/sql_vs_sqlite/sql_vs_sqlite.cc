@@ -1,4 +1,9 @@
-// sql_vs_sqlite [--invoices N] [--customers C] [--divisor D] [--keep DIR]
+// sql_vs_sqlite [--invoices N] [--customers C] [--divisor D] [--keep DIR] [--only TEXT]
+//               [--no-hold]
+//
+// --only TEXT runs only the workloads whose name contains TEXT. By default one table component
+// per table stays open while the workloads run, as the application's data module keeps all of
+// its tables open; --no-hold leaves them closed, so each statement opens and closes the files.
 //
 // --divisor D divides the repetition counts (10,000 lookups, 100 date ranges, 2,000 updates and
 // deletes, 20,000 inserts) for a quicker run; the ratios compare the same work on both sides.
@@ -18,14 +23,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/dataset/field_values.h"
+#include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_database.h"
 #include "engine/dataset/tarn_query.h"
 #include "engine/dataset/tarn_table.h"
+#include "engine/index/data_manager.h"
 #include "engine/sql/sql_engine.h"
+#include "framework/core/currency.h"
 #include "framework/db/field.h"
 
 namespace {
@@ -334,6 +344,40 @@ void OursBind(ll::TTarnQuery& q, const std::string& sql, const ParamSet& ps) {
   }
 }
 
+// One record being bulk-loaded: values set by field name as a table component would store them.
+struct Row {
+  ll::TTarnDataManager* dm;
+  std::vector<uint8_t> image;
+  std::vector<ll::TBlobWrite> blobs;
+  void Set(const std::string& field, const ll::TVariant& v) {
+    int f = dm->FieldNo(field);
+    ll::TFieldType type = dm->Layout().Field(f).type;
+    if (ll::IsBlobFieldType(type)) {
+      blobs.push_back(ll::TBlobWrite{f, v.AsString()});
+      return;
+    }
+    dm->Layout().SetValue(image.data(), f, ll::VariantToEngine(v, type));
+  }
+};
+
+// Appends records 1..count to `table` through its data manager's bulk load.
+void BulkLoad(const std::string& folder, const std::string& table, int count,
+              const std::function<void(int, Row&)>& fill) {
+  ll::TTarnTable t;
+  t.SetDatabaseName(folder);
+  t.SetTableName(table);
+  t.Open();
+  ll::TTarnDataManager* dm = t.Cursor().dm;
+  dm->BeginBulkLoad();
+  for (int k = 1; k <= count; ++k) {
+    Row r{dm, dm->NewRecord(), {}};
+    fill(k, r);
+    dm->AppendRecord(r.image.data(), r.blobs);
+  }
+  dm->EndBulkLoad();
+  t.Close();
+}
+
 void LoadOurs(const std::string& folder, int invoices, int customers) {
   OursExec(
       folder,
@@ -359,93 +403,54 @@ void LoadOurs(const std::string& folder, int invoices, int customers) {
       "CREATE TABLE Items (\"Index\" AUTOINC, Invoice INTEGER NOT NULL, Item STRING(5), "
       "Description MEMO, Quantity FLOAT, Price CURRENCY, Tax LOGICAL, PRIMARY KEY (\"Index\"))");
 
-  {
-    ll::TTarnTable t;
-    t.SetDatabaseName(folder);
-    t.SetTableName("Customers");
-    t.Open();
-    for (int k = 1; k <= customers; ++k) {
-      std::string name = CustomerName(k);
-      t.Append();
-      t.FieldByName("Name")->SetAsString(name);
-      t.FieldByName("Address")->SetAsString(std::to_string(k) + " High Street");
-      t.FieldByName("Suburb")->SetAsString("Suburb " + std::to_string(k % 90));
-      t.FieldByName("State")->SetAsString("NSW");
-      t.FieldByName("Post")->SetAsString(std::to_string(2000 + k % 800));
-      t.FieldByName("Contact")->SetAsString("Contact " + std::to_string(k));
-      t.FieldByName("Phone")->SetAsString("02 " + std::to_string(90000000 + k));
-      t.FieldByName("Email")->SetAsString("c" + std::to_string(k) + "@example.com");
-      t.FieldByName("BillTo")->SetAsString(name);
-      t.Post();
-    }
-    t.Close();
-  }
-  {
-    ll::TTarnTable t;
-    t.SetDatabaseName(folder);
-    t.SetTableName("Jobs");
-    t.Open();
-    for (int k = 1; k <= customers * kJobsPerCustomer; ++k) {
-      t.Append();
-      t.FieldByName("JobNumber")->SetAsFloat(100 + k);
-      t.FieldByName("Customer")->SetAsInteger((k - 1) / kJobsPerCustomer + 1);
-      t.FieldByName("Detail")->SetAsString("Job " + std::to_string(k));
-      t.FieldByName("Suburb")->SetAsString("Site " + std::to_string(k % 70));
-      t.Post();
-    }
-    t.Close();
-  }
-  {
-    ll::TTarnTable inv, items;
-    inv.SetDatabaseName(folder);
-    inv.SetTableName("Invoice");
-    inv.Open();
-    items.SetDatabaseName(folder);
-    items.SetTableName("Items");
-    items.Open();
-    ll::TField* f[16];
-    const char* names[16] = {"Number", "Customer",    "Job",        "InvoiceDate",
-                             "Month",  "Total",       "Tax",        "TotalDue",
-                             "Paid",   "Balance",     "PrintBatch", "Note",
-                             "Open",   "OrderNumber", "DueDate",    "IsQuote"};
-    for (int k = 0; k < 16; ++k) f[k] = inv.FieldByName(names[k]);
-    ll::TField* g[6];
-    const char* lineNames[6] = {"Invoice", "Item", "Description", "Quantity", "Price", "Tax"};
-    for (int k = 0; k < 6; ++k) g[k] = items.FieldByName(lineNames[k]);
-    for (int i = 1; i <= invoices; ++i) {
-      Invoice v = MakeInvoice(i, customers);
-      inv.Append();
-      f[0]->SetAsInteger(v.number);
-      f[1]->SetAsInteger(v.customer);
-      if (v.job) f[2]->SetAsInteger(v.job);
-      f[3]->SetAsDateTime(v.date);
-      f[4]->SetAsString(v.month);
-      f[5]->SetAsFloat(v.total);
-      f[6]->SetAsFloat(v.tax);
-      f[7]->SetAsFloat(v.totalDue);
-      f[8]->SetAsFloat(v.paid);
-      f[9]->SetAsFloat(v.balance);
-      f[10]->SetAsBoolean(false);
-      f[11]->SetAsString(v.note);
-      f[12]->SetAsBoolean(v.open);
-      f[13]->SetAsString(v.order);
-      f[14]->SetAsDateTime(v.date + 30);
-      f[15]->SetAsBoolean(v.isQuote);
-      inv.Post();
-      for (int l = 0; l < kLinesPerInvoice; ++l) {
-        items.Append();
-        g[0]->SetAsInteger(v.number);
-        g[1]->SetAsString(l ? "P02" : "S01");
-        g[2]->SetAsString("Line " + std::to_string(l) + " of invoice " + std::to_string(i));
-        g[3]->SetAsFloat(1 + l);
-        g[4]->SetAsFloat(2.5 + (i % 40));
-        g[5]->SetAsBoolean(l == 0);
-        items.Post();
-      }
-    }
-    items.Close();
-    inv.Close();
-  }
+  // The load is not measured: records go straight into the data managers in bulk (indexes
+  // sorted once at the end), with the values the table components would store.
+  BulkLoad(folder, "Customers", customers, [](int k, Row& r) {
+    std::string name = CustomerName(k);
+    r.Set("Name", ll::TVariant(name));
+    r.Set("Address", ll::TVariant(std::to_string(k) + " High Street"));
+    r.Set("Suburb", ll::TVariant("Suburb " + std::to_string(k % 90)));
+    r.Set("State", ll::TVariant(std::string("NSW")));
+    r.Set("Post", ll::TVariant(std::to_string(2000 + k % 800)));
+    r.Set("Contact", ll::TVariant("Contact " + std::to_string(k)));
+    r.Set("Phone", ll::TVariant("02 " + std::to_string(90000000 + k)));
+    r.Set("Email", ll::TVariant("c" + std::to_string(k) + "@example.com"));
+    r.Set("BillTo", ll::TVariant(name));
+  });
+  BulkLoad(folder, "Jobs", customers * kJobsPerCustomer, [](int k, Row& r) {
+    r.Set("JobNumber", ll::TVariant(100.0 + k));
+    r.Set("Customer", ll::TVariant((k - 1) / kJobsPerCustomer + 1));
+    r.Set("Detail", ll::TVariant("Job " + std::to_string(k)));
+    r.Set("Suburb", ll::TVariant("Site " + std::to_string(k % 70)));
+  });
+  BulkLoad(folder, "Invoice", invoices, [customers](int i, Row& r) {
+    Invoice v = MakeInvoice(i, customers);
+    r.Set("Number", ll::TVariant(v.number));
+    r.Set("Customer", ll::TVariant(v.customer));
+    if (v.job) r.Set("Job", ll::TVariant(v.job));
+    r.Set("InvoiceDate", ll::TVariant::FromDateTime(v.date));
+    r.Set("Month", ll::TVariant(v.month));
+    r.Set("Total", ll::TVariant(ll::Currency::FromDouble(v.total)));
+    r.Set("Tax", ll::TVariant(ll::Currency::FromDouble(v.tax)));
+    r.Set("TotalDue", ll::TVariant(ll::Currency::FromDouble(v.totalDue)));
+    r.Set("Paid", ll::TVariant(ll::Currency::FromDouble(v.paid)));
+    r.Set("Balance", ll::TVariant(ll::Currency::FromDouble(v.balance)));
+    r.Set("PrintBatch", ll::TVariant(false));
+    r.Set("Note", ll::TVariant(v.note));
+    r.Set("Open", ll::TVariant(v.open));
+    r.Set("OrderNumber", ll::TVariant(v.order));
+    r.Set("DueDate", ll::TVariant::FromDateTime(v.date + 30));
+    r.Set("IsQuote", ll::TVariant(v.isQuote));
+  });
+  BulkLoad(folder, "Items", invoices * kLinesPerInvoice, [](int k, Row& r) {
+    int i = (k - 1) / kLinesPerInvoice + 1, l = (k - 1) % kLinesPerInvoice;
+    r.Set("Invoice", ll::TVariant(i));
+    r.Set("Item", ll::TVariant(std::string(l ? "P02" : "S01")));
+    r.Set("Description", ll::TVariant("Line " + std::to_string(l) + " of invoice " + std::to_string(i)));
+    r.Set("Quantity", ll::TVariant(1.0 + l));
+    r.Set("Price", ll::TVariant(ll::Currency::FromDouble(2.5 + (i % 40))));
+    r.Set("Tax", ll::TVariant(l == 0));
+  });
   for (const char* ix : kIndexes) OursExec(folder, ix);
 }
 
@@ -605,7 +610,8 @@ int main(int argc, char** argv) {
   int invoices = 100000;
   int customers = 0;
   int divisor = 1;
-  std::string keep;
+  std::string keep, only;
+  bool hold = true;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--invoices" && i + 1 < argc)
@@ -616,10 +622,14 @@ int main(int argc, char** argv) {
       divisor = std::max(1, std::atoi(argv[++i]));
     else if (a == "--keep" && i + 1 < argc)
       keep = argv[++i];
+    else if (a == "--only" && i + 1 < argc)
+      only = argv[++i];
+    else if (a == "--no-hold")
+      hold = false;
     else {
-      std::fprintf(
-          stderr,
-          "Usage: sql_vs_sqlite [--invoices N] [--customers C] [--divisor D] [--keep DIR]\n");
+      std::fprintf(stderr,
+                   "Usage: sql_vs_sqlite [--invoices N] [--customers C] [--divisor D] [--keep DIR] "
+                   "[--only TEXT] [--no-hold]\n");
       return 2;
     }
   }
@@ -663,14 +673,29 @@ int main(int argc, char** argv) {
   LoadSqlite(db, invoices, customers);
   double loadSqlite = std::chrono::duration<double>(Clock::now() - t0).count();
   std::printf(
-      "load (not in the mean): ours %.2f s (record appends), SQLite %.2f s (one transaction)\n\n",
+      "load (not in the mean): ours %.2f s (bulk load), SQLite %.2f s (one transaction)\n\n",
       loadOurs, loadSqlite);
+
+  // The application keeps every table open on its data module while it runs, so statements
+  // find the tables' data managers loaded; --no-hold measures statements that open and close
+  // the table files themselves.
+  std::vector<std::unique_ptr<ll::TTarnTable>> held;
+  if (hold) {
+    for (const char* name : {"Customers", "Jobs", "Invoice", "Items"}) {
+      held.push_back(std::make_unique<ll::TTarnTable>());
+      held.back()->SetDatabaseName(folder);
+      held.back()->SetTableName(name);
+      held.back()->Open();
+    }
+  }
+  std::printf("tables %s during the workloads\n\n", hold ? "held open" : "not held open");
 
   std::printf("%-44s %10s %10s %8s %8s  %s\n", "workload", "ours ms", "SQLite ms", "ratio",
               "target", "rows / check");
   double logSum = 0;
   int counted = 0;
   for (const auto& w : MakeWorkloads(invoices, customers, divisor)) {
+    if (!only.empty() && w.name.find(only) == std::string::npos) continue;
     Outcome ours = RunOurs(folder, w);
     Outcome lite = RunSqlite(db, w);
     if (!lite.ok) {
@@ -708,6 +733,7 @@ int main(int argc, char** argv) {
                 geo <= 2.0 ? "ok" : "MISSED");
   }
   sqlite3_close(db);
+  for (auto& t : held) t->Close();
   memory.Close();
   database.Close();
   if (keep.empty()) std::filesystem::remove_all(root);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/sql/native_errors.h"
+#include "engine/sql/operators.h"
 #include "engine/sql/select_planner.h"
 
 namespace ll::sql {
@@ -78,6 +79,18 @@ void WriteInto(TExecEnv& env, const TTableLocation& into, const TRelation& r) {
   for (const auto& row : r.rows) table->Append(row, given);
 }
 
+// The records an UPDATE or DELETE looks at: the index candidates of its WHERE, else all in
+// table order.
+std::vector<int64_t> RowsToVisit(const ITableSource& table, TTarnTblExprNode* where,
+                                 TExecEnv& env) {
+  if (where && !where->ContainsSubQuery()) {
+    if (auto found = CandidateRecords(table, {where}, env)) return std::move(*found);
+  }
+  std::vector<int64_t> all(static_cast<size_t>(table.RecordCount()));
+  for (size_t k = 0; k < all.size(); ++k) all[k] = table.RecordAt(static_cast<int64_t>(k));
+  return all;
+}
+
 bool IsSingleTableQuery(const TSetQuery& q) {
   if (!q.IsSelect()) return false;
   const TSelectStatement& s = *q.select;
@@ -151,9 +164,12 @@ TCommandResult TTarnSQLUpdate::Execute(TExecEnv& env, bool) {
     BindTo(stmt_->where.get(), cols, env, planner);
     CheckCondition(stmt_->where.get());
   }
+  // The rows to look at are fixed before the first change: through an index when the WHERE
+  // allows, else every row in table order. Each is tested again as it stands when reached.
+  std::vector<int64_t> recs = RowsToVisit(*table, stmt_->where.get(), env);
   TCommandResult r;
   TRow row;
-  for (int64_t rec = 0; rec < table->RecordCount(); ++rec) {
+  for (int64_t rec : recs) {
     table->ReadRecord(rec, row);
     TEvalContext ctx{&row, nullptr, &env};
     if (stmt_->where && !IsTrue(stmt_->where->Evaluate(ctx))) continue;
@@ -176,12 +192,17 @@ TCommandResult TTarnSQLDelete::Execute(TExecEnv& env, bool) {
   }
   std::vector<int64_t> doomed;
   TRow row;
-  for (int64_t rec = 0; rec < table->RecordCount(); ++rec) {
-    table->ReadRecord(rec, row);
-    TEvalContext ctx{&row, nullptr, &env};
-    if (!stmt_->where || IsTrue(stmt_->where->Evaluate(ctx))) doomed.push_back(rec);
+  for (int64_t rec : RowsToVisit(*table, stmt_->where.get(), env)) {
+    if (stmt_->where) {
+      table->ReadRecord(rec, row);
+      TEvalContext ctx{&row, nullptr, &env};
+      if (!IsTrue(stmt_->where->Evaluate(ctx))) continue;
+    }
+    doomed.push_back(rec);
   }
-  // From the last: the record moved into a freed slot has already been looked at.
+  // From the highest record number down: the last record, which moves into a freed slot, is
+  // then never one still to be deleted.
+  std::sort(doomed.begin(), doomed.end());
   TCommandResult r;
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
     table->Delete(*it);

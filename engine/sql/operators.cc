@@ -1,11 +1,16 @@
 #include "engine/sql/operators.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <numeric>
 
+#include "engine/sql/index_probe.h"
 #include "engine/sql/native_errors.h"
 
 namespace ll::sql {
+
+using FT = TFieldType;
 
 namespace {
 
@@ -32,7 +37,182 @@ void WithComparisonCodes(int code25, int code28, Fn fn) {
   }
 }
 
+// A condition `field op constant` whose constant converts exactly to the field's own value kind,
+// so it can be checked on the field's value without the evaluator's conversions.
+struct TNarrowing {
+  int field = -1;
+  TMatchOp op = TMatchOp::moEqual;
+  TTarnValue value, high;
+};
+
+// A plain column of the table itself (not of an enclosing query).
+int OwnField(TTarnTblExprNode* e) {
+  auto* f = dynamic_cast<TTarnTblExprNodeField*>(e);
+  if (!f || f->Depth() != 0) return -1;
+  return f->Index();
+}
+
+const TTarnValue* ConstantOf(TTarnTblExprNode* e) {
+  auto* c = dynamic_cast<TTarnTblExprNodeConst*>(e);
+  if (!c || !c->blobParameter.empty() || c->Value().isNull) return nullptr;
+  return &c->Value();
+}
+
+bool FitsIntegerField(FT type, int64_t v) {
+  switch (type) {
+    case FT::ftSmallint: return v >= -32768 && v <= 32767;
+    case FT::ftWord: return v >= 0 && v <= 65535;
+    case FT::ftLargeint: return true;
+    default: return v >= INT32_MIN && v <= INT32_MAX;
+  }
+}
+
+// The constant as the comparison sees it against a field of `type`, when the field's own values
+// are compared unconverted: the common type is the field's value kind (any integer kind for an
+// integer field, with the value in the field's range).
+std::optional<TTarnValue> ExactConstant(FT type, const TTarnValue& c, const TSqlFormatSettings& fs) {
+  FT kind = ValueKind(type);
+  FT common = CommonType(type, c.type);
+  if (common == FT::ftUnknown) return std::nullopt;
+  bool integers = IsIntegerType(kind) && IsIntegerType(ValueKind(common));
+  if (!integers && ValueKind(common) != kind) return std::nullopt;
+  try {
+    TTarnValue v = ConvertValue(c, integers ? ValueKind(common) : kind, fs);
+    if (v.isNull) return std::nullopt;
+    if (integers && !FitsIntegerField(type, v.i)) return std::nullopt;
+    return v;
+  } catch (const std::exception&) {
+    return std::nullopt;  // the scan raises the evaluator's own error, if any row reaches it
+  }
+}
+
+std::optional<TNarrowing> Recognise(TTarnTblExprNode* e, const std::vector<TFieldDef>& fields,
+                                    const TSqlFormatSettings& fs) {
+  auto& kids = e->Children();
+  auto fieldType = [&](int f) { return fields[size_t(f)].type; };
+  auto valid = [&](int f) { return f >= 0 && f < static_cast<int>(fields.size()); };
+  if (dynamic_cast<TTarnTblExprNodeComparison*>(e) && kids.size() == 2) {
+    static const TMatchOp kOps[] = {TMatchOp::moEqual, TMatchOp::moEqual, TMatchOp::moGreater,
+                                    TMatchOp::moLess, TMatchOp::moGreaterEqual,
+                                    TMatchOp::moLessEqual};
+    static const TMatchOp kMirror[] = {TMatchOp::moEqual, TMatchOp::moEqual, TMatchOp::moLess,
+                                       TMatchOp::moGreater, TMatchOp::moLessEqual,
+                                       TMatchOp::moGreaterEqual};
+    int op = e->Op();
+    if (op != opEQ && op != opGT && op != opLT && op != opGE && op != opLE) return std::nullopt;
+    int f = OwnField(kids[0].get());
+    const TTarnValue* c = ConstantOf(kids[1].get());
+    bool mirrored = false;
+    if (!valid(f) || !c) {
+      f = OwnField(kids[1].get());
+      c = ConstantOf(kids[0].get());
+      mirrored = true;
+    }
+    if (!valid(f) || !c) return std::nullopt;
+    auto key = ExactConstant(fieldType(f), *c, fs);
+    if (!key) return std::nullopt;
+    TNarrowing n;
+    n.field = f;
+    n.op = mirrored ? kMirror[op] : kOps[op];
+    n.value = *key;
+    return n;
+  }
+  auto* b = dynamic_cast<TTarnTblExprNodeBoolean*>(e);
+  if (!b) return std::nullopt;
+  if (b->Op() == opISNULL && kids.size() == 1) {
+    int f = OwnField(kids[0].get());
+    if (!valid(f)) return std::nullopt;
+    // Only kinds whose null is exactly the stored null flag (a stored date of day zero and an
+    // empty blob also read as null).
+    FT kind = ValueKind(fieldType(f));
+    if (!IsIntegerType(kind) && kind != FT::ftBoolean && kind != FT::ftFloat &&
+        kind != FT::ftCurrency)
+      return std::nullopt;
+    TNarrowing n;
+    n.field = f;
+    n.op = TMatchOp::moIsNull;
+    return n;
+  }
+  if (b->Op() == opUNKNOWN && kids.size() == 3) {
+    // BETWEEN, not NOT BETWEEN and not an IN list of two values.
+    std::string head = kids[0]->Describe() + " BETWEEN ";
+    if (b->Describe().compare(0, head.size(), head) != 0) return std::nullopt;
+    int f = OwnField(kids[0].get());
+    const TTarnValue* lo = ConstantOf(kids[1].get());
+    const TTarnValue* hi = ConstantOf(kids[2].get());
+    if (!valid(f) || !lo || !hi) return std::nullopt;
+    auto a = ExactConstant(fieldType(f), *lo, fs), z = ExactConstant(fieldType(f), *hi, fs);
+    if (!a || !z) return std::nullopt;
+    TNarrowing n;
+    n.field = f;
+    n.op = TMatchOp::moBetween;
+    n.value = *a;
+    n.high = *z;
+    return n;
+  }
+  return std::nullopt;
+}
+
+// Whether a recognised condition holds for the field's value (read in the field's own type, so
+// the comparison is the evaluator's without conversions): null never satisfies a comparison.
+bool Holds(const TNarrowing& n, const TTarnValue& x) {
+  if (n.op == TMatchOp::moIsNull) return x.isNull;
+  if (x.isNull) return false;
+  auto cmp = [&](const TTarnValue& k) {
+    FT kind = ValueKind(x.type);
+    if (IsStringType(kind)) return CompareText(x.s, k.s);
+    if (IsIntegerType(kind) || kind == FT::ftBoolean) return x.i < k.i ? -1 : (x.i > k.i ? 1 : 0);
+    return x.d < k.d ? -1 : (x.d > k.d ? 1 : 0);
+  };
+  switch (n.op) {
+    case TMatchOp::moEqual: return cmp(n.value) == 0;
+    case TMatchOp::moLess: return cmp(n.value) < 0;
+    case TMatchOp::moLessEqual: return cmp(n.value) <= 0;
+    case TMatchOp::moGreater: return cmp(n.value) > 0;
+    case TMatchOp::moGreaterEqual: return cmp(n.value) >= 0;
+    case TMatchOp::moBetween: return cmp(n.value) >= 0 && cmp(n.high) <= 0;
+    default: return false;
+  }
+}
+
 }  // namespace
+
+void SplitAnd(TTarnTblExprNode* e, std::vector<TTarnTblExprNode*>& out) {
+  if (!e) return;
+  auto* b = dynamic_cast<TTarnTblExprNodeBoolean*>(e);
+  if (b && b->Op() == opAND) {
+    for (auto& c : b->Children()) SplitAnd(c.get(), out);
+    return;
+  }
+  out.push_back(e);
+}
+
+std::optional<std::vector<int64_t>> CandidateRecords(
+    const ITableSource& source, const std::vector<TTarnTblExprNode*>& conditions, TExecEnv& env) {
+  static const TMatchOp kOps[] = {TMatchOp::moEqual,   TMatchOp::moLess,
+                                  TMatchOp::moLessEqual, TMatchOp::moGreater,
+                                  TMatchOp::moGreaterEqual, TMatchOp::moBetween,
+                                  TMatchOp::moIsNull};
+  std::vector<TTarnTblExprNode*> parts;
+  for (auto* c : conditions) SplitAnd(c, parts);
+  std::optional<std::vector<int64_t>> best;
+  // Past about a quarter of the table, reading candidates out of order costs more than a scan.
+  const size_t most = static_cast<size_t>(std::max<int64_t>(64, source.RecordCount() / 4));
+  TRow none;
+  TEvalContext ctx{&none, nullptr, &env};
+  for (auto* p : parts) {
+    if (p->ContainsSubQuery()) continue;
+    auto probe = AnalyseConjunct(p, ctx);
+    if (!probe || probe->column < 0 || probe->column >= static_cast<int>(source.Fields().size()))
+      continue;
+    size_t limit = best ? best->size() : most;
+    if (limit == 0) break;
+    auto found = source.FindMatching(probe->column, kOps[static_cast<int>(probe->op)],
+                                     probe->value, probe->high, *env.fs, limit);
+    if (found && (!best || found->size() < best->size())) best = std::move(found);
+  }
+  return best;
+}
 
 void SortRows(std::vector<TRow>& rows, const std::vector<int>& columns,
               const std::vector<bool>& descending, const TSqlFormatSettings& fs, int code25,
@@ -97,11 +277,70 @@ TTarnAOTable::TTarnAOTable(TExecEnv* env, const TTarnTblTableReference& ref) {
 TRelation TTarnAOTable::Execute(const TEvalContext* outer) {
   TRelation r;
   r.columns = columns_;
-  int64_t n = source_->RecordCount();
+  // The conditions are tested on the columns they read; the whole row is read only for rows
+  // that pass. A condition with a sub-query may read this row from inside it: read it all.
+  std::vector<int> tested;
+  bool wholeRow = filters_.empty();
+  // Conditions `field op constant` are first checked directly on the field's value, which
+  // rejects most rows before the evaluator runs; rows that pass get every condition evaluated.
+  std::vector<TNarrowing> quick;
+  std::vector<int> quickColumns;
+  {
+    std::vector<TTarnTblExprNode*> parts;
+    for (auto* f : filters_) SplitAnd(f, parts);
+    std::vector<bool> seen(columns_.size(), false);
+    for (auto* p : parts) {
+      auto n = Recognise(p, source_->Fields(), *env_->fs);
+      if (!n) continue;
+      quick.push_back(*n);
+      if (!seen[size_t(n->field)]) quickColumns.push_back(n->field);
+      seen[size_t(n->field)] = true;
+    }
+  }
+  {
+    std::vector<bool> used(columns_.size(), false);
+    for (auto* f : filters_) {
+      if (f->ContainsSubQuery()) wholeRow = true;
+      std::vector<TTarnTblExprNodeField*> fields;
+      f->CollectFields(fields);
+      for (auto* x : fields)
+        if (x->Depth() == 0 && x->Index() >= 0 && x->Index() < static_cast<int>(used.size()))
+          used[size_t(x->Index())] = true;
+    }
+    size_t count = 0;
+    for (size_t k = 0; k < used.size(); ++k) {
+      if (!used[k]) continue;
+      ++count;
+      if (std::find(quickColumns.begin(), quickColumns.end(), static_cast<int>(k)) ==
+          quickColumns.end())
+        tested.push_back(static_cast<int>(k));
+    }
+    if (count == columns_.size()) wholeRow = true;
+  }
+  auto candidates = filters_.empty() ? std::nullopt : CandidateRecords(*source_, filters_, *env_);
+  int64_t n = candidates ? static_cast<int64_t>(candidates->size()) : source_->RecordCount();
   TRow row;
   for (int64_t k = 0; k < n; ++k) {
-    source_->ReadRecord(k, row);
-    if (PassesFilters(row, outer)) r.rows.push_back(row);
+    int64_t rec = candidates ? (*candidates)[size_t(k)] : source_->RecordAt(k);
+    if (!quick.empty()) {
+      source_->ReadFields(rec, quickColumns, row);
+      bool all = true;
+      for (const auto& q : quick)
+        if (!Holds(q, row[size_t(q.field)])) {
+          all = false;
+          break;
+        }
+      if (!all) continue;
+    }
+    if (wholeRow) {
+      source_->ReadRecord(rec, row);
+      if (PassesFilters(row, outer)) r.rows.push_back(row);
+      continue;
+    }
+    source_->ReadFields(rec, tested, row);
+    if (!PassesFilters(row, outer)) continue;
+    source_->ReadRecord(rec, row);
+    r.rows.push_back(row);
   }
   return r;
 }
@@ -233,13 +472,26 @@ TRelation TTarnAOTableExpr::Execute(const TEvalContext* outer) {
   TRelation out;
   out.columns = columns_;
   out.rows.reserve(in.rows.size());
-  for (const auto& row : in.rows) {
+  // Input values copied by exactly one item are moved out of the input row, which is not read
+  // again, once the computed items (which may read them) have been evaluated.
+  std::vector<int> uses(in.columns.size(), 0);
+  for (const auto& item : items_)
+    if (item.sourceColumn >= 0 && item.sourceColumn < static_cast<int>(uses.size()))
+      ++uses[size_t(item.sourceColumn)];
+  for (auto& row : in.rows) {
     if (rowLimit_ >= 0 && static_cast<int64_t>(out.rows.size()) >= rowLimit_) break;
     TEvalContext ctx{&row, outer, env_};
     TRow o(items_.size());
     for (size_t k = 0; k < items_.size(); ++k)
-      o[k] = items_[k].sourceColumn >= 0 ? row[items_[k].sourceColumn]
-                                         : items_[k].expression->Evaluate(ctx);
+      if (items_[k].sourceColumn < 0) o[k] = items_[k].expression->Evaluate(ctx);
+    for (size_t k = 0; k < items_.size(); ++k) {
+      int c = items_[k].sourceColumn;
+      if (c < 0) continue;
+      if (c < static_cast<int>(uses.size()) && uses[size_t(c)] == 1)
+        o[k] = std::move(row[size_t(c)]);
+      else
+        o[k] = row[size_t(c)];
+    }
     if (PassesFilters(o, outer)) out.rows.push_back(std::move(o));
   }
   return out;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,18 @@ class TTarnAOGroupBy : public TTarnAO {
   TTarnTblExprNode* having_;
   std::vector<TTarnTblExprNode*> aggregates_;
 };
+
+// Candidate records for conditions that must all hold on one stored table's rows (bound to its
+// columns, depth 0): among the top-level conditions `field op constant` that an index can
+// answer (see index_probe.h), the one that narrows most. The result is a superset of the rows
+// for which the conditions hold, in table order: callers still evaluate every condition on each
+// candidate, so null and type semantics stay those of the evaluator. nullopt: no condition can
+// use an index (or every one would leave more than a quarter of the table); scan.
+std::optional<std::vector<int64_t>> CandidateRecords(
+    const ITableSource& source, const std::vector<TTarnTblExprNode*>& conditions, TExecEnv& env);
+
+// Appends the top-level AND operands of `e` (e itself when it is no AND) to `out`.
+void SplitAnd(TTarnTblExprNode* e, std::vector<TTarnTblExprNode*>& out);
 
 // Sorts rows by key columns (stable), raising native error `code25`/`code28` in place of 25
 // and 28 when values cannot be compared.

@@ -5,6 +5,7 @@
 // adapter over the engine's data managers implements the same interfaces.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +54,9 @@ struct TTableLocation {
   bool memory = false;
 };
 
+// Comparisons an index can narrow: field = v, <, <=, >, >=, BETWEEN v AND high, IS NULL.
+enum class TMatchOp { moEqual, moLess, moLessEqual, moGreater, moGreaterEqual, moBetween, moIsNull };
+
 class ITableSource {
  public:
   virtual ~ITableSource() = default;
@@ -66,6 +70,30 @@ class ITableSource {
   // answer; nullopt makes the caller scan.
   virtual std::optional<std::vector<int64_t>> FindEqual(int field, const TTarnValue& value) const {
     return std::nullopt;
+  }
+  // The record number at `position` of the table's own order (what a scan walks: position 0 ..
+  // RecordCount() - 1). Record numbers are what ReadRecord, Update and Delete take.
+  virtual int64_t RecordAt(int64_t position) const { return position; }
+  // Reads only the fields listed into `out` (sized to every field; the others are left as they
+  // are). The default reads the whole record.
+  virtual void ReadFields(int64_t rec, const std::vector<int>& fields, TRow& out) const {
+    ReadRecord(rec, out);
+  }
+  // Candidate records for one comparison `field op value` (BETWEEN: value .. high, both
+  // inclusive; the values as the statement gives them, converted as the comparison converts
+  // them with `fs`), found through an index whose first key field is `field`: a superset of the
+  // records for which the comparison holds, in table order. nullopt when no index answers or
+  // when more than `limit` records would be returned; the caller then scans (or keeps a smaller
+  // candidate list it has).
+  virtual std::optional<std::vector<int64_t>> FindMatching(int field, TMatchOp op,
+                                                           const TTarnValue& value,
+                                                           const TTarnValue& high,
+                                                           const TSqlFormatSettings& fs,
+                                                           size_t limit) const {
+    if (op != TMatchOp::moEqual) return std::nullopt;
+    auto found = FindEqual(field, value);
+    if (found && found->size() > limit) return std::nullopt;
+    return found;
   }
   // Appends a record; `given[i]` tells whether values[i] was supplied (others stay null, an
   // AutoInc column not given gets the next id). Returns the new record number.

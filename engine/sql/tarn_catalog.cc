@@ -1,14 +1,25 @@
 #include "engine/sql/tarn_catalog.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <map>
+#include <variant>
 
+#include "engine/dataset/field_values.h"
 #include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_database.h"
 #include "engine/dataset/tarn_database_manager.h"
 #include "engine/dataset/tarn_session.h"
 #include "engine/dataset/tarn_table.h"
+#include "engine/index/data_manager.h"
+#include "engine/index/key_compare.h"
+#include "engine/sql/index_probe.h"
 #include "engine/sql/native_errors.h"
+#include "engine/table/table_errors.h"
+#include "framework/core/currency.h"
+#include "framework/core/date_time.h"
+#include "framework/db/database_error.h"
 #include "framework/db/field.h"
 
 namespace ll::sql {
@@ -42,145 +53,322 @@ std::vector<std::string> SplitNames(const std::string& text) {
   return out;
 }
 
-TTarnValue ReadField(ll::TTarnTable& t, ll::TField& f) {
-  FT type = FromEngine(f.DataType());
-  if (f.IsNull()) return TTarnValue::Null(type);
-  switch (ValueKind(type)) {
-    case FT::ftString:
-    case FT::ftWideString:
-      return TTarnValue::String(f.AsString(), type);
-    case FT::ftBoolean:
-      return TTarnValue::Boolean(f.AsBoolean());
-    case FT::ftFloat:
-    case FT::ftCurrency:
-      return TTarnValue::Float(f.AsFloat(), type);
-    case FT::ftDate:
-    case FT::ftTime:
-    case FT::ftDateTime:
-      return TTarnValue::Date(f.AsDateTime(), type);
-    case FT::ftBlob:
-    case FT::ftGraphic:
-    case FT::ftBytes:
-      return TTarnValue::String(t.GetBlobData(f), type);
-    default:
-      if (IsIntegerType(type)) return TTarnValue::Integer(f.AsLargeInt(), type);
-      return TTarnValue::String(f.AsString(), type);
-  }
+// Currency::FromDouble, without going through the decimal text when the amount is already a
+// whole number of ten-thousandths (then it is its own rounding), as stored amounts are.
+ll::Currency AmountOf(double d) {
+  double scaled = std::nearbyint(d * 10000.0);
+  if (std::fabs(d) < 1e11 && scaled / 10000.0 == d)
+    return ll::Currency::FromRaw(static_cast<int64_t>(scaled));
+  return ll::Currency::FromDouble(d);
 }
 
-void WriteField(ll::TTarnTable& t, ll::TField& f, const TTarnValue& v) {
-  FT type = FromEngine(f.DataType());
-  if (v.isNull) {
-    f.Clear();
-    return;
+// A stored value as a dataset field reports it (the same conversions as TField gives through
+// GetFieldData): currency rounded to four places, dates and date-times with a day count of zero
+// or less are null.
+TTarnValue DecodeStored(const ll::TRecordLayout& layout, const uint8_t* img, int ef, FT type) {
+  if (ef < 0) return TTarnValue::Integer(layout.Id(img), type);
+  if (layout.IsNull(img, ef)) return TTarnValue::Null(type);
+  ll::TFieldValue v = layout.GetValue(img, ef);
+  if (auto* s = std::get_if<std::string>(&v)) return TTarnValue::String(std::move(*s), type);
+  if (auto* i = std::get_if<int64_t>(&v)) {
+    if (type == FT::ftBoolean) return TTarnValue::Boolean(*i != 0);
+    if (type == FT::ftLargeint) return TTarnValue::Integer(*i, type);
+    return TTarnValue::Integer(static_cast<int>(*i), type);
   }
+  if (auto* b = std::get_if<bool>(&v)) return TTarnValue::Boolean(*b);
+  if (auto* d = std::get_if<double>(&v)) {
+    if (type == FT::ftCurrency) return TTarnValue::Float(AmountOf(*d).ToDouble(), type);
+    if (IsIntegerType(type)) return TTarnValue::Integer(static_cast<int64_t>(*d), type);
+    return TTarnValue::Float(*d, type);
+  }
+  if (auto* d = std::get_if<ll::TDateValue>(&v)) {
+    if (d->days <= 0) return TTarnValue::Null(type);
+    return TTarnValue::Date(ll::DayCountToDateTime(d->days), type);
+  }
+  if (auto* t = std::get_if<ll::TTimeValue>(&v))
+    return TTarnValue::Date(static_cast<double>(t->ms) / ll::kMSecsPerDay, type);
+  if (auto* dt = std::get_if<ll::TDateTimeValue>(&v)) {
+    if (std::floor(dt->ms / ll::kMSecsPerDay) == 0) return TTarnValue::Null(type);
+    return TTarnValue::Date(ll::MSecsToDateTime(dt->ms), type);
+  }
+  // Wide strings, bytes and BCD: through the dataset's own conversion.
+  ll::TVariant var = ll::EngineToVariant(v, ToEngine(type));
+  if (var.IsNullOrEmpty()) return TTarnValue::Null(type);
+  if (ValueKind(type) == FT::ftFloat) return TTarnValue::Float(var.AsFloat(), type);
+  return TTarnValue::String(var.AsString(), type);
+}
+
+// The dataset value a field is set to for an SQL value (what TField::SetValue would receive).
+ll::TVariant ToVariant(FT type, const TTarnValue& v) {
+  if (v.isNull) return ll::TVariant::Null();
   TTarnValue c = IsBlobType(type) ? v : ConvertValue(v, type, SqlFormatSettings());
   switch (ValueKind(type)) {
     case FT::ftString:
     case FT::ftWideString:
     case FT::ftMemo:
     case FT::ftFmtMemo:
-      f.SetValue(ll::TVariant(c.s));
-      break;
+      return ll::TVariant(c.s);
     case FT::ftBoolean:
-      f.SetValue(ll::TVariant(c.i != 0));
-      break;
+      return ll::TVariant(c.i != 0);
     case FT::ftFloat:
-      f.SetValue(ll::TVariant(c.d));
-      break;
+      return ll::TVariant(c.d);
     case FT::ftCurrency:
-      f.SetValue(ll::TVariant(ll::Currency::FromDouble(c.d)));
-      break;
+      return ll::TVariant(AmountOf(c.d));
     case FT::ftDate:
     case FT::ftTime:
     case FT::ftDateTime:
-      f.SetValue(ll::TVariant::FromDateTime(c.d));
-      break;
+      return ll::TVariant::FromDateTime(c.d);
     case FT::ftBlob:
     case FT::ftGraphic:
     case FT::ftBytes:
-      t.SetBlobData(f, c.isNull ? std::string() : (IsStringType(ValueKind(c.type)) ? c.s : ValueText(c, SqlFormatSettings())));
-      break;
+      return ll::TVariant(c.isNull ? std::string()
+                                   : (IsStringType(ValueKind(c.type)) ? c.s
+                                                                      : ValueText(c, SqlFormatSettings())));
     default:
-      f.SetValue(ll::TVariant(static_cast<int64_t>(c.i)));
-      break;
+      return ll::TVariant(static_cast<int64_t>(c.i));
   }
 }
 
+// A table the statement reads and writes straight through its data manager: records are read
+// from the manager's record images (no dataset is moved), and writes make the same checks a
+// dataset's post makes (values coerced by the field objects, required fields, unique keys with
+// the key-violation text, blob contents), so they behave as through the table component.
+// Record numbers are physical; the table's order is that of its first index, as a table
+// component opened without an index shows it.
 class TTarnTableSource : public ITableSource {
  public:
+  // Over a table component opened for this statement.
   explicit TTarnTableSource(std::unique_ptr<ll::TTarnTable> table) : table_(std::move(table)) {
+    ll::TTarnCursor& c = table_->Cursor();
+    dm_ = c.dm;
+    session_ = table_->Session();
+    readOnly_ = c.readOnly;
     for (int k = 0; k < table_->FieldDefs().Count(); ++k) {
       const auto& d = table_->FieldDefs()[k];
-      ll::TField* f = table_->FindField(d.Name);
-      if (!f) continue;
-      TFieldDef def;
-      def.name = d.Name;
-      def.type = FromEngine(d.DataType);
-      def.size = d.Size;
-      def.required = d.Required;
-      fields_.push_back(def);
-      tf_.push_back(f);
+      AddField(d.Name, d.DataType, d.Size, d.Required,
+               k < static_cast<int>(c.fieldMap.size()) ? c.fieldMap[k] : -1);
     }
+  }
+  // Over a data manager acquired for `identity` (a table component that stays closed and only
+  // stands for this statement among the table's users), as a table component's open would.
+  TTarnTableSource(std::unique_ptr<ll::TTarnTable> identity, ll::TTarnDatabaseManager* manager,
+                   ll::TTarnDataManager* dm, ll::TTarnSession* session, bool readOnly)
+      : table_(std::move(identity)), manager_(manager), dm_(dm), session_(session) {
+    readOnly_ = readOnly || dm_->ReadOnly();
+    int stored = dm_->Layout().FieldCount();
+    std::vector<ll::TFieldDef> defs = dm_->FieldDefs();
+    for (size_t i = 0; i < defs.size(); ++i)
+      AddField(defs[i].name, defs[i].type, defs[i].size, defs[i].required,
+               static_cast<int>(i) < stored ? static_cast<int>(i) : -1);
   }
   ~TTarnTableSource() override {
     try {
-      if (table_->Active()) table_->Close();
+      if (manager_) {
+        ll::TTarnSessionLock lock(session_);
+        ll::TTarnDataManagers::Release(*manager_, dm_, table_.get());
+      } else if (table_->Active()) {
+        table_->Close();
+      }
     } catch (...) {
     }
   }
   std::string Name() const override { return table_->TableName(); }
   const std::vector<TFieldDef>& Fields() const override { return fields_; }
-  int64_t RecordCount() const override { return table_->RecordCount(); }
-  void ReadRecord(int64_t rec, TRow& out) const override {
-    Go(rec);
-    out.resize(tf_.size());
-    for (size_t k = 0; k < tf_.size(); ++k) out[k] = ReadField(*table_, *tf_[k]);
+  int64_t RecordCount() const override { return dm_->RecordCount(); }
+  int64_t RecordAt(int64_t position) const override {
+    if (dm_->IndexCount() == 0) return position;
+    return dm_->IndexList(0).at(static_cast<size_t>(position));
   }
+  void ReadRecord(int64_t rec, TRow& out) const override {
+    const uint8_t* img = Image(rec);
+    out.resize(fields_.size());
+    for (size_t k = 0; k < fields_.size(); ++k) out[k] = Decode(rec, img, k);
+  }
+  void ReadFields(int64_t rec, const std::vector<int>& fields, TRow& out) const override {
+    const uint8_t* img = Image(rec);
+    out.resize(fields_.size());
+    for (int k : fields) out[size_t(k)] = Decode(rec, img, size_t(k));
+  }
+  std::optional<std::vector<int64_t>> FindMatching(int field, TMatchOp op, const TTarnValue& value,
+                                                   const TTarnValue& high,
+                                                   const TSqlFormatSettings& fs,
+                                                   size_t limit) const override;
   int64_t Append(const TRow& values, const std::vector<bool>& given) override {
-    table_->Append();
+    CheckWritable(true);
+    ll::TTarnSessionLock lock(session_);
+    std::vector<uint8_t> image = dm_->NewRecord();
+    std::map<int, std::string> blobs;
+    for (size_t k = 0; k < fields_.size() && k < values.size(); ++k)
+      if (k < given.size() && given[k]) Put(image, blobs, k, values[k]);
+    CheckRequired(image, blobs, -1);
+    std::vector<ll::TBlobWrite> writes = BlobWrites(blobs);
     try {
-      for (size_t k = 0; k < tf_.size() && k < values.size(); ++k)
-        if (k < given.size() && given[k]) WriteField(*table_, *tf_[k], values[k]);
-      table_->Post();
-    } catch (...) {
-      table_->Cancel();
-      throw;
+      return dm_->InsertRecord(image, writes);
+    } catch (const ll::EKeyViolation& e) {
+      throw ll::EDatabaseError(e.what());
     }
-    return table_->RecNo() - 1;
   }
   void Update(int64_t rec, const TRow& values) override {
-    Go(rec);
-    table_->Edit();
-    try {
-      for (size_t k = 0; k < tf_.size() && k < values.size(); ++k) {
-        if (fields_[k].type == FT::ftAutoInc) {
-          TTarnValue old = ReadField(*table_, *tf_[k]);
-          if (!values[k].isNull && !old.isNull && old.i == values[k].i) continue;
-        }
-        WriteField(*table_, *tf_[k], values[k]);
+    CheckWritable(false);
+    ll::TTarnSessionLock lock(session_);
+    const uint8_t* img = Image(rec);
+    std::vector<uint8_t> image(img, img + dm_->Layout().RecordSize());
+    std::map<int, std::string> blobs;
+    for (size_t k = 0; k < fields_.size() && k < values.size(); ++k) {
+      if (fields_[k].type == FT::ftAutoInc) {
+        TTarnValue old = Decode(rec, image.data(), k);
+        if (!values[k].isNull && !old.isNull && old.i == values[k].i) continue;
       }
-      table_->Post();
-    } catch (...) {
-      table_->Cancel();
-      throw;
+      Put(image, blobs, k, values[k]);
+    }
+    CheckRequired(image, blobs, static_cast<int>(rec));
+    std::vector<ll::TBlobWrite> writes = BlobWrites(blobs);
+    try {
+      dm_->PostRecord(static_cast<int>(rec), image.data(), writes);
+    } catch (const ll::EKeyViolation& e) {
+      throw ll::EDatabaseError(e.what());
     }
   }
   void Delete(int64_t rec) override {
-    Go(rec);
-    table_->Delete();
+    if (!dm_) throw ll::Exception("Error in TTarnDataSet.InternalDelete - table is not open.");
+    if (readOnly_) throw ll::Exception("Error in TTarnDataSet.InternalDelete - table is read only.");
+    ll::TTarnSessionLock lock(session_);
+    if (rec < 0 || rec >= dm_->RecordCount())
+      throw ll::Exception("Error in TTarnDataSet.InternalDelete - no records in table.");
+    dm_->DeleteRecord(static_cast<int>(rec));
   }
 
  private:
-  void Go(int64_t rec) const {
-    if (rec < 0 || rec >= table_->RecordCount())
-      throw ll::Exception("Error in TTarnDataSet.SetRecNo - no table was opened.");
-    table_->SetRecNo(static_cast<int>(rec) + 1);
+  void AddField(const std::string& name, ll::TFieldType type, int size, bool required, int ef) {
+    TFieldDef def;
+    def.name = name;
+    def.type = FromEngine(type);
+    def.size = size;
+    def.required = required;
+    fields_.push_back(def);
+    ef_.push_back(ef);
+    blob_.push_back(ef >= 0 && ll::IsBlobFieldType(dm_->Layout().Field(ef).type));
   }
+  // A field object of field k, for the value coercion a dataset's field applies on writes.
+  ll::TField& FieldObject(size_t k) const {
+    if (fieldObjects_.empty()) fieldObjects_.resize(fields_.size());
+    if (!fieldObjects_[k]) {
+      const TFieldDef& d = fields_[k];
+      fieldObjects_[k].reset(ll::CreateField(nullptr, ToEngine(d.type), d.size));
+      fieldObjects_[k]->SetFieldName(d.name);
+    }
+    return *fieldObjects_[k];
+  }
+  const uint8_t* Image(int64_t rec) const {
+    if (!dm_ || rec < 0 || rec >= dm_->RecordCount())
+      throw ll::Exception("Error in TTarnDataSet.SetRecNo - no table was opened.");
+    return dm_->Record(static_cast<int>(rec));
+  }
+  TTarnValue Decode(int64_t rec, const uint8_t* img, size_t k) const {
+    FT type = fields_[k].type;
+    int ef = ef_[k];
+    if (blob_[k]) {
+      std::vector<uint8_t> bytes = dm_->ReadBlob(static_cast<int>(rec), ef);
+      if (bytes.empty()) return TTarnValue::Null(type);
+      return TTarnValue::String(std::string(bytes.begin(), bytes.end()), type);
+    }
+    return DecodeStored(dm_->Layout(), img, ef, type);
+  }
+  // Sets field k of `image` (or its blob contents) as the field object would.
+  void Put(std::vector<uint8_t>& image, std::map<int, std::string>& blobs, size_t k,
+           const TTarnValue& value) const {
+    FT type = fields_[k].type;
+    ll::TVariant v = FieldObject(k).Coerce(ToVariant(type, value));
+    int ef = ef_[k];
+    const ll::TRecordLayout& layout = dm_->Layout();
+    if (ef < 0) {
+      if (!v.IsNullOrEmpty()) layout.SetId(image.data(), static_cast<int32_t>(v.AsInteger()));
+      return;
+    }
+    if (blob_[k]) {
+      blobs[ef] = v.IsNullOrEmpty() ? std::string() : v.AsString();
+      return;
+    }
+    layout.SetValue(image.data(), ef, ll::VariantToEngine(v, ToEngine(type)));
+  }
+  void CheckRequired(const std::vector<uint8_t>& image, const std::map<int, std::string>& blobs,
+                     int rec) const {
+    const ll::TRecordLayout& layout = dm_->Layout();
+    for (int f = 0; f < layout.FieldCount(); ++f) {
+      const ll::TFieldInfo& info = layout.Field(f);
+      if (!info.required) continue;
+      bool isNull;
+      if (ll::IsBlobFieldType(info.type)) {
+        auto it = blobs.find(f);
+        isNull = it != blobs.end() ? it->second.empty() : (rec < 0 || dm_->BlobLength(rec, f) == 0);
+      } else {
+        isNull = layout.IsNull(image.data(), f);
+      }
+      if (isNull) throw ll::EDatabaseError("Field '" + info.name + "' must have a value");
+    }
+  }
+  static std::vector<ll::TBlobWrite> BlobWrites(const std::map<int, std::string>& blobs) {
+    std::vector<ll::TBlobWrite> out;
+    for (const auto& [field, bytes] : blobs) out.push_back(ll::TBlobWrite{field, bytes});
+    return out;
+  }
+  void CheckWritable(bool inserting) const {
+    if (!dm_) throw ll::Exception("Error in TTarnDataSet.InternalPost - table is not open.");
+    if (readOnly_)
+      throw ll::Exception(inserting ? "Error in TTarnDataSet.InternalAddRecord - table is read only."
+                                    : "Error in TTarnDataSet.InternalPost - table is read only.");
+  }
+
   std::unique_ptr<ll::TTarnTable> table_;
+  ll::TTarnDatabaseManager* manager_ = nullptr;  // set when the data manager was acquired directly
+  ll::TTarnDataManager* dm_ = nullptr;
+  ll::TTarnSession* session_ = nullptr;
+  bool readOnly_ = false;
   std::vector<TFieldDef> fields_;
-  std::vector<ll::TField*> tf_;
+  mutable std::vector<std::unique_ptr<ll::TField>> fieldObjects_;
+  std::vector<int> ef_;     // stored field number per field (-1: the id column)
+  std::vector<bool> blob_;  // whether the field's contents live in the blob file
 };
+
+std::optional<std::vector<int64_t>> TTarnTableSource::FindMatching(int field, TMatchOp op,
+                                                                   const TTarnValue& value,
+                                                                   const TTarnValue& high,
+                                                                   const TSqlFormatSettings& fs,
+                                                                   size_t limit) const {
+  if (!dm_ || field < 0 || field >= static_cast<int>(fields_.size())) return std::nullopt;
+  if (blob_[size_t(field)]) return std::nullopt;
+  static const TProbeOp kOps[] = {TProbeOp::poEqual,   TProbeOp::poLess,
+                                  TProbeOp::poLessEqual, TProbeOp::poGreater,
+                                  TProbeOp::poGreaterEqual, TProbeOp::poBetween,
+                                  TProbeOp::poIsNull};
+  auto range = ProbeRange(*dm_, ef_[size_t(field)], kOps[static_cast<int>(op)], value, high, fs);
+  if (!range) return std::nullopt;
+  const ll::TRecordLayout& layout = dm_->Layout();
+  int lo = range->first, hi = range->last;
+  if (hi < lo) hi = lo;
+  if (static_cast<size_t>(hi - lo) > limit) return std::nullopt;
+  std::vector<int64_t> out;
+  out.reserve(size_t(hi - lo));
+  const std::vector<int32_t>& list = dm_->IndexList(range->indexNo);
+  for (int p = lo; p < hi; ++p) out.push_back(list[size_t(p)]);
+  // Back into the table's order (its first index: key, then id).
+  if (dm_->IndexCount() > 0 && out.size() > 1) {
+    const ll::TIndexHeader& first = dm_->IndexHeader(0);
+    if (first.fields.size() == 1 && first.fields[0] == -1 && first.IsAscending(0)) {
+      std::vector<std::pair<int32_t, int64_t>> byId;
+      byId.reserve(out.size());
+      for (int64_t r : out) byId.push_back({layout.Id(dm_->Record(static_cast<int>(r))), r});
+      std::sort(byId.begin(), byId.end());
+      for (size_t k = 0; k < out.size(); ++k) out[k] = byId[k].second;
+    } else {
+      ll::TKeyComparer cmp(layout, first);
+      std::sort(out.begin(), out.end(), [&](int64_t a, int64_t b) {
+        return cmp.CompareFull(dm_->Record(static_cast<int>(a)), dm_->Record(static_cast<int>(b))) < 0;
+      });
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -233,6 +421,36 @@ std::unique_ptr<ll::TTarnTable> TTarnCatalog::MakeTable(const TTableLocation& wh
 
 std::shared_ptr<ITableSource> TTarnCatalog::OpenTable(const TTableLocation& where) {
   auto t = MakeTable(where);
+  // A table of the statement's own connected database is taken straight from the database's
+  // data managers (open already when the application holds it open), without a table
+  // component's open: that builds a record view and field objects the statement never uses.
+  // Anything else (another or the memory database, a database the session lacks, a table that
+  // cannot be opened) goes through the component, which also gives the errors their texts.
+  bool plain = !where.memory && where.database.empty() && !place_.inMemory &&
+               CompareTextNoCase(place_.databaseName, "MEMORY") != 0 && !place_.databaseName.empty();
+  if (plain) {
+    ll::TTarnSession* session = ll::TTarnSession::Find(place_.sessionName);
+    ll::TTarnSessionLock lock(session);
+    ll::TTarnDatabase* db = session ? session->FindDatabase(place_.databaseName) : nullptr;
+    ll::TTarnDatabaseManager* manager = db && db->Connected() ? db->Manager() : nullptr;
+    if (manager && manager->FileSystem) {
+      ll::TOpenOptions options;
+      options.readOnly = db->ReadOnly() || manager->ReadOnly;
+      options.password = where.password;
+      ll::TOpenResult result;
+      ll::TTarnDataManager* dm = ll::TTarnDataManagers::Acquire(*manager, where.name, t.get(), options, result);
+      if (dm) {
+        const ll::TTarnTable* identity = t.get();  // the key the manager knows this user by
+        try {
+          return std::make_shared<TTarnTableSource>(std::move(t), manager, dm, session,
+                                                    options.readOnly);
+        } catch (...) {
+          ll::TTarnDataManagers::Release(*manager, dm, identity);
+          throw;
+        }
+      }
+    }
+  }
   t->Open();
   return std::make_shared<TTarnTableSource>(std::move(t));
 }
