@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dataset/search_parser.h"
+#include "engine/dataset/tarn_sql_engine.h"
 #include "engine/index/data_manager.h"
 
 namespace ll {
@@ -60,6 +61,8 @@ struct TTarnCursor {
 
   // Set by the SQL engine for query results.
   std::function<bool(const TTarnDataset&, int)> sqlFilter;
+  std::function<std::optional<TTarnSqlCandidates>(const TTarnDataset&)> sqlCandidates;
+  std::function<void(const TTarnDataset&, std::vector<int32_t>&)> sqlOrder;
   int windowSkip = 0;
   int windowMax = -1;
   std::string distinctFields;

@@ -9,6 +9,7 @@
 #include "engine/dataset/tarn_database_manager.h"
 #include "engine/dataset/tarn_session.h"
 #include "engine/dataset/tarn_tbl_exception.h"
+#include "engine/index/key_compare.h"
 #include "engine/table/table_errors.h"
 #include "framework/core/exceptions_convert.h"
 #include "framework/core/format_settings.h"
@@ -125,14 +126,14 @@ void TTarnDataset::InternalOpen() {
                              this);
     c.dbManager->AttachDataSet(this);
     TOpenOptions options;
-    options.readOnly = db->ReadOnly() || c.dbManager->ReadOnly || DatasetReadOnly();
+    options.readOnly = db->ReadOnly() || c.dbManager->ReadOnly || StorageReadOnly();
     options.password = TablePassword();
     options.cacheEnabled = CursorCacheEnabled();
     TOpenResult result;
     c.tableName = table;
     c.dm = TTarnDataManagers::Acquire(*c.dbManager, table, this, options, result);
     if (!c.dm) throw Exception(OpenFailureText(result, table));
-    c.readOnly = options.readOnly || c.dm->ReadOnly();
+    c.readOnly = options.readOnly || c.dm->ReadOnly() || DatasetReadOnly();
 
     FieldDefs().Clear();
     c.fieldMap.clear();
@@ -240,7 +241,7 @@ void TTarnDataset::RebuildView() {
         restricted = true;
       }
     }
-    std::vector<int32_t> order = dm.IndexList(c.indexNo);
+    const std::vector<int32_t>& order = dm.IndexList(c.indexNo);
     int lo = 0, hi = static_cast<int>(order.size());
     if (c.rangeActive) {
       lo = c.startExclusive ? dm.UpperBound(c.indexNo, c.rangeStart.data(), c.rangeStartFields)
@@ -248,16 +249,44 @@ void TTarnDataset::RebuildView() {
       hi = c.endExclusive ? dm.LowerBound(c.indexNo, c.rangeEnd.data(), c.rangeEndFields)
                           : dm.UpperBound(c.indexNo, c.rangeEnd.data(), c.rangeEndFields);
     }
+    // The records to walk, in the current index's order: all of the index (within the range),
+    // or only the candidates an index found for the SQL filter.
+    std::optional<TTarnSqlCandidates> candidates;
+    if (c.sqlFilter && c.sqlCandidates) candidates = c.sqlCandidates(*this);
+    std::vector<int32_t> walk;
+    bool walkCandidates = false;
+    if (candidates && !c.rangeActive) {
+      std::vector<int32_t>& recs = candidates->Records;
+      if (candidates->IndexNo == c.indexNo) {
+        walk = std::move(recs);
+        walkCandidates = true;
+      } else if (recs.size() * 8 < static_cast<size_t>(n) + 8) {
+        walk = std::move(recs);
+        SortByIndex(walk, c.indexNo);
+        walkCandidates = true;
+      }
+    }
+    std::vector<bool> candidateBits;
+    if (candidates && !walkCandidates) {
+      candidateBits.assign(static_cast<size_t>(n), false);
+      for (int32_t r : candidates->Records)
+        if (r >= 0 && r < n) candidateBits[r] = true;
+    }
     std::vector<int> distinct;
-    for (const std::string& name : SplitFieldNames(c.distinctFields)) distinct.push_back(dm.FieldNo(name));
-    std::vector<TFieldValue> previous;
+    for (const std::string& name : SplitFieldNames(c.distinctFields))
+      distinct.push_back(dm.FieldNo(name));
     bool filterEvent = Filtered() && OnFilterRecord;
+    // The window can stop the walk early only when the walk order is final.
+    int64_t stopAt = -1;
+    if (c.windowMax >= 0 && distinct.empty() && !c.sqlOrder)
+      stopAt = static_cast<int64_t>(c.windowMax) + (c.windowSkip > 1 ? c.windowSkip - 1 : 0);
     std::vector<uint8_t> savedCurrent = c.current;
     std::vector<int32_t> list;
-    int skipped = 0;
-    for (int p = lo; p < hi; ++p) {
-      int rec = order[p];
+    size_t walkCount = walkCandidates ? walk.size() : static_cast<size_t>(std::max(hi - lo, 0));
+    for (size_t k = 0; k < walkCount; ++k) {
+      int rec = walkCandidates ? walk[k] : order[lo + k];
       if (restricted && !bits[rec]) continue;
+      if (!candidateBits.empty() && !candidateBits[rec]) continue;
       if (c.sqlFilter && !c.sqlFilter(*this, rec)) continue;
       if (filterEvent) {
         const uint8_t* img = dm.Record(rec);
@@ -273,19 +302,20 @@ void TTarnDataset::RebuildView() {
         c.probing = false;
         if (!ok) continue;
       }
-      if (!distinct.empty()) {
-        const uint8_t* img = dm.Record(rec);
-        std::vector<TFieldValue> key;
-        for (int f : distinct) key.push_back(layout.GetValue(img, f));
-        if (!list.empty() && key == previous) continue;
-        previous = std::move(key);
-      }
-      if (c.windowSkip > 1 && skipped < c.windowSkip - 1) {
-        ++skipped;
-        continue;
-      }
-      if (c.windowMax >= 0 && static_cast<int>(list.size()) >= c.windowMax) break;
       list.push_back(rec);
+      if (stopAt >= 0 && static_cast<int64_t>(list.size()) >= stopAt) break;
+    }
+    if (!distinct.empty()) KeepDistinct(list, distinct);
+    if (c.sqlOrder) c.sqlOrder(*this, list);
+    if (c.windowSkip > 1 || c.windowMax >= 0) {
+      size_t skip = c.windowSkip > 1 ? static_cast<size_t>(c.windowSkip - 1) : 0;
+      if (skip >= list.size()) {
+        list.clear();
+      } else {
+        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(skip));
+        if (c.windowMax >= 0 && static_cast<size_t>(c.windowMax) < list.size())
+          list.resize(static_cast<size_t>(c.windowMax));
+      }
     }
     c.current = std::move(savedCurrent);
     c.list = std::move(list);
@@ -308,6 +338,73 @@ void TTarnDataset::RebuildView() {
     throw;
   }
   c.building = false;
+}
+
+void TTarnDataset::SortByIndex(std::vector<int32_t>& records, int indexNo) const {
+  TTarnDataManager& dm = *cursor_->dm;
+  const TRecordLayout& layout = dm.Layout();
+  size_t size = static_cast<size_t>(layout.RecordSize());
+  // Record images are copied first: the record cache may move an image when another is read.
+  std::vector<uint8_t> images(records.size() * size);
+  for (size_t k = 0; k < records.size(); ++k) {
+    const uint8_t* img = dm.Record(records[k]);
+    std::copy(img, img + size, images.begin() + static_cast<std::ptrdiff_t>(k * size));
+  }
+  std::vector<size_t> at(records.size());
+  for (size_t k = 0; k < at.size(); ++k) at[k] = k;
+  TKeyComparer cmp(layout, dm.IndexHeader(indexNo));
+  std::sort(at.begin(), at.end(), [&](size_t a, size_t b) {
+    return cmp.CompareFull(images.data() + a * size, images.data() + b * size) < 0;
+  });
+  std::vector<int32_t> sorted(records.size());
+  for (size_t k = 0; k < at.size(); ++k) sorted[k] = records[at[k]];
+  records = std::move(sorted);
+}
+
+void TTarnDataset::KeepDistinct(std::vector<int32_t>& records,
+                                const std::vector<int>& fields) const {
+  TTarnCursor& c = *cursor_;
+  TTarnDataManager& dm = *c.dm;
+  const TRecordLayout& layout = dm.Layout();
+  // The index on exactly the distinct fields (ascending, case-sensitive), found or built.
+  int index = -1;
+  for (int i = 0; i < dm.IndexCount() && index < 0; ++i) {
+    const TIndexHeader& h = dm.IndexHeader(i);
+    if (h.FieldCount() != static_cast<int>(fields.size())) continue;
+    bool same = true;
+    for (int k = 0; k < h.FieldCount() && same; ++k)
+      same = h.fields[k] == fields[k] && h.IsAscending(k) && !h.IsCaseInsensitive(k);
+    if (same) index = i;
+  }
+  if (index < 0) {
+    try {
+      for (int f : fields)
+        if (f >= 0 && !IsIndexableType(layout.Field(f).type)) throw Exception("not indexable");
+      index = dm.FindIndex(dm.AddTemporaryIndex(c.distinctFields, "", ""));
+    } catch (const Exception&) {
+      index = -1;
+    }
+    if (index < 0)
+      throw TarnTblException(32, "Distinct index not created. FTableName = '" + c.tableName +
+                                     "', FDistinctFields = '" + c.distinctFields + "'.");
+  }
+  // Of equal keys the first in the index (the lowest id) stays.
+  int n = dm.RecordCount();
+  std::vector<bool> qualifies(static_cast<size_t>(n), false);
+  for (int32_t r : records) qualifies[r] = true;
+  TKeyComparer cmp(layout, dm.IndexHeader(index));
+  std::vector<bool> keep(static_cast<size_t>(n), false);
+  std::vector<uint8_t> previous;
+  for (int32_t r : dm.IndexList(index)) {
+    if (!qualifies[r]) continue;
+    const uint8_t* img = dm.Record(r);
+    if (previous.empty() || cmp.Compare(previous.data(), img) != 0) keep[r] = true;
+    previous.assign(img, img + layout.RecordSize());
+  }
+  std::vector<int32_t> kept;
+  for (int32_t r : records)
+    if (keep[r]) kept.push_back(r);
+  records = std::move(kept);
 }
 
 void TTarnDataset::FilterChanged() {

@@ -104,6 +104,9 @@ class TTarnDataset : public TDataSet {
   // Sets the linked detail fields of a new record from the master (a table's master link).
   virtual void InitNewRecordFromMaster() {}
   virtual bool DatasetReadOnly() const { return false; }
+  // Whether the table's storage is opened read-only when this dataset opens it first (the
+  // storage is shared by every dataset of the table).
+  virtual bool StorageReadOnly() const { return DatasetReadOnly(); }
   // Where the cursor's table lives (a query takes these from its result).
   virtual std::string CursorDatabaseName() const { return databaseName_; }
   virtual std::string CursorDatabaseFileName() const { return databaseFileName_; }
@@ -124,6 +127,11 @@ class TTarnDataset : public TDataSet {
   int FindKeyPosition(const std::vector<std::string>& names, const std::vector<TVariant>& values,
                       TLocateOptions options);
   void BuildFindList();
+  // Puts physical records into the order of index `indexNo` (its key, then id).
+  void SortByIndex(std::vector<int32_t>& records, int indexNo) const;
+  // Keeps the first record (in the order of an index on exactly `fields`) of every run of equal
+  // distinct keys; `records` keeps its order. Native error 32 when no such index can be had.
+  void KeepDistinct(std::vector<int32_t>& records, const std::vector<int>& fields) const;
 
   std::string sessionName_;
   std::string databaseName_;

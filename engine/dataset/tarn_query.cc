@@ -99,19 +99,48 @@ void TTarnQuery::InternalOpen() {
   }
   for (const std::string& n : borrowed) params_.ParamByName(n).Clear();
   TTarnDataset::InternalOpen();
+  ShowResultFields();
+}
+
+void TTarnQuery::ShowResultFields() {
   TTarnCursor& c = Cursor();
-  // Hidden columns leave the field list; aliased ones show under their alias.
-  for (int i = FieldDefs().Count() - 1; i >= 0; --i) {
-    const std::string& name = FieldDefs()[i].Name;
-    bool hidden = std::any_of(result_->HiddenFields.begin(), result_->HiddenFields.end(),
-                              [&](const std::string& h) { return SameText(h, name); });
-    if (hidden) {
-      FieldDefs().Delete(i);
-      c.fieldMap.erase(c.fieldMap.begin() + i);
+  const TTarnQueryResult& r = *result_;
+  struct Shown {
+    db::TFieldDef def;
+    int stored;
+  };
+  std::vector<Shown> all;
+  for (int i = 0; i < FieldDefs().Count(); ++i) all.push_back({FieldDefs()[i], c.fieldMap[i]});
+  std::vector<Shown> shown;
+  if (!r.ShownFields.empty()) {
+    // A live result shows the select list: its fields in its order under its names.
+    for (const auto& [field, name] : r.ShownFields) {
+      auto it = std::find_if(all.begin(), all.end(),
+                             [&](const Shown& s) { return SameText(s.def.Name, field); });
+      if (it == all.end()) continue;
+      Shown s = *it;
+      s.def.Name = name;
+      shown.push_back(s);
+    }
+  } else {
+    // Hidden columns leave the field list; aliased ones show under their alias (renamed all at
+    // once, so an alias that is another column's name renames only its own column).
+    for (const Shown& s : all) {
+      bool hidden = std::any_of(r.HiddenFields.begin(), r.HiddenFields.end(),
+                                [&](const std::string& h) { return SameText(h, s.def.Name); });
+      if (hidden) continue;
+      Shown t = s;
+      for (const auto& [field, alias] : r.Aliases)
+        if (SameText(field, s.def.Name)) t.def.Name = alias;
+      shown.push_back(t);
     }
   }
-  for (const auto& [field, alias] : result_->Aliases)
-    if (auto* def = FieldDefs().Find(field)) def->Name = alias;
+  FieldDefs().Clear();
+  c.fieldMap.clear();
+  for (const Shown& s : shown) {
+    FieldDefs().Add(s.def.Name, s.def.DataType, s.def.Size, s.def.Required);
+    c.fieldMap.push_back(s.stored);
+  }
 }
 
 void TTarnQuery::SelectInitialIndex() {
@@ -121,6 +150,8 @@ void TTarnQuery::SelectInitialIndex() {
     if (i >= 0) c.indexNo = i;
   }
   c.sqlFilter = result_->SqlFilter;
+  c.sqlCandidates = result_->SqlCandidates;
+  c.sqlOrder = result_->SqlOrder;
   c.windowSkip = result_->WindowSkip;
   c.windowMax = result_->WindowMax;
   c.distinctFields = result_->DistinctFields;
@@ -129,6 +160,8 @@ void TTarnQuery::SelectInitialIndex() {
 void TTarnQuery::InternalClose() {
   TTarnCursor& c = Cursor();
   c.sqlFilter = nullptr;
+  c.sqlCandidates = nullptr;
+  c.sqlOrder = nullptr;
   c.windowSkip = 0;
   c.windowMax = -1;
   c.distinctFields.clear();
@@ -140,6 +173,9 @@ void TTarnQuery::InternalClose() {
     // nothing further: the database went with the cursor
   }
   (void)table;
+  result_->SqlFilter = nullptr;
+  result_->SqlCandidates = nullptr;
+  result_->SqlOrder = nullptr;
   result_->KeepAlive.reset();
 }
 

@@ -58,6 +58,9 @@ class TTarnQuery : public TTarnDataset {
   void InternalOpen() override;
   void InternalClose() override;
   bool DatasetReadOnly() const override;
+  // A read-only query over a base table must not open the shared table read-only for the
+  // tables and queries that write to it.
+  bool StorageReadOnly() const override { return false; }
 
  private:
   // Re-opens when the data source's dataset moves.
@@ -76,6 +79,8 @@ class TTarnQuery : public TTarnDataset {
   void Reopen();
   bool reopening_ = false;
   void BindParamsFromSource();
+  // Applies the result's shown fields, hidden fields and aliases to FieldDefs.
+  void ShowResultFields();
 
   bool paramCheck_ = true;
   bool requestLive_ = false;

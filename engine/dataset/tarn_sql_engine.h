@@ -5,8 +5,10 @@
 // of a live single-table query, with its view restrictions); ExecSQL asks it to run statements.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,14 @@ namespace ll {
 
 class TTarnQuery;
 class TTarnDataset;
+
+// Records an index found for a live query's WHERE: every record that can satisfy it (a
+// superset; the SQL filter still decides), as physical record numbers in the order of index
+// IndexNo.
+struct TTarnSqlCandidates {
+  std::vector<int32_t> Records;
+  int IndexNo = -1;
+};
 
 // What an opened query shows.
 struct TTarnQueryResult {
@@ -30,6 +40,16 @@ struct TTarnQueryResult {
   // Record test of a live single-table query's WHERE part (null: none). Called with the
   // dataset positioned on a candidate record's values.
   std::function<bool(const TTarnDataset& dataSet, int recordNo)> SqlFilter;
+  // The records worth testing with SqlFilter, when an index can tell (nullopt: all of them).
+  std::function<std::optional<TTarnSqlCandidates>(const TTarnDataset& dataSet)> SqlCandidates;
+  // Puts the qualifying records (in IndexName order) into the query's final order where the
+  // index alone cannot: text sorts by the locale in SQL, by character code in an index. Must be
+  // stable, so records with equal keys stay in index order (by id). Null: the index order is
+  // final.
+  std::function<void(const TTarnDataset& dataSet, std::vector<int32_t>& records)> SqlOrder;
+  // The fields shown, in order: stored field name -> shown name. Empty: every stored field in
+  // table order, less HiddenFields, renamed by Aliases.
+  std::vector<std::pair<std::string, std::string>> ShownFields;
   std::vector<std::string> HiddenFields;                      // not shown as fields
   std::vector<std::pair<std::string, std::string>> Aliases;   // field name -> shown name
   bool Live = false;             // writes go to the table

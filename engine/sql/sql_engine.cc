@@ -3,6 +3,9 @@
 #include <random>
 
 #include "engine/dataset/tarn_query.h"
+#include "engine/sql/lexer.h"
+#include "engine/sql/live_select.h"
+#include "engine/sql/native_errors.h"
 #include "engine/sql/script_processor.h"
 #include "engine/sql/tarn_catalog.h"
 #include "framework/core/format_settings.h"
@@ -81,12 +84,54 @@ std::string TemporaryName(ICatalog& memory) {
 }  // namespace
 
 void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& result) {
-  TTarnCatalog catalog(PlaceOf(query));
-  TTarnParams params = ConvertParams(query.Params());
-  TSqlFormatSettings fs = CurrentSqlFormats();
-  TSQLScriptProcessor processor(catalog, &params, &fs);
-  TCommandResult r = processor.Open(query.SQLText());
+  auto catalog = std::make_shared<TTarnCatalog>(PlaceOf(query));
+  auto params = std::make_shared<const TTarnParams>(ConvertParams(query.Params()));
+  auto fs = std::make_shared<const TSqlFormatSettings>(CurrentSqlFormats());
+  // As the script processor runs a text: all of it tokenised first, then command by command.
+  TTarnLexer lexer(params.get(), *fs);
+  std::vector<TTokenList> commands = lexer.Tokenize(query.SQLText());
+  if (commands.empty()) RaiseNative(1001);
+  auto run = [&](TTokenList tokens) {
+    TExecEnv env;
+    env.catalog = catalog.get();
+    env.fs = fs.get();
+    env.now = CurrentDateTime();
+    env.params = params.get();
+    std::unique_ptr<TTarnSQLCommand> cmd = MakeCommand(std::move(tokens));
+    cmd->Parse();
+    return cmd->Execute(env, true);
+  };
+  for (size_t k = 0; k + 1 < commands.size(); ++k) run(std::move(commands[k]));
+  TTokenList last = std::move(commands.back());
+  if (OpenLive(last, catalog, params, fs, result)) return;
 
+  TCommandResult r = run(std::move(last));
+  if (!r.hasCursor) RaiseNative(1068);
+  Materialise(*catalog, r, query.SessionName(), result);
+}
+
+bool TTarnSqlEngineImpl::OpenLive(const TTokenList& tokens, std::shared_ptr<TTarnCatalog> catalog,
+                                  std::shared_ptr<const TTarnParams> params,
+                                  std::shared_ptr<const TSqlFormatSettings> fs,
+                                  ll::TTarnQueryResult& result) {
+  // Whatever keeps the query from opening live (another statement, a parse or bind error, a
+  // shape that needs materialising) leaves it to the materialised path, which then runs it or
+  // raises its error exactly as before.
+  try {
+    TTarnStatementParser parser(tokens);
+    if (parser.Classify() != TCommandKind::ckSelect) return false;
+    std::unique_ptr<TSetQuery> q = parser.ParseQueryStatement();
+    if (!IsPlainSingleTableSelect(*q)) return false;
+    if (OpenLiveSelect(std::move(q), std::move(catalog), std::move(params), std::move(fs), result))
+      return true;
+  } catch (...) {
+  }
+  result = ll::TTarnQueryResult{};
+  return false;
+}
+
+void TTarnSqlEngineImpl::Materialise(TTarnCatalog& catalog, const TCommandResult& r,
+                                     const std::string& session, ll::TTarnQueryResult& result) {
   TTableLocation temp;
   temp.memory = true;
   temp.name = TemporaryName(catalog);
@@ -112,7 +157,6 @@ void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& resul
   result.InMemory = false;
   result.Temporary = true;
   result.Live = false;
-  auto session = query.SessionName();
   result.KeepAlive = std::shared_ptr<void>(nullptr, [session, temp](void*) {
     try {
       TTarnPlace place;

@@ -1,12 +1,16 @@
 // The SQL engine behind `TTarnQuery`: runs the query's text in the query's session and database
 // and opens the query over the result.
 //
-// The result of the last command is written into a temporary table of the memory database
-// ("@TABLE" and a random number), which the query opens read-only and which is dropped when the
-// query closes.
+// A plain single-table SELECT as the last command opens as its base table (live_select.h):
+// read-only, or editable with RequestLive. The result of any other last command is written into
+// a temporary table of the memory database ("@TABLE" and a random number), which the query opens
+// read-only and which is dropped when the query closes.
 #pragma once
 
+#include <memory>
+
 #include "engine/dataset/tarn_sql_engine.h"
+#include "engine/sql/commands.h"
 #include "engine/sql/token.h"
 
 namespace ll {
@@ -19,6 +23,15 @@ class TTarnSqlEngineImpl : public ll::TTarnSqlEngine {
  public:
   void Open(ll::TTarnQuery& query, ll::TTarnQueryResult& result) override;
   int ExecSQL(ll::TTarnQuery& query) override;
+
+ private:
+  // Describes the base-table cursor of a plain single-table select; false for anything else.
+  static bool OpenLive(const TTokenList& tokens, std::shared_ptr<class TTarnCatalog> catalog,
+                       std::shared_ptr<const TTarnParams> params,
+                       std::shared_ptr<const TSqlFormatSettings> fs, ll::TTarnQueryResult& result);
+  // Copies a command's rows into a temporary memory table that the query opens read-only.
+  static void Materialise(class TTarnCatalog& catalog, const TCommandResult& r,
+                          const std::string& session, ll::TTarnQueryResult& result);
 };
 
 // Registers the engine for every `TTarnQuery` of the process (idempotent).

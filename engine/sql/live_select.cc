@@ -1,0 +1,344 @@
+#include "engine/sql/live_select.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "engine/dataset/field_values.h"
+#include "engine/dataset/tarn_cursor.h"
+#include "engine/dataset/tarn_dataset.h"
+#include "engine/dataset/tarn_table.h"
+#include "engine/index/key_compare.h"
+#include "engine/sql/index_probe.h"
+#include "engine/sql/native_errors.h"
+#include "engine/sql/script_processor.h"
+#include "engine/sql/select_planner.h"
+#include "engine/sql/tarn_catalog.h"
+#include "framework/db/field_type.h"
+
+namespace ll::sql {
+
+using FT = TFieldType;
+
+namespace {
+
+FT FromEngine(ll::TFieldType t) { return static_cast<FT>(static_cast<int>(t)); }
+
+void SplitConjuncts(TTarnTblExprNode* e, std::vector<TTarnTblExprNode*>& out) {
+  if (!e) return;
+  auto* b = dynamic_cast<TTarnTblExprNodeBoolean*>(e);
+  if (b && b->Op() == opAND) {
+    for (auto& c : b->Children()) SplitConjuncts(c.get(), out);
+    return;
+  }
+  out.push_back(e);
+}
+
+// A stored value as the SQL layer reads it from a table: the dataset's value of the field,
+// turned into an SQL value exactly as a table source reads a field component (so an empty text
+// reads as null, a date of day zero as null, currency as its four-place value).
+TTarnValue ReadColumn(ll::TTarnDataManager& dm, const uint8_t* img, int rec, int field, FT type) {
+  const ll::TRecordLayout& layout = dm.Layout();
+  ll::TVariant v;
+  if (field < 0) {
+    v = ll::TVariant(static_cast<int>(layout.Id(img)));
+  } else {
+    ll::TFieldType st = layout.Field(field).type;
+    if (ll::IsBlobFieldType(st)) {
+      std::vector<uint8_t> bytes = dm.ReadBlob(rec, field);
+      if (!bytes.empty()) v = ll::TVariant(std::string(bytes.begin(), bytes.end()));
+    } else if (!layout.IsNull(img, field)) {
+      v = ll::EngineToVariant(layout.GetValue(img, field), st);
+    }
+  }
+  if (v.IsNullOrEmpty()) return TTarnValue::Null(type);
+  switch (ValueKind(type)) {
+    case FT::ftString:
+    case FT::ftWideString:
+      return TTarnValue::String(v.AsString(), type);
+    case FT::ftBoolean:
+      return TTarnValue::Boolean(v.AsBoolean());
+    case FT::ftFloat:
+    case FT::ftCurrency:
+      return TTarnValue::Float(v.AsFloat(), type);
+    case FT::ftDate:
+    case FT::ftTime:
+    case FT::ftDateTime:
+      return TTarnValue::Date(v.AsDateTime(), type);
+    case FT::ftBlob:
+    case FT::ftGraphic:
+    case FT::ftBytes:
+      return TTarnValue::String(v.AsString(), type);
+    default:
+      if (IsIntegerType(type)) return TTarnValue::Integer(v.AsInteger(), type);
+      return TTarnValue::String(v.AsString(), type);
+  }
+}
+
+// Everything the open cursor needs; destroyed (table first, catalog last) when it closes.
+struct LiveState {
+  std::shared_ptr<TTarnCatalog> catalog;
+  std::shared_ptr<const TTarnParams> params;
+  std::shared_ptr<const TSqlFormatSettings> fs;
+  TExecEnv env;
+  std::unique_ptr<TSelectPlanner> planner;
+  std::unique_ptr<TSetQuery> query;
+  std::vector<TColumn> columns;               // the base table's columns
+  std::vector<TTarnTblExprNode*> conjuncts;   // the WHERE, bound to `columns`
+  std::vector<int> used;                      // columns the WHERE reads
+  std::vector<TIndexProbe> probes;
+  std::vector<int> orderColumns;              // ORDER BY, as base columns
+  std::vector<bool> descending;
+  TRow row;
+  std::vector<uint8_t> image;
+  std::unique_ptr<ll::TTarnTable> table;      // keeps the table (and its indexes) open
+
+  int Field(ll::TTarnDataManager& dm, int column) const {
+    std::optional<int> f = StoredFieldOfColumn(dm, column);
+    if (!f) RaiseNative(1070);
+    return *f;
+  }
+
+  void Load(ll::TTarnDataManager& dm, int rec) {
+    const uint8_t* p = dm.Record(rec);
+    image.assign(p, p + dm.Layout().RecordSize());
+  }
+
+  bool Passes(const ll::TTarnDataset& ds, int rec) {
+    ll::TTarnDataManager& dm = *ds.Cursor().dm;
+    Load(dm, rec);
+    for (int col : used)
+      row[col] = ReadColumn(dm, image.data(), rec, Field(dm, col), columns[col].type);
+    TEvalContext ctx{&row, nullptr, &env};
+    // As a table operator applies its conditions: in order, each must be true.
+    for (TTarnTblExprNode* e : conjuncts) {
+      TTarnValue v = e->Evaluate(ctx);
+      if (!v.isNull && v.type != FT::ftBoolean) RaiseNative(54, {int64_t(v.type)});
+      if (!IsTrue(v)) return false;
+    }
+    return true;
+  }
+
+  std::optional<ll::TTarnSqlCandidates> Candidates(const ll::TTarnDataset& ds) {
+    std::optional<TCandidateRecords> c = NarrowestCandidates(*ds.Cursor().dm, probes, *fs);
+    if (!c) return std::nullopt;
+    return ll::TTarnSqlCandidates{std::move(c->records), c->indexNo};
+  }
+
+  void Order(const ll::TTarnDataset& ds, std::vector<int32_t>& records) {
+    ll::TTarnDataManager& dm = *ds.Cursor().dm;
+    std::vector<TRow> keys(records.size());
+    for (size_t k = 0; k < records.size(); ++k) {
+      Load(dm, records[k]);
+      for (int col : orderColumns)
+        keys[k].push_back(
+            ReadColumn(dm, image.data(), records[k], Field(dm, col), columns[col].type));
+    }
+    std::vector<size_t> at(records.size());
+    std::iota(at.begin(), at.end(), 0);
+    std::stable_sort(at.begin(), at.end(), [&](size_t a, size_t b) {
+      for (size_t k = 0; k < orderColumns.size(); ++k) {
+        int c = CompareForSort(keys[a][k], keys[b][k], *fs);
+        if (c != 0) return descending[k] ? c > 0 : c < 0;
+      }
+      return false;
+    });
+    std::vector<int32_t> sorted(records.size());
+    for (size_t k = 0; k < at.size(); ++k) sorted[k] = records[at[k]];
+    records = std::move(sorted);
+  }
+};
+
+bool IsTextType(FT t) { return IsStringType(ValueKind(t)); }
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ";") + n;
+  return out;
+}
+
+// The index on exactly `fields` with exactly these directions (text fields compared with case),
+// found or built as a temporary index; -1 when none can be had.
+int ExactIndex(ll::TTarnDataManager& dm, const std::vector<int>& fields,
+               const std::vector<bool>& descending, const std::vector<std::string>& names) {
+  for (int i = 0; i < dm.IndexCount(); ++i) {
+    const ll::TIndexHeader& h = dm.IndexHeader(i);
+    if (h.FieldCount() != static_cast<int>(fields.size())) continue;
+    bool same = true;
+    for (int k = 0; k < h.FieldCount() && same; ++k)
+      same = h.fields[k] == fields[k] && h.IsAscending(k) == !descending[k] &&
+             !h.IsCaseInsensitive(k);
+    if (same) return i;
+  }
+  for (int f : fields)
+    if (f >= 0 && !ll::IsIndexableType(dm.Layout().Field(f).type)) return -1;
+  std::vector<std::string> desc;
+  for (size_t k = 0; k < names.size(); ++k)
+    if (descending[k]) desc.push_back(names[k]);
+  try {
+    return dm.FindIndex(dm.AddTemporaryIndex(JoinNames(names), JoinNames(desc), ""));
+  } catch (const ll::Exception&) {
+    return -1;
+  }
+}
+
+}  // namespace
+
+bool IsPlainSingleTableSelect(const TSetQuery& query) {
+  if (!query.IsSelect()) return false;
+  const TSelectStatement& s = *query.select;
+  if (s.from.size() != 1 || s.from[0]->IsJoin() || !s.groupBy.empty() || s.having || s.hasInto)
+    return false;
+  for (const auto& item : s.items) {
+    if (item.allColumns) continue;
+    if (!dynamic_cast<TTarnTblExprNodeField*>(item.expression.get())) return false;
+  }
+  if (s.where && (s.where->ContainsSubQuery() || s.where->ContainsAggregate())) return false;
+  return true;
+}
+
+bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatalog> catalog,
+                    std::shared_ptr<const TTarnParams> params,
+                    std::shared_ptr<const TSqlFormatSettings> fs, ll::TTarnQueryResult& result) {
+  if (!IsPlainSingleTableSelect(*query)) return false;
+  auto st = std::make_shared<LiveState>();
+  st->catalog = std::move(catalog);
+  st->params = std::move(params);
+  st->fs = std::move(fs);
+  st->env.catalog = st->catalog.get();
+  st->env.fs = st->fs.get();
+  st->env.now = CurrentDateTime();
+  st->env.params = st->params.get();
+  st->planner = std::make_unique<TSelectPlanner>(&st->env);
+  st->query = std::move(query);
+  const TSelectStatement& s = *st->query->select;
+  const TTarnTblTableReference& ref = *s.from[0];
+
+  st->table = st->catalog->MakeTable(ref.location);
+  st->table->Open();
+  ll::TTarnDataManager& dm = *st->table->Cursor().dm;
+  const std::string alias = ref.alias.empty() ? ref.location.name : ref.alias;
+  for (int k = 0; k < st->table->FieldDefs().Count(); ++k) {
+    const auto& d = st->table->FieldDefs()[k];
+    TColumn c;
+    c.table = alias;
+    c.tableName = ref.location.name;
+    c.name = d.Name;
+    c.fieldName = d.Name;
+    c.type = FromEngine(d.DataType);
+    c.size = d.Size;
+    st->columns.push_back(c);
+  }
+  st->row.resize(st->columns.size());
+  TBindScope scope{&st->columns, nullptr, nullptr};
+  TBindContext bc{&scope, &st->env, st->planner.get()};
+
+  // The WHERE, as the table operator would hold it.
+  SplitConjuncts(s.where.get(), st->conjuncts);
+  TRow none;
+  TEvalContext constants{&none, nullptr, &st->env};
+  for (TTarnTblExprNode* e : st->conjuncts) {
+    e->Bind(bc);
+    if (e->ResultType() != FT::ftBoolean && e->ResultType() != FT::ftUnknown) return false;
+    std::vector<TTarnTblExprNodeField*> fields;
+    e->CollectFields(fields);
+    for (auto* f : fields)
+      if (std::find(st->used.begin(), st->used.end(), f->Index()) == st->used.end())
+        st->used.push_back(f->Index());
+    if (auto p = AnalyseConjunct(e, constants)) st->probes.push_back(*p);
+  }
+
+  // The select list: base columns in list order under their output names.
+  std::vector<int> source;
+  std::vector<TColumn> out;
+  for (const auto& item : s.items) {
+    if (item.allColumns) {
+      bool any = false;
+      for (size_t k = 0; k < st->columns.size(); ++k) {
+        const TColumn& c = st->columns[k];
+        if (!item.tableName.empty() && CompareTextNoCase(c.table, item.tableName) != 0 &&
+            CompareTextNoCase(c.tableName, item.tableName) != 0)
+          continue;
+        source.push_back(static_cast<int>(k));
+        out.push_back(c);
+        any = true;
+      }
+      if (!any) return false;
+      continue;
+    }
+    auto* f = dynamic_cast<TTarnTblExprNodeField*>(item.expression.get());
+    f->Bind(bc);
+    if (f->Depth() != 0) return false;
+    TColumn c = st->columns[f->Index()];
+    if (!item.alias.empty()) c.name = item.alias;
+    source.push_back(f->Index());
+    out.push_back(c);
+  }
+  for (size_t a = 0; a < source.size(); ++a)
+    for (size_t b = a + 1; b < source.size(); ++b)
+      if (source[a] == source[b]) return false;  // one stored field shows once
+  MakeColumnNamesUnique(out);
+
+  // ORDER BY: the index to run in.
+  if (!s.orderBy.empty()) {
+    std::vector<int> fields;
+    std::vector<std::string> names;
+    bool text = false;
+    for (const auto& sort : s.orderBy) {
+      int col = source[FindSortColumn(out, sort)];
+      std::optional<int> f = StoredFieldOfColumn(dm, col);
+      if (!f) return false;
+      fields.push_back(*f);
+      names.push_back(st->columns[col].fieldName);
+      st->orderColumns.push_back(col);
+      st->descending.push_back(sort.descending);
+      text = text || IsTextType(st->columns[col].type);
+    }
+    int index = ExactIndex(dm, fields, st->descending, names);
+    if (index < 0) return false;
+    result.IndexName = dm.IndexHeader(index).name;
+    if (text) result.SqlOrder = [p = st.get()](const ll::TTarnDataset& ds, std::vector<int32_t>& r) {
+      p->Order(ds, r);
+    };
+  }
+
+  // DISTINCT: the selected fields; their index is built now, while the table is surely open.
+  if (s.distinct) {
+    std::vector<int> fields;
+    std::vector<std::string> names;
+    for (int col : source) {
+      std::optional<int> f = StoredFieldOfColumn(dm, col);
+      if (!f) return false;
+      fields.push_back(*f);
+      names.push_back(st->columns[col].fieldName);
+    }
+    if (ExactIndex(dm, fields, std::vector<bool>(fields.size(), false), names) < 0) return false;
+    result.DistinctFields = JoinNames(names);
+  }
+
+  if (s.top >= 0 || s.topStart > 1) {
+    result.WindowSkip = s.topStart > 1 ? static_cast<int>(s.topStart) : 0;
+    result.WindowMax = s.top >= 0 ? static_cast<int>(std::min<int64_t>(s.top, INT32_MAX)) : -1;
+  }
+  if (!st->conjuncts.empty()) {
+    // The functions run only while the cursor is open, which KeepAlive outlives.
+    LiveState* p = st.get();
+    result.SqlFilter = [p](const ll::TTarnDataset& ds, int rec) { return p->Passes(ds, rec); };
+    if (!st->probes.empty())
+      result.SqlCandidates = [p](const ll::TTarnDataset& ds) { return p->Candidates(ds); };
+  }
+  for (size_t k = 0; k < out.size(); ++k)
+    result.ShownFields.push_back({st->columns[source[k]].fieldName, out[k].name});
+
+  result.TableName = ref.location.name;
+  if (ref.location.memory || CompareTextNoCase(ref.location.database, "MEMORY") == 0)
+    result.DatabaseName = "MEMORY";
+  else
+    result.DatabaseName = ref.location.database;
+  result.InMemory = false;
+  result.Temporary = false;
+  result.Live = true;
+  result.KeepAlive = st;
+  return true;
+}
+
+}  // namespace ll::sql
