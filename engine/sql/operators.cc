@@ -14,12 +14,25 @@ using FT = TFieldType;
 
 namespace {
 
+// CompareForSort, with the common cases of two values of one kind compared without the
+// conversions to their common type (which for one kind change nothing).
+int SortCompare(const TTarnValue& a, const TTarnValue& b, const TSqlFormatSettings& fs) {
+  if (a.isNull || b.isNull) return a.isNull == b.isNull ? 0 : (a.isNull ? -1 : 1);
+  FT x = a.type, y = b.type;
+  if ((IsIntegerType(x) && IsIntegerType(y)) || (x == FT::ftBoolean && y == FT::ftBoolean))
+    return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+  if (x == y && (x == FT::ftFloat || x == FT::ftCurrency || IsDateKind(x)))
+    return a.d < b.d ? -1 : (a.d > b.d ? 1 : 0);
+  if (x == FT::ftString && y == FT::ftString) return CompareText(a.s, b.s);
+  return CompareValues(a, b, fs);
+}
+
 // Compares two rows on key columns, nulls first and equal.
 int CompareKeys(const TRow& a, const std::vector<int>& ca, const TRow& b,
                 const std::vector<int>& cb, const std::vector<bool>* descending,
                 const TSqlFormatSettings& fs) {
   for (size_t k = 0; k < ca.size(); ++k) {
-    int c = CompareForSort(a[ca[k]], b[cb[k]], fs);
+    int c = SortCompare(a[ca[k]], b[cb[k]], fs);
     if (c != 0) return descending && k < descending->size() && (*descending)[k] ? -c : c;
   }
   return 0;

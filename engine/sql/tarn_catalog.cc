@@ -274,9 +274,63 @@ class TTarnTableSource : public ITableSource {
     }
     return DecodeStored(dm_->Layout(), img, ef, type);
   }
+  // The common cases of Put: a value of the field's own kind, stored as the field object's
+  // coercion and the dataset's conversion would store it. False leaves the value to Put.
+  bool PutSameKind(std::vector<uint8_t>& image, size_t k, const TTarnValue& v) const {
+    const int ef = ef_[k];
+    if (ef < 0 || blob_[k] || v.isNull) return false;
+    const ll::TRecordLayout& layout = dm_->Layout();
+    const FT type = fields_[k].type;
+    switch (type) {
+      case FT::ftSmallint:
+      case FT::ftWord:
+      case FT::ftInteger: {
+        if (!IsIntegerType(v.type)) return false;
+        bool fits = type == FT::ftSmallint ? (v.i >= -32768 && v.i <= 32767)
+                    : type == FT::ftWord   ? (v.i >= 0 && v.i <= 65535)
+                                           : (v.i >= INT32_MIN && v.i <= INT32_MAX);
+        if (!fits) return false;  // Put raises the field's own error
+        layout.SetValue(image.data(), ef, ll::TFieldValue(v.i));
+        return true;
+      }
+      case FT::ftLargeint:
+        if (!IsIntegerType(v.type)) return false;
+        layout.SetValue(image.data(), ef, ll::TFieldValue(v.i));
+        return true;
+      case FT::ftFloat:
+        if (v.type != FT::ftFloat) return false;
+        layout.SetValue(image.data(), ef, ll::TFieldValue(v.d));
+        return true;
+      case FT::ftCurrency:
+        if (v.type != FT::ftCurrency) return false;
+        layout.SetValue(image.data(), ef, ll::TFieldValue(AmountOf(v.d).ToDouble()));
+        return true;
+      case FT::ftBoolean:
+        if (v.type != FT::ftBoolean) return false;
+        layout.SetValue(image.data(), ef, ll::TFieldValue(static_cast<int64_t>(v.i != 0 ? 1 : 0)));
+        return true;
+      case FT::ftDate:
+        if (v.type != FT::ftDate) return false;
+        layout.SetValue(image.data(), ef,
+                        ll::TFieldValue(ll::TDateValue{ll::DateTimeToDayCount(ll::DateOf(v.d))}));
+        return true;
+      case FT::ftString: {
+        if (v.type != FT::ftString) return false;
+        int size = fields_[k].size;
+        if (size > 0 && static_cast<int>(v.s.size()) > size)
+          layout.SetValue(image.data(), ef, ll::TFieldValue(v.s.substr(0, size_t(size))));
+        else
+          layout.SetValue(image.data(), ef, ll::TFieldValue(v.s));
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
   // Sets field k of `image` (or its blob contents) as the field object would.
   void Put(std::vector<uint8_t>& image, std::map<int, std::string>& blobs, size_t k,
            const TTarnValue& value) const {
+    if (PutSameKind(image, k, value)) return;
     FT type = fields_[k].type;
     ll::TVariant v = FieldObject(k).Coerce(ToVariant(type, value));
     int ef = ef_[k];
