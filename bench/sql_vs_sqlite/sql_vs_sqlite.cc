@@ -1,7 +1,8 @@
 // sql_vs_sqlite [--invoices N] [--customers C] [--divisor D] [--keep DIR] [--only TEXT]
 //               [--no-hold]
 //
-// --only TEXT runs only the workloads whose name contains TEXT. By default one table component
+// --only TEXT runs only the workloads whose name contains TEXT (or one of several texts
+// separated by commas). By default one table component
 // per table stays open while the workloads run, as the application's data module keeps all of
 // its tables open; --no-hold leaves them closed, so each statement opens and closes the files.
 //
@@ -695,7 +696,17 @@ int main(int argc, char** argv) {
   double logSum = 0;
   int counted = 0;
   for (const auto& w : MakeWorkloads(invoices, customers, divisor)) {
-    if (!only.empty() && w.name.find(only) == std::string::npos) continue;
+    if (!only.empty()) {
+      bool wanted = false;
+      size_t start = 0;
+      while (start <= only.size()) {
+        size_t end = std::min(only.find(',', start), only.size());
+        std::string part = only.substr(start, end - start);
+        if (!part.empty() && w.name.find(part) != std::string::npos) wanted = true;
+        start = end + 1;
+      }
+      if (!wanted) continue;
+    }
     Outcome ours = RunOurs(folder, w);
     Outcome lite = RunSqlite(db, w);
     if (!lite.ok) {

@@ -347,13 +347,13 @@ TRelation TTarnAOTable::Execute(const TEvalContext* outer) {
     }
     if (wholeRow) {
       source_->ReadRecord(rec, row);
-      if (PassesFilters(row, outer)) r.rows.push_back(row);
+      if (PassesFilters(row, outer)) r.rows.push_back(std::move(row));
       continue;
     }
     source_->ReadFields(rec, tested, row);
     if (!PassesFilters(row, outer)) continue;
     source_->ReadRecord(rec, row);
-    r.rows.push_back(row);
+    r.rows.push_back(std::move(row));
   }
   return r;
 }
@@ -383,34 +383,48 @@ TRelation TTarnAOJoin::Execute(const TEvalContext* outer) {
   bool keepRight = kind_ == TJoinKind::jkRight || kind_ == TJoinKind::jkFull;
   std::vector<bool> rightMatched(r.rows.size(), false);
 
-  TRow joined(nl + nr);
-  auto combine = [&](const TRow* a, const TRow* b) {
-    for (size_t k = 0; k < nl; ++k) joined[k] = a ? (*a)[k] : TTarnValue::Null(columns_[k].type);
+  // Each joined row is built where it will stay (at the end of the output) and dropped again
+  // when it fails, so its values are copied once. A left row not matched is not read again:
+  // its values are moved.
+  TRow* joinedRow = nullptr;
+  auto combine = [&](TRow* a, const TRow* b, bool lastUseOfA) {
+    TRow& joined = out.rows.emplace_back();
+    joined.reserve(nl + nr);
+    for (size_t k = 0; k < nl; ++k) {
+      if (!a) joined.push_back(TTarnValue::Null(columns_[k].type));
+      else if (lastUseOfA) joined.push_back(std::move((*a)[k]));
+      else joined.push_back((*a)[k]);
+    }
     for (size_t k = 0; k < nr; ++k)
-      joined[nl + k] = b ? (*b)[k] : TTarnValue::Null(columns_[nl + k].type);
+      joined.push_back(b ? (*b)[k] : TTarnValue::Null(columns_[nl + k].type));
+    joinedRow = &joined;
   };
+  auto drop = [&]() { out.rows.pop_back(); };
   auto residualHolds = [&]() {
-    TEvalContext ctx{&joined, outer, env_};
+    TEvalContext ctx{joinedRow, outer, env_};
     for (auto* c : residual_)
-      if (!IsTrue(c->Evaluate(ctx))) return false;
+      if (!IsTrue(c->Evaluate(ctx))) {
+        drop();
+        return false;
+      }
     return true;
   };
   auto emit = [&]() {
-    if (PassesFilters(joined, outer)) out.rows.push_back(joined);
+    if (!PassesFilters(*joinedRow, outer)) drop();
   };
 
   if (keys_.empty()) {
-    for (const auto& a : l.rows) {
+    for (auto& a : l.rows) {
       bool matched = false;
       for (size_t j = 0; j < r.rows.size(); ++j) {
-        combine(&a, &r.rows[j]);
+        combine(&a, &r.rows[j], false);
         if (!residualHolds()) continue;
         matched = true;
         rightMatched[j] = true;
         emit();
       }
       if (!matched && keepLeft) {
-        combine(&a, nullptr);
+        combine(&a, nullptr, true);
         emit();
       }
     }
@@ -437,7 +451,7 @@ TRelation TTarnAOJoin::Execute(const TEvalContext* outer) {
       };
       size_t j = 0;
       for (size_t i = 0; i < lo.size(); ++i) {
-        const TRow& a = l.rows[lo[i]];
+        TRow& a = l.rows[lo[i]];
         bool matched = false;
         if (!hasNull(a, lk)) {
           // Advance to the run of right rows whose keys are not below this left key.
@@ -446,7 +460,7 @@ TRelation TTarnAOJoin::Execute(const TEvalContext* outer) {
             const TRow& b = r.rows[ro[m]];
             if (CompareKeys(b, rk, a, lk, nullptr, fs) != 0) break;
             if (hasNull(b, rk)) continue;
-            combine(&a, &b);
+            combine(&a, &b, false);
             if (!residualHolds()) continue;
             matched = true;
             rightMatched[ro[m]] = true;
@@ -454,7 +468,7 @@ TRelation TTarnAOJoin::Execute(const TEvalContext* outer) {
           }
         }
         if (!matched && keepLeft) {
-          combine(&a, nullptr);
+          combine(&a, nullptr, true);
           emit();
         }
       }
@@ -463,7 +477,7 @@ TRelation TTarnAOJoin::Execute(const TEvalContext* outer) {
   if (keepRight) {
     for (size_t j = 0; j < r.rows.size(); ++j) {
       if (rightMatched[j]) continue;
-      combine(nullptr, &r.rows[j]);
+      combine(nullptr, &r.rows[j], false);
       emit();
     }
   }
