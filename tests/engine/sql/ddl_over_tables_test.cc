@@ -608,6 +608,8 @@ TEST_P(DdlOverTables, CreateIndexStoresItsFieldsAndOptions) {
        {"2:Alice", "1:bob", "3:carol", "4:Dave"}},
       {"CREATE INDEX ByQtyName ON Idx (Qty DESC, Name DESC NOCASE)", "ByQtyName", 0, "Qty;Name",
        "Qty;Name", "Name", {"4:Dave", "3:carol", "1:bob", "2:Alice"}},
+      {"CREATE INDEX ByIdDesc ON Idx (ID DESC)", "ByIdDesc", 0, "ID", "ID", "",
+       {"4:Dave", "3:carol", "2:Alice", "1:bob"}},
       {"create index \"Quoted Name\" on Idx (Name nocase)", "Quoted Name", 0, "Name", "", "Name",
        {"2:Alice", "1:bob", "3:carol", "4:Dave"}},
   };
@@ -689,6 +691,63 @@ TEST_P(DdlOverTables, DropIndexRemovesTheNamedIndexOfItsTable) {
   auto sec = Table("Sec", "pw");
   sec->Open();
   EXPECT_EQ(sec->IndexDefs().Find("ByQty"), nullptr);
+}
+
+TEST_P(DdlOverTables, AScriptRunsDefinitionsAndDataInOrder) {
+  Exec("CREATE TABLE Script (ID AUTOINC, Name STRING(10));\n"
+       "INSERT INTO Script (Name) VALUES ('b');\n"
+       "INSERT INTO Script (Name) VALUES ('a');\n"
+       "CREATE INDEX ByName ON Script (Name);\n"
+       "ALTER TABLE Script ADD Qty INTEGER;\n"
+       "UPDATE Script SET Qty = ID * 10");
+  Reopen();
+  EXPECT_EQ(Rows("Script", "Qty", "", "ByName"), (std::vector<std::string>{"2:20", "1:10"}));
+  // A failing statement stops the script; the ones before it stay done.
+  EXPECT_THROW(Exec("DROP INDEX Script.ByName; CREATE TABLE Script (X INTEGER); DROP TABLE Script"),
+               std::exception);
+  auto t = Table("Script");
+  t->Open();
+  EXPECT_EQ(t->IndexDefs().Find("ByName"), nullptr);
+  EXPECT_EQ(t->RecordCount(), 2);
+}
+
+// The application keeps its tables open while it runs statements.
+TEST_P(DdlOverTables, DefinitionsOnATableHeldOpenElsewhere) {
+  Exec("CREATE TABLE Held (ID AUTOINC, Name STRING(10), Qty INTEGER)");
+  Exec("INSERT INTO Held (Name, Qty) VALUES ('one', 1)");
+  auto held = Table("Held");
+  held->Open();
+  // A restructure or a drop needs the table to itself, and changes nothing when refused.
+  EXPECT_THROW(Exec("ALTER TABLE Held ADD Extra INTEGER"), std::exception);
+  EXPECT_THROW(Exec("DROP TABLE Held"), std::exception);
+  EXPECT_TRUE(held->Active());
+  EXPECT_EQ(held->FieldDefs().IndexOf("Extra"), -1);
+  EXPECT_EQ(held->FieldByName("Name")->AsString(), "one");
+  // Data statements go through while it is held, and the holder sees them.
+  Exec("INSERT INTO Held (Name, Qty) VALUES ('two', 2)");
+  held->Refresh();
+  EXPECT_EQ(held->RecordCount(), 2);
+  held->Close();
+  EXPECT_EQ(Rows("Held", "Name"), (std::vector<std::string>{"1:one", "2:two"}));
+  Exec("ALTER TABLE Held ADD Extra INTEGER");
+  Exec("DROP TABLE Held");
+  EXPECT_FALSE(Table("Held")->Exists());
+}
+
+TEST_P(DdlOverTables, AProtectedTableIsNotAlteredWithoutItsPassword) {
+  Exec("CREATE TABLE Sec (ID AUTOINC, Name STRING(10), PASSWORD 'pw')");
+  Exec("INSERT INTO Sec PASSWORD 'pw' (Name) VALUES ('kept')");
+  for (const char* sql : {"ALTER TABLE Sec ADD X INTEGER", "ALTER TABLE Sec PASSWORD 'bad' ADD X INTEGER",
+                          "ALTER TABLE Sec NEW PASSWORD 'mine'"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_THROW(Exec(sql), std::exception);
+    Reopen();
+    EXPECT_THROW(Rows("Sec", "Name"), std::exception);
+    EXPECT_EQ(Rows("Sec", "Name", "pw"), (std::vector<std::string>{"1:kept"}));
+    auto t = Table("Sec", "pw");
+    t->Open();
+    EXPECT_EQ(t->FieldDefs().IndexOf("X"), -1);
+  }
 }
 
 // ---- DROP TABLE
