@@ -5,6 +5,9 @@
 
 #include "engine/dataset/field_values.h"
 #include "engine/dataset/tarn_cursor.h"
+#include "engine/dataset/tarn_database.h"
+#include "engine/dataset/tarn_database_manager.h"
+#include "engine/dataset/tarn_session.h"
 #include "engine/dataset/tarn_dataset.h"
 #include "engine/dataset/tarn_table.h"
 #include "engine/index/key_compare.h"
@@ -90,7 +93,51 @@ struct LiveState {
   std::vector<bool> descending;
   TRow row;
   std::vector<uint8_t> image;
-  std::unique_ptr<ll::TTarnTable> table;      // keeps the table (and its indexes) open
+  // Keeps the table (and its indexes) open: a table component's open, or for a table of the
+  // query's own connected database its data manager acquired directly, which spares the
+  // record view and field objects an open builds.
+  std::unique_ptr<ll::TTarnTable> table;
+  ll::TTarnDatabaseManager* manager = nullptr;
+  ll::TTarnDataManager* dm = nullptr;
+  ll::TTarnSession* session = nullptr;
+
+  ~LiveState() {
+    try {
+      if (manager && dm) {
+        ll::TTarnSessionLock lock(session);
+        ll::TTarnDataManagers::Release(*manager, dm, table.get());
+      }
+    } catch (...) {
+    }
+  }
+
+  // Opens the table of `where`; the place is the query's.
+  void OpenTable(const TTableLocation& where, const TTarnPlace& place) {
+    table = catalog->MakeTable(where);
+    bool plain = !where.memory && where.database.empty() && !place.inMemory &&
+                 CompareTextNoCase(place.databaseName, "MEMORY") != 0 &&
+                 !place.databaseName.empty();
+    if (plain) {
+      ll::TTarnSession* s = ll::TTarnSession::Find(place.sessionName);
+      ll::TTarnSessionLock lock(s);
+      ll::TTarnDatabase* db = s ? s->FindDatabase(place.databaseName) : nullptr;
+      ll::TTarnDatabaseManager* m = db && db->Connected() ? db->Manager() : nullptr;
+      if (m && m->FileSystem) {
+        ll::TOpenOptions options;
+        options.readOnly = db->ReadOnly() || m->ReadOnly;
+        options.password = where.password;
+        ll::TOpenResult result;
+        dm = ll::TTarnDataManagers::Acquire(*m, where.name, table.get(), options, result);
+        if (dm) {
+          manager = m;
+          session = s;
+          return;
+        }
+      }
+    }
+    table->Open();
+    dm = table->Cursor().dm;
+  }
 
   int Field(ll::TTarnDataManager& dm, int column) const {
     std::optional<int> f = StoredFieldOfColumn(dm, column);
@@ -197,7 +244,7 @@ bool IsPlainSingleTableSelect(const TSetQuery& query) {
 }
 
 bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatalog> catalog,
-                    std::shared_ptr<const TTarnParams> params,
+                    const TTarnPlace& place, std::shared_ptr<const TTarnParams> params,
                     std::shared_ptr<const TSqlFormatSettings> fs, ll::TTarnQueryResult& result) {
   if (!IsPlainSingleTableSelect(*query)) return false;
   auto st = std::make_shared<LiveState>();
@@ -213,19 +260,18 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
   const TSelectStatement& s = *st->query->select;
   const TTarnTblTableReference& ref = *s.from[0];
 
-  st->table = st->catalog->MakeTable(ref.location);
-  st->table->Open();
-  ll::TTarnDataManager& dm = *st->table->Cursor().dm;
+  st->OpenTable(ref.location, place);
+  ll::TTarnDataManager& dm = *st->dm;
   const std::string alias = ref.alias.empty() ? ref.location.name : ref.alias;
-  for (int k = 0; k < st->table->FieldDefs().Count(); ++k) {
-    const auto& d = st->table->FieldDefs()[k];
+  // The columns as the table's field definitions report them.
+  for (const ll::TFieldDef& d : dm.FieldDefs()) {
     TColumn c;
     c.table = alias;
     c.tableName = ref.location.name;
-    c.name = d.Name;
-    c.fieldName = d.Name;
-    c.type = FromEngine(d.DataType);
-    c.size = d.Size;
+    c.name = d.name;
+    c.fieldName = d.name;
+    c.type = FromEngine(d.type);
+    c.size = d.size;
     st->columns.push_back(c);
   }
   st->row.resize(st->columns.size());
