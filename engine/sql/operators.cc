@@ -330,6 +330,17 @@ TRelation TTarnAOTable::Execute(const TEvalContext* outer) {
     }
     if (count == columns_.size()) wholeRow = true;
   }
+  // The columns a result row gets: all, or those kept plus those the conditions read.
+  std::vector<int> kept;
+  if (keep_.size() == columns_.size()) {
+    std::vector<bool> want = keep_;
+    for (int c : tested) want[size_t(c)] = true;
+    for (int c : quickColumns) want[size_t(c)] = true;
+    for (size_t k = 0; k < want.size(); ++k)
+      if (want[k]) kept.push_back(static_cast<int>(k));
+    if (kept.size() == columns_.size()) kept.clear();
+    else if (kept.empty()) kept.push_back(0);  // a row still needs its place
+  }
   auto candidates = filters_.empty() ? std::nullopt : CandidateRecords(*source_, filters_, *env_);
   int64_t n = candidates ? static_cast<int64_t>(candidates->size()) : source_->RecordCount();
   TRow row;
@@ -346,13 +357,15 @@ TRelation TTarnAOTable::Execute(const TEvalContext* outer) {
       if (!all) continue;
     }
     if (wholeRow) {
-      source_->ReadRecord(rec, row);
+      if (kept.empty()) source_->ReadRecord(rec, row);
+      else source_->ReadFields(rec, kept, row);
       if (PassesFilters(row, outer)) r.rows.push_back(std::move(row));
       continue;
     }
     source_->ReadFields(rec, tested, row);
     if (!PassesFilters(row, outer)) continue;
-    source_->ReadRecord(rec, row);
+    if (kept.empty()) source_->ReadRecord(rec, row);
+    else source_->ReadFields(rec, kept, row);
     r.rows.push_back(std::move(row));
   }
   return r;
@@ -540,6 +553,31 @@ TTarnAOGroupBy::TTarnAOGroupBy(TExecEnv* env, std::unique_ptr<TTarnAO> input,
 }
 
 TRelation TTarnAOGroupBy::Execute(const TEvalContext* outer) {
+  // Over a stored table, only the columns the groups and the select list read are fetched.
+  if (auto* table = dynamic_cast<TTarnAOTable*>(input_.get())) {
+    std::vector<bool> needed(table->Columns().size(), false);
+    bool all = false;
+    auto mark = [&](int c) {
+      if (c >= 0 && c < static_cast<int>(needed.size())) needed[size_t(c)] = true;
+      else all = true;
+    };
+    auto markTree = [&](TTarnTblExprNode* e) {
+      if (!e) return;
+      if (e->ContainsSubQuery()) all = true;  // it may read this row from inside
+      std::vector<TTarnTblExprNodeField*> fields;
+      e->CollectFields(fields);
+      for (auto* f : fields)
+        if (f->Depth() == 0) mark(f->Index());
+    };
+    for (int c : groupColumns_) mark(c);
+    for (const auto& item : items_) {
+      if (item.sourceColumn >= 0) mark(item.sourceColumn);
+      markTree(item.expression);
+    }
+    markTree(having_);
+    for (auto* a : aggregates_) markTree(a);
+    if (!all) table->KeepOnly(std::move(needed));
+  }
   TRelation in = input_->Execute(outer);
   const TSqlFormatSettings& fs = *env_->fs;
   std::vector<bool> asc(groupColumns_.size(), false);

@@ -40,10 +40,15 @@ class TTarnAOTable : public TTarnAO {
   TTarnAOTable(TExecEnv* env, const TTarnTblTableReference& ref);
   TRelation Execute(const TEvalContext* outer) override;
   const std::string& Alias() const { return alias_; }
+  // Limits the columns read into result rows to `needed` (per column; the others stay null
+  // without a type), for an operator above that reads no others. The conditions on this table
+  // still see every column they use.
+  void KeepOnly(std::vector<bool> needed) { keep_ = std::move(needed); }
 
  private:
   std::shared_ptr<ITableSource> source_;
   std::string alias_;
+  std::vector<bool> keep_;  // empty: every column
 };
 
 class TTarnAOJoin : public TTarnAO {

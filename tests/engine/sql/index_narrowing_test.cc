@@ -194,6 +194,20 @@ TEST_P(IndexNarrowing, JoinsNarrowEachSideAlike) {
             Select("SELECT U.Id, T.Name FROM U LEFT JOIN T ON (T.I = U.S) WHERE U.C >= 10"));
 }
 
+TEST_P(IndexNarrowing, GroupsReadTheColumnsTheyUse) {
+  // Over a stored table a grouping fetches only the columns it reads; over a join it gets whole
+  // rows. Both must give the same groups.
+  Exec("CREATE TABLE K (KId INTEGER)");
+  for (int k = 1; k <= 10; ++k) Exec("INSERT INTO K (KId) VALUES (" + std::to_string(k) + ")");
+  EXPECT_EQ(Select("SELECT B, COUNT(*) AS N, SUM(C) AS S, MAX(Name) AS M, MIN(D) AS E FROM T "
+                   "WHERE F IS NOT NULL GROUP BY B HAVING MIN(I) < 100"),
+            Select("SELECT B, COUNT(*) AS N, SUM(C) AS S, MAX(Name) AS M, MIN(D) AS E "
+                   "FROM T INNER JOIN K ON (K.KId = T.Id) WHERE F IS NOT NULL GROUP BY B "
+                   "HAVING MIN(I) < 100"));
+  EXPECT_EQ(Select("SELECT COUNT(*) AS N FROM T"), (Rows{"10"}));
+  EXPECT_EQ(Select("SELECT COUNT(*) AS N FROM T WHERE Name = 'apple'"), (Rows{"2"}));
+}
+
 TEST_P(IndexNarrowing, UpdateAndDeleteAgreeWithAScan) {
   for (const char* c : kConditions) {
     SCOPED_TRACE(c);
