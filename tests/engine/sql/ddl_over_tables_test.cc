@@ -408,6 +408,9 @@ TEST_P(AlterOverTables, AlterKeepsEveryRecordAndId) {
       {"ALTER TABLE Acc MODIFY Name NOT NULL", "Name", FT::ftString, 20, true, {"1:Ann", "3:Cy"}},
       {"ALTER TABLE Acc MODIFY Amount INTEGER NULL", "Amount", FT::ftInteger, -1, false,
        {"1:10", "3:30"}},
+      {"ALTER TABLE Acc MODIFY Amount STRING(10)", "Amount", FT::ftString, 10, false,
+       {"1:10.5", "3:30.25"}},
+      {"ALTER TABLE Acc MODIFY Name MEMO", "Name", FT::ftMemo, -1, false, {"1:Ann", "3:Cy"}},
       {"ALTER TABLE Acc ADD Extra STRING(5) DROP Note", "Extra", FT::ftString, 5, false,
        {"1:null", "3:null"}},
   };
@@ -463,6 +466,7 @@ TEST_P(AlterOverTables, AlterKeepsIndexesWithTheirOptions) {
   Exec("CREATE INDEX ByName ON Acc (Name DESC NOCASE)");
   Exec("CREATE UNIQUE INDEX ByAmount ON Acc (Amount)");
   Exec("ALTER TABLE Acc ADD Extra INTEGER");
+  Exec("ALTER TABLE Acc MODIFY Name STRING(30)");
   Reopen();
   auto t = Table("Acc");
   t->Open();
@@ -497,7 +501,7 @@ TEST_P(AlterOverTables, AFailedRestructureLeavesTheTableAsItWas) {
   Fill();
   // Dropping every field leaves no table to build.
   for (const char* sql : {"ALTER TABLE Acc DROP ID, DROP Name, DROP Amount, DROP Note, DROP Pic",
-                          "ALTER TABLE Acc ADD Name STRING(5)"}) {
+                          "ALTER TABLE Acc ADD Name STRING(5)", "ALTER TABLE Acc MODIFY Name INTEGER"}) {
     SCOPED_TRACE(sql);
     EXPECT_THROW(Exec(sql), std::exception);
     ExpectKept("after the failure");
