@@ -343,6 +343,25 @@ TEST_P(DdlOverTables, DefinitionErrorsNameTheirNativeCodeAndChangeNothing) {
   EXPECT_FALSE(Table("New1")->Exists());
 }
 
+// A caller sees one exception class for native errors, whichever layer raised them, and a named
+// query puts its name in front of the text.
+TEST_P(DdlOverTables, DISABLED_NativeErrorsOfANamedQueryCarryItsName) {
+  // Fault: SQL errors leave TTarnQuery as ll::sql::TarnTblException, without the query's name.
+  TTarnQuery q;
+  q.SetName("qryTemp");
+  q.SetDatabaseName(dbName_);
+  q.SQL().SetText("DROP TABLE Missing");
+  try {
+    q.ExecSQL();
+    FAIL() << "no error";
+  } catch (const ll::TarnTblException& e) {
+    EXPECT_EQ(e.NativeError(), 2033);
+    EXPECT_STREQ(e.what(), "qryTemp: Error dropping table: 'Missing' - Native error: 02033");
+  } catch (const std::exception& e) {
+    FAIL() << "not the engine's native error class: " << e.what();
+  }
+}
+
 // A table the engine refuses to create is reported as a failed creation of that table, and no
 // part of it is left behind.
 TEST_P(DdlOverTables, DISABLED_AFailedCreationIsNativeError2014AndLeavesNoTable) {
