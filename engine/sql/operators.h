@@ -40,9 +40,9 @@ class TTarnAOTable : public TTarnAO {
   TTarnAOTable(TExecEnv* env, const TTarnTblTableReference& ref);
   TRelation Execute(const TEvalContext* outer) override;
   const std::string& Alias() const { return alias_; }
-  // Limits the columns read into result rows to `needed` (per column; the others stay null
-  // without a type), for an operator above that reads no others. The conditions on this table
-  // still see every column they use.
+  // Limits the columns read into result rows to `needed` (per column; the others are not read
+  // and their values mean nothing), for an operator above that reads no others. The conditions
+  // on this table still see every column they use.
   void KeepOnly(std::vector<bool> needed) { keep_ = std::move(needed); }
 
  private:
