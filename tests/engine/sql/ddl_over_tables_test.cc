@@ -329,6 +329,10 @@ TEST_P(DdlOverTables, DefinitionErrorsNameTheirNativeCodeAndChangeNothing) {
       {"ALTER TABLE Base DROP Nope", 2047, "Error dropping column(s): 'Nope' - Native error: 02047"},
       {"ALTER TABLE Base DROP Name, DROP Nope", 2047, ""},
       {"ALTER TABLE Base MODIFY Qty FANCY", 2007, ""},
+      {"CREATE TABLE New1 (X INTEGER, PRIMARY KEY (Y))", 1067,
+       "Cannot add index. Field 'Y' not found - Native error: 01067"},
+      {"ALTER TABLE Base ADD Qty STRING(5)", 2014, ""},
+      {"ALTER TABLE Base MODIFY Nope INTEGER", 2048, "Field 'Nope' not found - Native error: 02048"},
   };
   for (const ErrorCase& c : cases) {
     std::string got = NativeError(c.sql, c.code);
@@ -341,6 +345,9 @@ TEST_P(DdlOverTables, DefinitionErrorsNameTheirNativeCodeAndChangeNothing) {
     EXPECT_EQ(t->FieldByName("Qty")->DataType(), FT::ftInteger) << c.sql;
   }
   EXPECT_FALSE(Table("New1")->Exists());
+  // Two fields of one name ignoring case make no table.
+  EXPECT_THROW(Exec("CREATE TABLE New2 (A INTEGER, a STRING(5))"), std::exception);
+  EXPECT_FALSE(Table("New2")->Exists());
 }
 
 // A caller sees one exception class for native errors, whichever layer raised them, and a named
