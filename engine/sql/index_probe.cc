@@ -295,6 +295,9 @@ std::optional<TProbeRange> ProbeRange(ll::TTarnDataManager& dm, int field, TProb
   if (field >= dm.Layout().FieldCount()) return std::nullopt;
   int index = ChooseIndex(dm, field);
   if (index < 0) return std::nullopt;
+  // The whole list is loaded once: the binary searches of this and every later probe then read
+  // memory instead of one index-file entry per step.
+  dm.IndexList(index);
   const ll::TRecordLayout& layout = dm.Layout();
   ll::TFieldType st = StoredType(dm, field);
   bool isString = st == ll::TFieldType::ftString || st == ll::TFieldType::ftWideString;
@@ -360,12 +363,8 @@ std::vector<int32_t> RangeRecords(ll::TTarnDataManager& dm, const TProbeRange& r
   std::vector<int32_t> out;
   if (range.Size() <= 0) return out;
   out.reserve(static_cast<size_t>(range.Size()));
-  if (range.Size() > 64) {
-    const std::vector<int32_t>& list = dm.IndexList(range.indexNo);
-    out.assign(list.begin() + range.first, list.begin() + range.last);
-  } else {
-    for (int p = range.first; p < range.last; ++p) out.push_back(dm.RecordAt(range.indexNo, p));
-  }
+  const std::vector<int32_t>& list = dm.IndexList(range.indexNo);
+  out.assign(list.begin() + range.first, list.begin() + range.last);
   return out;
 }
 
