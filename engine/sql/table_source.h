@@ -76,7 +76,7 @@ class ITableSource {
   virtual int64_t RecordAt(int64_t position) const { return position; }
   // Reads only the fields listed into `out` (sized to every field; the others are left as they
   // are). The default reads the whole record.
-  virtual void ReadFields(int64_t rec, const std::vector<int>& fields, TRow& out) const {
+  virtual void ReadFields(int64_t rec, const std::vector<int>& /*fields*/, TRow& out) const {
     ReadRecord(rec, out);
   }
   // Candidate records for one comparison `field op value` (BETWEEN: value .. high, both
@@ -87,8 +87,8 @@ class ITableSource {
   // candidate list it has).
   virtual std::optional<std::vector<int64_t>> FindMatching(int field, TMatchOp op,
                                                            const TTarnValue& value,
-                                                           const TTarnValue& high,
-                                                           const TSqlFormatSettings& fs,
+                                                           const TTarnValue& /*high*/,
+                                                           const TSqlFormatSettings& /*fs*/,
                                                            size_t limit) const {
     if (op != TMatchOp::moEqual) return std::nullopt;
     auto found = FindEqual(field, value);
