@@ -16,6 +16,7 @@
 #include "engine/sql/script_processor.h"
 #include "engine/sql/select_planner.h"
 #include "engine/sql/tarn_catalog.h"
+#include "framework/core/currency.h"
 #include "framework/db/field_type.h"
 
 namespace ll::sql {
@@ -41,6 +42,40 @@ void SplitConjuncts(TTarnTblExprNode* e, std::vector<TTarnTblExprNode*>& out) {
 // reads as null, a date of day zero as null, currency as its four-place value).
 TTarnValue ReadColumn(ll::TTarnDataManager& dm, const uint8_t* img, int rec, int field, FT type) {
   const ll::TRecordLayout& layout = dm.Layout();
+  // The common kinds directly (the same values the dataset's variants give, without them).
+  if (field >= 0) {
+    ll::TFieldType st = layout.Field(field).type;
+    switch (st) {
+      case ll::TFieldType::ftSmallint: case ll::TFieldType::ftInteger:
+      case ll::TFieldType::ftWord: case ll::TFieldType::ftLargeint:
+      case ll::TFieldType::ftBoolean: case ll::TFieldType::ftFloat:
+      case ll::TFieldType::ftCurrency: case ll::TFieldType::ftString: {
+        if (layout.IsNull(img, field)) return TTarnValue::Null(type);
+        ll::TFieldValue v = layout.GetValue(img, field);
+        if (auto* i = std::get_if<int64_t>(&v)) {
+          if (st == ll::TFieldType::ftBoolean) return TTarnValue::Boolean(*i != 0);
+          return TTarnValue::Integer(st == ll::TFieldType::ftLargeint ? *i : int64_t(int32_t(*i)),
+                                     type);
+        }
+        if (auto* b = std::get_if<bool>(&v)) {
+          if (st == ll::TFieldType::ftBoolean) return TTarnValue::Boolean(*b);
+          return TTarnValue::Integer(*b ? 1 : 0, type);
+        }
+        if (auto* d = std::get_if<double>(&v)) {
+          if (st == ll::TFieldType::ftCurrency)
+            return TTarnValue::Float(ll::Currency::FromDouble(*d).ToDouble(), type);
+          return TTarnValue::Float(*d, type);
+        }
+        if (auto* text = std::get_if<std::string>(&v)) {
+          if (text->empty()) return TTarnValue::Null(type);  // an empty text reads as null
+          return TTarnValue::String(std::move(*text), type);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
   ll::TVariant v;
   if (field < 0) {
     v = ll::TVariant(static_cast<int>(layout.Id(img)));
@@ -87,7 +122,9 @@ struct LiveState {
   std::unique_ptr<TSetQuery> query;
   std::vector<TColumn> columns;               // the base table's columns
   std::vector<TTarnTblExprNode*> conjuncts;   // the WHERE, bound to `columns`
-  std::vector<int> used;                      // columns the WHERE reads
+  std::vector<std::vector<int>> used;         // per conjunct, the columns it reads
+  std::vector<uint32_t> readFor;              // per column, the probe that last read it
+  uint32_t probe = 0;
   std::vector<TIndexProbe> probes;
   std::vector<int> orderColumns;              // ORDER BY, as base columns
   std::vector<bool> descending;
@@ -153,12 +190,17 @@ struct LiveState {
   bool Passes(const ll::TTarnDataset& ds, int rec) {
     ll::TTarnDataManager& dm = *ds.Cursor().dm;
     Load(dm, rec);
-    for (int col : used)
-      row[col] = ReadColumn(dm, image.data(), rec, Field(dm, col), columns[col].type);
+    ++probe;
     TEvalContext ctx{&row, nullptr, &env};
-    // As a table operator applies its conditions: in order, each must be true.
-    for (TTarnTblExprNode* e : conjuncts) {
-      TTarnValue v = e->Evaluate(ctx);
+    // As a table operator applies its conditions: in order, each must be true. A column is read
+    // when the first condition that needs it comes to be evaluated.
+    for (size_t k = 0; k < conjuncts.size(); ++k) {
+      for (int col : used[k]) {
+        if (readFor[col] == probe) continue;
+        row[col] = ReadColumn(dm, image.data(), rec, Field(dm, col), columns[col].type);
+        readFor[col] = probe;
+      }
+      TTarnValue v = conjuncts[k]->Evaluate(ctx);
       if (!v.isNull && v.type != FT::ftBoolean) RaiseNative(54, {int64_t(v.type)});
       if (!IsTrue(v)) return false;
     }
@@ -275,6 +317,7 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
     st->columns.push_back(c);
   }
   st->row.resize(st->columns.size());
+  st->readFor.assign(st->columns.size(), 0);
   TBindScope scope{&st->columns, nullptr, nullptr};
   TBindContext bc{&scope, &st->env, st->planner.get()};
 
@@ -287,9 +330,11 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
     if (e->ResultType() != FT::ftBoolean && e->ResultType() != FT::ftUnknown) return false;
     std::vector<TTarnTblExprNodeField*> fields;
     e->CollectFields(fields);
+    st->used.emplace_back();
     for (auto* f : fields)
-      if (std::find(st->used.begin(), st->used.end(), f->Index()) == st->used.end())
-        st->used.push_back(f->Index());
+      if (std::find(st->used.back().begin(), st->used.back().end(), f->Index()) ==
+          st->used.back().end())
+        st->used.back().push_back(f->Index());
     if (auto p = AnalyseConjunct(e, constants)) st->probes.push_back(*p);
   }
 
