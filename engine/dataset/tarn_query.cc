@@ -6,6 +6,7 @@
 #include "engine/dataset/tarn_database.h"
 #include "engine/dataset/tarn_database_manager.h"
 #include "engine/dataset/tarn_sql_engine.h"
+#include "engine/dataset/tarn_tbl_exception.h"
 
 namespace ll {
 namespace {
@@ -23,6 +24,15 @@ TTarnQuery::TTarnQuery(TComponent* owner)
 TTarnQuery::~TTarnQuery() {
   CloseWithoutEvents();
   dataLink_.SetDataSource(nullptr);
+}
+
+void TTarnQuery::RunNamed(const std::function<void()>& statement) {
+  try {
+    statement();
+  } catch (const TarnTblException& e) {
+    if (Name().empty() || !e.ComponentName().empty()) throw;
+    throw TarnTblException(e.NativeError(), e.Text(), this);
+  }
 }
 
 std::string TTarnQuery::SQLText() const {
@@ -92,7 +102,7 @@ void TTarnQuery::InternalOpen() {
   }
   *result_ = TTarnQueryResult{};
   try {
-    engine->Open(*this, *result_);
+    RunNamed([&] { engine->Open(*this, *result_); });
   } catch (...) {
     for (const std::string& n : borrowed) params_.ParamByName(n).Clear();
     throw;
@@ -183,7 +193,7 @@ void TTarnQuery::ExecSQL() {
   TTarnSqlEngine* engine = SqlEngine();
   if (!engine) throw Exception("TTarnQuery - SQL engine is not available.");
   if (Active()) Close();
-  rowsAffected_ = engine->ExecSQL(*this);
+  RunNamed([&] { rowsAffected_ = engine->ExecSQL(*this); });
 }
 
 void TTarnQuery::Reopen() {

@@ -6,6 +6,7 @@
 // "TTarnQuery - SQL engine is not available.".
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/dataset/tarn_dataset.h"
@@ -75,6 +76,9 @@ class TTarnQuery : public TTarnDataset {
     TTarnQuery* query_;
   };
   friend class ParamsLink;
+  // Runs a statement of the SQL engine; a native error raised without a component name is
+  // raised again under this query's name.
+  void RunNamed(const std::function<void()>& statement);
   void SqlChanged();
   void Reopen();
   bool reopening_ = false;

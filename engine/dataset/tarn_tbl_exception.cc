@@ -16,8 +16,14 @@ std::string TarnTblException::FormatMessage(int nativeCode, const std::string& t
 
 TarnTblException::TarnTblException(int nativeCode, const std::string& text,
                                    const TComponent* component)
-    : Exception(FormatMessage(nativeCode, text, component ? component->Name() : std::string())),
-      nativeError_(nativeCode) {}
+    : TarnTblException(nativeCode, text, component ? component->Name() : std::string()) {}
+
+TarnTblException::TarnTblException(int nativeCode, const std::string& text,
+                                   const std::string& componentName)
+    : Exception(FormatMessage(nativeCode, text, componentName)),
+      nativeError_(nativeCode),
+      text_(text),
+      componentName_(componentName) {}
 
 namespace tarn_native {
 

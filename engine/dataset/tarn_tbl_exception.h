@@ -17,12 +17,20 @@ class TarnTblException : public Exception {
  public:
   // `text` is the already formatted native text.
   TarnTblException(int nativeCode, const std::string& text, const TComponent* component = nullptr);
+  // The same, naming the component by its name (empty: no prefix).
+  TarnTblException(int nativeCode, const std::string& text, const std::string& componentName);
   int NativeError() const { return nativeError_; }
+  // The formatted native text, without the component prefix and the code.
+  const std::string& Text() const { return text_; }
+  // The component named in front of the text (empty: none).
+  const std::string& ComponentName() const { return componentName_; }
   static std::string FormatMessage(int nativeCode, const std::string& text,
                                    const std::string& componentName);
 
  private:
   int nativeError_;
+  std::string text_;
+  std::string componentName_;
 };
 
 // Native codes raised by the session, database and dataset components.

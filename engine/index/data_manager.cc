@@ -425,6 +425,20 @@ void TTarnDataManager::AddIndex(const TIndexDef& def) {
   MaterializeAll();
   indexes_.push_back(std::move(index));
   RebuildInvalid();
+  if (indexes_.back()->header.IsUnique()) {
+    // Records that already share a key leave the table without the index.
+    const TIndex& added = *indexes_.back();
+    TKeyComparer cmp(Layout(), added.header);
+    std::vector<uint8_t> previous;
+    for (size_t k = 0; k < added.list.size(); ++k) {
+      const uint8_t* record = Record(added.list[k]);
+      if (k > 0 && cmp.Compare(previous.data(), record) == 0) {
+        indexes_.pop_back();
+        throw ETarnError(msg::AddIndexKeyViolation(TableName(), def.name));
+      }
+      previous.assign(record, record + Layout().RecordSize());
+    }
+  }
   if (temporary) return;
   // The index file carries the new change counter before the data file does: if the header
   // write is lost the file is merely stale and rebuilt.

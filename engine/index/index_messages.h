@@ -62,4 +62,10 @@ inline std::string KeyViolation(bool inserting, const std::string& table, const 
          DoubleQuoted(index) + ".";
 }
 
+// A unique index that cannot be built because records already share a key.
+inline std::string AddIndexKeyViolation(const std::string& table, const std::string& index) {
+  return "Error in TTarnDataset.InternalAddIndex - key violation.\r\nTable name = " +
+         DoubleQuoted(table) + ".\r\nUnique index name = " + DoubleQuoted(index) + ".";
+}
+
 }  // namespace ll::msg

@@ -1,5 +1,6 @@
 #include "engine/index/restructure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -220,6 +221,14 @@ void RestructureTable(TAbstractPlainFileSystem& fs, const std::string& tableName
         } else {
           target.Layout().SetValue(image.data(), map[i], Convert(c, dst));
         }
+      }
+      // Every record is posted as an insert would be: a required field needs a value.
+      for (size_t k = 0; k < to.size(); ++k) {
+        if (!to[k].required) continue;
+        bool hasValue = IsBlobType(to[k].type)
+                            ? std::find(blobFields.begin(), blobFields.end(), int(k)) != blobFields.end()
+                            : !target.Layout().IsNull(image.data(), int(k));
+        if (!hasValue) throw ETarnError("Field '" + to[k].name + "' must have a value");
       }
       std::vector<TBlobWrite> blobs;
       for (size_t b = 0; b < blobFields.size(); ++b) blobs.push_back({blobFields[b], blobBytes[b]});

@@ -92,8 +92,7 @@ std::string NativeErrorText(int code, const std::vector<NativeArg>& args,
 
 TarnTblException::TarnTblException(int code, const std::vector<NativeArg>& args,
                                    const std::string& component)
-    : ll::Exception(NativeErrorText(code, args, component)),
-      code_(code),
+    : ll::TarnTblException(code, FormatNativeMessage(NativeErrorFormat(code), args), component),
       reason_(FormatNativeMessage(NativeErrorFormat(code), args)) {}
 
 void RaiseNative(int code, const std::vector<NativeArg>& args) {

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "framework/core/exceptions.h"
+#include "engine/dataset/tarn_tbl_exception.h"
 
 namespace ll::sql {
 
@@ -35,16 +35,15 @@ std::string FormatNativeMessage(const std::string& format, const std::vector<Nat
 std::string NativeErrorText(int code, const std::vector<NativeArg>& args,
                             const std::string& component = {});
 
-class TarnTblException : public ll::Exception {
+// The engine's native-error exception, so callers catch SQL errors and component errors alike.
+class TarnTblException : public ll::TarnTblException {
  public:
   TarnTblException(int code, const std::vector<NativeArg>& args = {},
                    const std::string& component = {});
-  int NativeError() const { return code_; }
   // The formatted message without prefix and code suffix.
   const std::string& Reason() const { return reason_; }
 
  private:
-  int code_;
   std::string reason_;
 };
 

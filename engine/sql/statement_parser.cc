@@ -523,6 +523,8 @@ std::unique_ptr<TAlterTableStatement> TTarnStatementParser::ParseAlterTable() {
       continue;
     } else {
       TTableDef def;
+      def.blobCompression = -1;  // -1: this option was not the one given
+      def.blobBlockSize = -1;
       bool given = false;
       int64_t last = -1;
       if (ParseTableOption(def, given, last)) {
@@ -531,8 +533,8 @@ std::unique_ptr<TAlterTableStatement> TTarnStatementParser::ParseAlterTable() {
           s->newPassword = true;
           s->password = def.password;
         }
-        s->blobCompression = def.blobCompression;
-        if (def.blobBlockSize != 512) s->blobBlockSize = def.blobBlockSize;
+        if (def.blobCompression >= 0) s->blobCompression = def.blobCompression;
+        if (def.blobBlockSize >= 0) s->blobBlockSize = def.blobBlockSize;
         action = kNoneAction;
         first = false;
         continue;

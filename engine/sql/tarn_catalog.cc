@@ -534,8 +534,10 @@ void TTarnCatalog::CreateTable(const TTableLocation& where, const TTableDef& def
     t->CreateTable();
   } catch (const TarnTblException&) {
     throw;
-  } catch (const ll::Exception& e) {
+  } catch (const ll::EAbort&) {
     throw;
+  } catch (const ll::Exception&) {
+    RaiseNative(2014, {where.name});
   }
   if (def.lastAutoInc >= 0) {
     t->Open();
@@ -560,6 +562,17 @@ void TTarnCatalog::RestructureTable(const TTableLocation& where, const TTableDef
   auto& defs = t->RestructureFieldDefs();
   defs.Clear();
   for (const auto& f : def.fields) defs.Add(f.name, ToEngine(f.type), f.size, f.required);
+  // The statement's index list: indexes on dropped fields have already left it.
+  auto& indexes = t->RestructureIndexDefs();
+  indexes.Clear();
+  for (const auto& idx : def.indexes) {
+    ll::TIndexOptions options = 0;
+    if (idx.primary) options |= ll::ixPrimary;
+    if (idx.unique || idx.primary) options |= ll::ixUnique;
+    auto& d = indexes.Add(idx.name, JoinNames(idx.fields, nullptr), options);
+    d.DescFields = JoinNames(idx.fields, &idx.descending);
+    d.CaseInsFields = JoinNames(idx.fields, &idx.caseInsensitive);
+  }
   t->Close();
   t->RestructureTable(!def.password.empty(), def.password,
                       static_cast<ll::TCompressionLevel>(def.blobCompression), def.blobBlockSize);
@@ -599,6 +612,11 @@ TTableDef TTarnCatalog::Describe(const TTableLocation& where) {
     def.indexes.push_back(idx);
   }
   def.lastAutoInc = t->Cursor().dm->LastId();
+  // The table's own settings, so a restructure that does not change them keeps them.
+  const ll::TTableStorage& storage = t->Cursor().dm->Storage();
+  if (storage.Encrypted()) def.password = where.password;
+  def.blobCompression = static_cast<int>(storage.BlobCompression());
+  def.blobBlockSize = storage.BlobBlockSize();
   t->Close();
   return def;
 }

@@ -352,8 +352,7 @@ TEST_P(DdlOverTables, DefinitionErrorsNameTheirNativeCodeAndChangeNothing) {
 
 // A caller sees one exception class for native errors, whichever layer raised them, and a named
 // query puts its name in front of the text.
-TEST_P(DdlOverTables, DISABLED_NativeErrorsOfANamedQueryCarryItsName) {
-  // Fault: SQL errors leave TTarnQuery as ll::sql::TarnTblException, without the query's name.
+TEST_P(DdlOverTables, NativeErrorsOfANamedQueryCarryItsName) {
   TTarnQuery q;
   q.SetName("qryTemp");
   q.SetDatabaseName(dbName_);
@@ -371,8 +370,7 @@ TEST_P(DdlOverTables, DISABLED_NativeErrorsOfANamedQueryCarryItsName) {
 
 // A table the engine refuses to create is reported as a failed creation of that table, and no
 // part of it is left behind.
-TEST_P(DdlOverTables, DISABLED_AFailedCreationIsNativeError2014AndLeavesNoTable) {
-  // Fault: TTarnCatalog::CreateTable passes the dataset's own error through instead of 2014.
+TEST_P(DdlOverTables, AFailedCreationIsNativeError2014AndLeavesNoTable) {
   std::string got = NativeError("CREATE TABLE Bad (X INTEGER, BLOBBLOCKSIZE 0)", 2014);
   EXPECT_EQ(got, "Error creating table: 'Bad' - Native error: 02014");
   EXPECT_FALSE(Table("Bad")->Exists());
@@ -515,9 +513,7 @@ TEST_P(AlterOverTables, AlterSetsBlobOptionsAndKeepsTheBlobs) {
 }
 
 // Options given together all apply.
-TEST_P(AlterOverTables, DISABLED_AlterTakesSeveralBlobOptionsInAnyOrder) {
-  // Fault: TTarnStatementParser::ParseAlterTable sets the compression from every table option,
-  // so an option after BLOBCOMPRESSIONLEVEL puts it back to NONE.
+TEST_P(AlterOverTables, AlterTakesSeveralBlobOptionsInAnyOrder) {
   Fill();
   Exec("ALTER TABLE Acc BLOBCOMPRESSIONLEVEL FASTEST, BLOBBLOCKSIZE 128");
   auto t = Table("Acc");
@@ -549,9 +545,7 @@ TEST_P(AlterOverTables, AlterKeepsIndexesWithTheirOptions) {
   EXPECT_THROW(Exec("INSERT INTO Acc (Name, Amount) VALUES ('Zed', 10.5)"), std::exception);
 }
 
-TEST_P(AlterOverTables, DISABLED_DroppingAnIndexedFieldDropsItsIndexAndKeepsTheRecords) {
-  // Fault: TTarnCatalog::RestructureTable ignores the index list ALTER prepared, so the
-  // restructure rebuilds the index on the dropped field and fails with native error 1067.
+TEST_P(AlterOverTables, DroppingAnIndexedFieldDropsItsIndexAndKeepsTheRecords) {
   Fill();
   Exec("CREATE INDEX ByAmount ON Acc (Amount)");
   Exec("CREATE INDEX ByName ON Acc (Name)");
@@ -582,9 +576,7 @@ TEST_P(AlterOverTables, AFailedRestructureLeavesTheTableAsItWas) {
 
 // A required field added to a table with records has no value in them: the change is refused
 // rather than leaving records that break the rule.
-TEST_P(AlterOverTables, DISABLED_ARequiredFieldCannotBeAddedEmptyToExistingRecords) {
-  // Fault: the restructure copies records without checking required fields, so the new NOT
-  // NULL field is null in every existing record.
+TEST_P(AlterOverTables, ARequiredFieldCannotBeAddedEmptyToExistingRecords) {
   Fill();
   EXPECT_THROW(Exec("ALTER TABLE Acc ADD Must INTEGER NOT NULL"), std::exception);
   ExpectKept("after the refusal");
@@ -633,9 +625,7 @@ TEST_P(DdlOverTables, NewPasswordReplacesTheOldOne) {
 }
 
 // An ALTER that does not change the protection or the blob settings keeps them.
-TEST_P(DdlOverTables, DISABLED_AlterKeepsProtectionAndBlobSettings) {
-  // Fault: TTarnCatalog::Describe leaves password, blob compression and block size at their
-  // defaults, so the restructure rebuilds the table unencrypted and uncompressed.
+TEST_P(DdlOverTables, AlterKeepsProtectionAndBlobSettings) {
   Exec("CREATE TABLE Sec (ID AUTOINC, Name STRING(10), Pic BLOB, PASSWORD 'pw', "
        "BLOBCOMPRESSIONLEVEL FASTEST, BLOBBLOCKSIZE 2048)");
   std::string blob = AwkwardBytes(5000, 9);
@@ -721,8 +711,7 @@ TEST_P(DdlOverTables, AnIndexOnAMissingFieldIsRefusedAndNotLeftBehind) {
 
 // A unique index over records that already share a key would not be unique; a later
 // restructure could then not copy the records into the rebuilt table.
-TEST_P(DdlOverTables, DISABLED_AUniqueIndexOverDuplicateKeysIsRefused) {
-  // Fault: TTarnDataManager::AddIndex builds a unique index without checking existing keys.
+TEST_P(DdlOverTables, AUniqueIndexOverDuplicateKeysIsRefused) {
   Exec("CREATE TABLE Dup (ID AUTOINC, Qty INTEGER, Name STRING(10))");
   Exec("INSERT INTO Dup (Qty, Name) VALUES (1, 'a')");
   Exec("INSERT INTO Dup (Qty, Name) VALUES (1, 'A')");
