@@ -849,6 +849,14 @@ void TTarnTable::DoRestructure(bool encrypted, const std::string& password,
       int32_t id = src.Id(in.data());
       target->SetLastId(id - 1);
       dst.SetId(out.data(), id);
+      // Every record is posted as an insert would be: a required field needs a value.
+      for (int f = 0; f < dst.FieldCount(); ++f) {
+        if (!dst.Field(f).required) continue;
+        bool hasValue = IsBlobFieldType(dst.Field(f).type)
+                            ? std::find(blobFields.begin(), blobFields.end(), f) != blobFields.end()
+                            : !dst.IsNull(out.data(), f);
+        if (!hasValue) throw Exception("Field '" + dst.Field(f).name + "' must have a value");
+      }
       std::vector<TBlobWrite> blobs;
       for (size_t b = 0; b < blobFields.size(); ++b) blobs.push_back(TBlobWrite{blobFields[b], blobBytes[b]});
       target->InsertRecord(out, blobs);
