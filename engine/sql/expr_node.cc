@@ -455,4 +455,14 @@ std::string TTarnTblExprNodeBoolean::Describe() const {
   return s + ")";
 }
 
+void SplitConjuncts(TTarnTblExprNode* condition, std::vector<TTarnTblExprNode*>& out) {
+  if (!condition) return;
+  auto* b = dynamic_cast<TTarnTblExprNodeBoolean*>(condition);
+  if (b && b->Op() == opAND) {
+    for (auto& c : b->Children()) SplitConjuncts(c.get(), out);
+    return;
+  }
+  out.push_back(condition);
+}
+
 }  // namespace ll::sql

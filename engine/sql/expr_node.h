@@ -298,4 +298,8 @@ class TTarnTblExprNodeSubQueryExists : public TTarnTblExprNodeSubQuery {
 // True when a condition's value keeps a row (true, not false or UNKNOWN).
 inline bool IsTrue(const TTarnValue& v) { return !v.isNull && v.i != 0; }
 
+// Appends the terms of a condition's top-level AND (the condition itself when it is no AND;
+// nothing for null) to `out`.
+void SplitConjuncts(TTarnTblExprNode* condition, std::vector<TTarnTblExprNode*>& out);
+
 }  // namespace ll::sql

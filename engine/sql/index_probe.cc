@@ -39,16 +39,6 @@ TTarnTblExprNodeField* PlainField(TTarnTblExprNode* e) {
   return f && f->Depth() == 0 && f->Index() >= 0 ? f : nullptr;
 }
 
-void SplitAnd(TTarnTblExprNode* e, std::vector<TTarnTblExprNode*>& out) {
-  if (!e) return;
-  auto* b = dynamic_cast<TTarnTblExprNodeBoolean*>(e);
-  if (b && b->Op() == opAND) {
-    for (auto& c : b->Children()) SplitAnd(c.get(), out);
-    return;
-  }
-  out.push_back(e);
-}
-
 // ---- key images
 
 // Where a probe's bounds lie, as stored values of the field: records whose stored value lies in
@@ -275,7 +265,7 @@ std::optional<TIndexProbe> AnalyseConjunct(TTarnTblExprNode* e, const TEvalConte
 
 std::vector<TIndexProbe> AnalyseCondition(TTarnTblExprNode* where, const TEvalContext& ctx) {
   std::vector<TTarnTblExprNode*> parts;
-  SplitAnd(where, parts);
+  SplitConjuncts(where, parts);
   std::vector<TIndexProbe> out;
   for (auto* p : parts)
     if (auto probe = AnalyseConjunct(p, ctx)) out.push_back(*probe);

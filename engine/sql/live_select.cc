@@ -27,16 +27,6 @@ namespace {
 
 FT FromEngine(ll::TFieldType t) { return static_cast<FT>(static_cast<int>(t)); }
 
-void SplitConjuncts(TTarnTblExprNode* e, std::vector<TTarnTblExprNode*>& out) {
-  if (!e) return;
-  auto* b = dynamic_cast<TTarnTblExprNodeBoolean*>(e);
-  if (b && b->Op() == opAND) {
-    for (auto& c : b->Children()) SplitConjuncts(c.get(), out);
-    return;
-  }
-  out.push_back(e);
-}
-
 // A stored value as the SQL layer reads it from a table: the dataset's value of the field,
 // turned into an SQL value exactly as a table source reads a field component (so an empty text
 // reads as null, a date of day zero as null, currency as its four-place value).

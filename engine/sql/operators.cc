@@ -190,16 +190,6 @@ bool Holds(const TNarrowing& n, const TTarnValue& x) {
 
 }  // namespace
 
-void SplitAnd(TTarnTblExprNode* e, std::vector<TTarnTblExprNode*>& out) {
-  if (!e) return;
-  auto* b = dynamic_cast<TTarnTblExprNodeBoolean*>(e);
-  if (b && b->Op() == opAND) {
-    for (auto& c : b->Children()) SplitAnd(c.get(), out);
-    return;
-  }
-  out.push_back(e);
-}
-
 std::optional<std::vector<int64_t>> CandidateRecords(
     const ITableSource& source, const std::vector<TTarnTblExprNode*>& conditions, TExecEnv& env) {
   static const TMatchOp kOps[] = {TMatchOp::moEqual,   TMatchOp::moLess,
@@ -207,7 +197,7 @@ std::optional<std::vector<int64_t>> CandidateRecords(
                                   TMatchOp::moGreaterEqual, TMatchOp::moBetween,
                                   TMatchOp::moIsNull};
   std::vector<TTarnTblExprNode*> parts;
-  for (auto* c : conditions) SplitAnd(c, parts);
+  for (auto* c : conditions) SplitConjuncts(c, parts);
   std::optional<std::vector<int64_t>> best;
   // Past about a quarter of the table, reading candidates out of order costs more than a scan.
   const size_t most = static_cast<size_t>(std::max<int64_t>(64, source.RecordCount() / 4));
@@ -300,7 +290,7 @@ TRelation TTarnAOTable::Execute(const TEvalContext* outer) {
   std::vector<int> quickColumns;
   {
     std::vector<TTarnTblExprNode*> parts;
-    for (auto* f : filters_) SplitAnd(f, parts);
+    for (auto* f : filters_) SplitConjuncts(f, parts);
     std::vector<bool> seen(columns_.size(), false);
     for (auto* p : parts) {
       auto n = Recognise(p, source_->Fields(), *env_->fs);

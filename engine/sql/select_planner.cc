@@ -13,16 +13,6 @@ namespace {
 
 // ---- helpers
 
-void SplitConjuncts(TTarnTblExprNode* e, std::vector<TTarnTblExprNode*>& out) {
-  if (!e) return;
-  auto* b = dynamic_cast<TTarnTblExprNodeBoolean*>(e);
-  if (b && b->Op() == opAND) {
-    for (auto& c : b->Children()) SplitConjuncts(c.get(), out);
-    return;
-  }
-  out.push_back(e);
-}
-
 // Fields used outside aggregates, at this query level.
 void CollectPlainFields(TTarnTblExprNode* e, std::vector<TTarnTblExprNodeField*>& out) {
   if (e->IsAggregate()) return;
