@@ -124,12 +124,13 @@ void TTarnQuery::ShowResultFields() {
   std::vector<Shown> shown;
   if (!r.ShownFields.empty()) {
     // A live result shows the select list: its fields in its order under its names.
-    for (const auto& [field, name] : r.ShownFields) {
+    for (const auto& item : r.ShownFields) {
+      const std::string& field = item.first;
       auto it = std::find_if(all.begin(), all.end(),
                              [&](const Shown& s) { return SameText(s.def.Name, field); });
       if (it == all.end()) continue;
       Shown s = *it;
-      s.def.Name = name;
+      s.def.Name = item.second;
       shown.push_back(s);
     }
   } else {
