@@ -138,29 +138,15 @@ struct LiveState {
     }
   }
 
-  // Opens the table of `where`; the place is the query's.
-  void OpenTable(const TTableLocation& where, const TTarnPlace& place) {
+  // Opens the table of `where`: directly when it is one of the query's own connected database.
+  void OpenTable(const TTableLocation& where) {
     table = catalog->MakeTable(where);
-    bool plain = !where.memory && where.database.empty() && !place.inMemory &&
-                 CompareTextNoCase(place.databaseName, "MEMORY") != 0 &&
-                 !place.databaseName.empty();
-    if (plain) {
-      ll::TTarnSession* s = ll::TTarnSession::Find(place.sessionName);
-      ll::TTarnSessionLock lock(s);
-      ll::TTarnDatabase* db = s ? s->FindDatabase(place.databaseName) : nullptr;
-      ll::TTarnDatabaseManager* m = db && db->Connected() ? db->Manager() : nullptr;
-      if (m && m->FileSystem) {
-        ll::TOpenOptions options;
-        options.readOnly = db->ReadOnly() || m->ReadOnly;
-        options.password = where.password;
-        ll::TOpenResult result;
-        dm = ll::TTarnDataManagers::Acquire(*m, where.name, table.get(), options, result);
-        if (dm) {
-          manager = m;
-          session = s;
-          return;
-        }
-      }
+    TTarnCatalog::TDirectTable direct = catalog->AcquireDirect(where, *table);
+    if (direct.dm) {
+      manager = direct.manager;
+      dm = direct.dm;
+      session = direct.session;
+      return;
     }
     table->Open();
     dm = table->Cursor().dm;
@@ -276,7 +262,7 @@ bool IsPlainSingleTableSelect(const TSetQuery& query) {
 }
 
 bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatalog> catalog,
-                    const TTarnPlace& place, std::shared_ptr<const TTarnParams> params,
+                    std::shared_ptr<const TTarnParams> params,
                     std::shared_ptr<const TSqlFormatSettings> fs, ll::TTarnQueryResult& result) {
   if (!IsPlainSingleTableSelect(*query)) return false;
   auto st = std::make_shared<LiveState>();
@@ -292,7 +278,7 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
   const TSelectStatement& s = *st->query->select;
   const TTarnTblTableReference& ref = *s.from[0];
 
-  st->OpenTable(ref.location, place);
+  st->OpenTable(ref.location);
   ll::TTarnDataManager& dm = *st->dm;
   const std::string alias = ref.alias.empty() ? ref.location.name : ref.alias;
   // The columns as the table's field definitions report them.

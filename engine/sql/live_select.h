@@ -37,7 +37,7 @@ bool IsPlainSingleTableSelect(const TSetQuery& query);
 // parameters, the parsed query) in result.KeepAlive. Returns false, leaving `result` empty, when
 // the query must be materialised after all; raises when the table cannot be opened.
 bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatalog> catalog,
-                    const TTarnPlace& place, std::shared_ptr<const TTarnParams> params,
+                    std::shared_ptr<const TTarnParams> params,
                     std::shared_ptr<const TSqlFormatSettings> fs, ll::TTarnQueryResult& result);
 
 }  // namespace ll::sql

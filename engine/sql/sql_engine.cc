@@ -103,7 +103,7 @@ void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& resul
   };
   for (size_t k = 0; k + 1 < commands.size(); ++k) run(std::move(commands[k]));
   TTokenList last = std::move(commands.back());
-  if (OpenLive(last, catalog, PlaceOf(query), params, fs, result)) return;
+  if (OpenLive(last, catalog, params, fs, result)) return;
 
   TCommandResult r = run(std::move(last));
   if (!r.hasCursor) RaiseNative(1068);
@@ -111,7 +111,6 @@ void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& resul
 }
 
 bool TTarnSqlEngineImpl::OpenLive(const TTokenList& tokens, std::shared_ptr<TTarnCatalog> catalog,
-                                  const TTarnPlace& place,
                                   std::shared_ptr<const TTarnParams> params,
                                   std::shared_ptr<const TSqlFormatSettings> fs,
                                   ll::TTarnQueryResult& result) {
@@ -122,9 +121,7 @@ bool TTarnSqlEngineImpl::OpenLive(const TTokenList& tokens, std::shared_ptr<TTar
     TTarnStatementParser parser(tokens);
     if (parser.Classify() != TCommandKind::ckSelect) return false;
     std::unique_ptr<TSetQuery> q = parser.ParseQueryStatement();
-    if (!IsPlainSingleTableSelect(*q)) return false;
-    if (OpenLiveSelect(std::move(q), std::move(catalog), place, std::move(params), std::move(fs),
-                       result))
+    if (OpenLiveSelect(std::move(q), std::move(catalog), std::move(params), std::move(fs), result))
       return true;
   } catch (...) {
   }

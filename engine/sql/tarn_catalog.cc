@@ -40,6 +40,16 @@ std::string JoinNames(const std::vector<std::string>& names, const std::vector<b
   return out;
 }
 
+// Appends an index definition of a statement to a table component's index definitions.
+void AddEngineIndexDef(ll::TIndexDefs& out, const TIndexDef& idx) {
+  ll::TIndexOptions options = 0;
+  if (idx.primary) options |= ll::ixPrimary;
+  if (idx.unique || idx.primary) options |= ll::ixUnique;
+  auto& d = out.Add(idx.name, JoinNames(idx.fields, nullptr), options);
+  d.DescFields = JoinNames(idx.fields, &idx.descending);
+  d.CaseInsFields = JoinNames(idx.fields, &idx.caseInsensitive);
+}
+
 std::vector<std::string> SplitNames(const std::string& text) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -473,36 +483,42 @@ std::unique_ptr<ll::TTarnTable> TTarnCatalog::MakeTable(const TTableLocation& wh
   return t;
 }
 
-std::shared_ptr<ITableSource> TTarnCatalog::OpenTable(const TTableLocation& where) {
-  auto t = MakeTable(where);
-  // A table of the statement's own connected database is taken straight from the database's
-  // data managers (open already when the application holds it open), without a table
-  // component's open: that builds a record view and field objects the statement never uses.
-  // Anything else (another or the memory database, a database the session lacks, a table that
-  // cannot be opened) goes through the component, which also gives the errors their texts.
+TTarnCatalog::TDirectTable TTarnCatalog::AcquireDirect(const TTableLocation& where,
+                                                      const ll::TTarnTable& user) const {
+  TDirectTable direct;
   bool plain = !where.memory && where.database.empty() && !place_.inMemory &&
                CompareTextNoCase(place_.databaseName, "MEMORY") != 0 && !place_.databaseName.empty();
-  if (plain) {
-    ll::TTarnSession* session = ll::TTarnSession::Find(place_.sessionName);
-    ll::TTarnSessionLock lock(session);
-    ll::TTarnDatabase* db = session ? session->FindDatabase(place_.databaseName) : nullptr;
-    ll::TTarnDatabaseManager* manager = db && db->Connected() ? db->Manager() : nullptr;
-    if (manager && manager->FileSystem) {
-      ll::TOpenOptions options;
-      options.readOnly = db->ReadOnly() || manager->ReadOnly;
-      options.password = where.password;
-      ll::TOpenResult result;
-      ll::TTarnDataManager* dm = ll::TTarnDataManagers::Acquire(*manager, where.name, t.get(), options, result);
-      if (dm) {
-        const ll::TTarnTable* identity = t.get();  // the key the manager knows this user by
-        try {
-          return std::make_shared<TTarnTableSource>(std::move(t), manager, dm, session,
-                                                    options.readOnly);
-        } catch (...) {
-          ll::TTarnDataManagers::Release(*manager, dm, identity);
-          throw;
-        }
-      }
+  if (!plain) return direct;
+  ll::TTarnSession* session = ll::TTarnSession::Find(place_.sessionName);
+  ll::TTarnSessionLock lock(session);
+  ll::TTarnDatabase* db = session ? session->FindDatabase(place_.databaseName) : nullptr;
+  ll::TTarnDatabaseManager* manager = db && db->Connected() ? db->Manager() : nullptr;
+  if (!manager || !manager->FileSystem) return direct;
+  ll::TOpenOptions options;
+  options.readOnly = db->ReadOnly() || manager->ReadOnly;
+  options.password = where.password;
+  ll::TOpenResult result;
+  direct.dm = ll::TTarnDataManagers::Acquire(*manager, where.name, &user, options, result);
+  if (direct.dm) {
+    direct.manager = manager;
+    direct.session = session;
+    direct.readOnly = options.readOnly;
+  }
+  return direct;
+}
+
+std::shared_ptr<ITableSource> TTarnCatalog::OpenTable(const TTableLocation& where) {
+  auto t = MakeTable(where);
+  TDirectTable direct = AcquireDirect(where, *t);
+  if (direct.dm) {
+    const ll::TTarnTable* identity = t.get();  // the key the manager knows this user by
+    try {
+      return std::make_shared<TTarnTableSource>(std::move(t), direct.manager, direct.dm,
+                                                direct.session, direct.readOnly);
+    } catch (...) {
+      ll::TTarnSessionLock lock(direct.session);
+      ll::TTarnDataManagers::Release(*direct.manager, direct.dm, identity);
+      throw;
     }
   }
   t->Open();
@@ -515,14 +531,7 @@ void TTarnCatalog::CreateTable(const TTableLocation& where, const TTableDef& def
   auto t = MakeTable(where);
   for (const auto& f : def.fields)
     t->FieldDefs().Add(f.name, ToEngine(f.type), f.size, f.required);
-  for (const auto& idx : def.indexes) {
-    ll::TIndexOptions options = 0;
-    if (idx.primary) options |= ll::ixPrimary;
-    if (idx.unique || idx.primary) options |= ll::ixUnique;
-    auto& d = t->IndexDefs().Add(idx.name, JoinNames(idx.fields, nullptr), options);
-    d.DescFields = JoinNames(idx.fields, &idx.descending);
-    d.CaseInsFields = JoinNames(idx.fields, &idx.caseInsensitive);
-  }
+  for (const auto& idx : def.indexes) AddEngineIndexDef(t->IndexDefs(), idx);
   t->SetAutoIndexes(def.autoIndexes);
   t->SetBLOBBlockSize(def.blobBlockSize);
   t->SetBLOBCompression(static_cast<ll::TCompressionLevel>(def.blobCompression));
@@ -565,14 +574,7 @@ void TTarnCatalog::RestructureTable(const TTableLocation& where, const TTableDef
   // The statement's index list: indexes on dropped fields have already left it.
   auto& indexes = t->RestructureIndexDefs();
   indexes.Clear();
-  for (const auto& idx : def.indexes) {
-    ll::TIndexOptions options = 0;
-    if (idx.primary) options |= ll::ixPrimary;
-    if (idx.unique || idx.primary) options |= ll::ixUnique;
-    auto& d = indexes.Add(idx.name, JoinNames(idx.fields, nullptr), options);
-    d.DescFields = JoinNames(idx.fields, &idx.descending);
-    d.CaseInsFields = JoinNames(idx.fields, &idx.caseInsensitive);
-  }
+  for (const auto& idx : def.indexes) AddEngineIndexDef(indexes, idx);
   t->Close();
   t->RestructureTable(!def.password.empty(), def.password,
                       static_cast<ll::TCompressionLevel>(def.blobCompression), def.blobBlockSize);

@@ -10,6 +10,9 @@
 
 namespace ll {
 class TTarnDatabase;
+class TTarnDatabaseManager;
+class TTarnDataManager;
+class TTarnSession;
 class TTarnTable;
 }
 
@@ -42,6 +45,20 @@ class TTarnCatalog : public ICatalog {
 
   // A closed table component pointed at `where`.
   std::unique_ptr<ll::TTarnTable> MakeTable(const TTableLocation& where) const;
+
+  // A table of the statement's own connected database, attached for `user` straight to the
+  // database's data managers (open already when the application holds it open), without a
+  // table component's open, which builds a record view and field objects a statement never
+  // uses. `dm` is null for anything else (another or the memory database, a database the
+  // session lacks, a table that cannot be opened): open it through the component, which also
+  // gives the errors their texts. The caller releases an acquired table under the session lock.
+  struct TDirectTable {
+    ll::TTarnDatabaseManager* manager = nullptr;
+    ll::TTarnDataManager* dm = nullptr;
+    ll::TTarnSession* session = nullptr;
+    bool readOnly = false;
+  };
+  TDirectTable AcquireDirect(const TTableLocation& where, const ll::TTarnTable& user) const;
 
  private:
   // Keeps a connected database component for `name` while the catalog lives, unless the session
