@@ -20,15 +20,15 @@ int FieldIndex(const std::vector<TFieldDef>& fields, const std::string& name) {
 
 std::vector<TColumn> TableColumns(const ITableSource& t, const std::string& name) {
   std::vector<TColumn> cols;
+  cols.reserve(t.Fields().size());
   for (const auto& f : t.Fields()) {
-    TColumn c;
+    TColumn& c = cols.emplace_back();
     c.table = name;
     c.tableName = name;
     c.name = f.name;
     c.fieldName = f.name;
     c.type = f.type;
     c.size = f.size;
-    cols.push_back(c);
   }
   return cols;
 }

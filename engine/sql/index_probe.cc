@@ -295,18 +295,19 @@ std::optional<TProbeRange> ProbeRange(ll::TTarnDataManager& dm, int field, TProb
   TProbeRange r;
   r.indexNo = index;
   int n = dm.RecordCount();
-  std::vector<uint8_t> nullKey = layout.NewRecord(0);
+  // One key image serves every search: each sets the key field afresh (a record image with
+  // every field null; only the key field is compared).
+  std::vector<uint8_t> keyImage = layout.NewRecord(0);
   auto key = [&](const ll::TFieldValue& v) {
-    std::vector<uint8_t> k = layout.NewRecord(0);
-    if (field < 0) layout.SetId(k.data(), static_cast<int32_t>(std::get<int64_t>(v)));
-    else layout.SetValue(k.data(), field, v);
-    return k;
+    if (field < 0) layout.SetId(keyImage.data(), static_cast<int32_t>(std::get<int64_t>(v)));
+    else layout.SetValue(keyImage.data(), field, v);
+    return keyImage.data();
   };
   if (op == TProbeOp::poIsNull) {
     if (field < 0) return TProbeRange{index, 0, 0};  // the id column is never null
     if (!NullableByBit(st)) return std::nullopt;
     r.first = 0;
-    r.last = dm.UpperBound(index, nullKey.data(), 1);
+    r.last = dm.UpperBound(index, keyImage.data(), 1);
     return r;
   }
   if (value.isNull || (op == TProbeOp::poBetween && high.isNull)) return TProbeRange{index, 0, 0};
@@ -314,29 +315,43 @@ std::optional<TProbeRange> ProbeRange(ll::TTarnDataManager& dm, int field, TProb
   if (folded && !isString) return std::nullopt;
   std::optional<TKeyBounds> b = Bounds(dm, field, value, op == TProbeOp::poEqual, fs);
   if (!b) return std::nullopt;
-  // Records whose field is null sort first and satisfy no comparison.
-  int nonNull = field < 0 ? 0 : dm.UpperBound(index, nullKey.data(), 1);
+  // Records whose field is null sort first and satisfy no comparison (equality never needs it:
+  // its bounds are values, which nulls sort before).
+  int nonNull = field < 0 || op == TProbeOp::poEqual ? 0 : dm.UpperBound(index, keyImage.data(), 1);
   try {
     switch (op) {
-      case TProbeOp::poEqual:
-        r.first = dm.LowerBound(index, key(b->low).data(), 1);
-        r.last = dm.UpperBound(index, key(b->high).data(), 1);
+      case TProbeOp::poEqual: {
+        r.first = dm.LowerBound(index, key(b->low), 1);
+        const ll::TIndexHeader& h = dm.IndexHeader(index);
+        if (b->low == b->high && h.IsUnique() && h.FieldCount() == 1) {
+          // A unique index on the field alone holds at most one record of a key: the run is
+          // that record when its key equals, else empty.
+          r.last = r.first;
+          if (r.first < n) {
+            ll::TKeyComparer cmp(layout, h);
+            if (cmp.Compare(dm.Record(dm.RecordAt(index, r.first)), keyImage.data(), 1) == 0)
+              r.last = r.first + 1;
+          }
+        } else {
+          r.last = dm.UpperBound(index, key(b->high), 1);
+        }
         break;
+      }
       case TProbeOp::poLess:
       case TProbeOp::poLessEqual:
         r.first = nonNull;
-        r.last = dm.UpperBound(index, key(b->high).data(), 1);
+        r.last = dm.UpperBound(index, key(b->high), 1);
         break;
       case TProbeOp::poGreater:
       case TProbeOp::poGreaterEqual:
-        r.first = std::max(nonNull, dm.LowerBound(index, key(b->low).data(), 1));
+        r.first = std::max(nonNull, dm.LowerBound(index, key(b->low), 1));
         r.last = n;
         break;
       case TProbeOp::poBetween: {
         std::optional<TKeyBounds> h = Bounds(dm, field, high, false, fs);
         if (!h) return std::nullopt;
-        r.first = std::max(nonNull, dm.LowerBound(index, key(b->low).data(), 1));
-        r.last = dm.UpperBound(index, key(h->high).data(), 1);
+        r.first = std::max(nonNull, dm.LowerBound(index, key(b->low), 1));
+        r.last = dm.UpperBound(index, key(h->high), 1);
         break;
       }
       default:

@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/sql/native_errors.h"
 
@@ -116,7 +119,7 @@ void TTarnLexer::AddParameter(TTokenList& out, const std::string& name, int line
   out.push_back(std::move(t));
 }
 
-std::vector<TTokenList> TTarnLexer::Tokenize(const std::string& text) {
+std::vector<TTokenList> TTarnLexer::Scan(const std::string& text) {
   std::vector<TTokenList> commands;
   CommandState st;
   Cursor c{text};
@@ -268,6 +271,74 @@ std::vector<TTokenList> TTarnLexer::Tokenize(const std::string& text) {
     st.tokens.push_back(std::move(t));
   }
   Finish(st, commands);
+  return commands;
+}
+
+namespace {
+
+// Texts that tokenised without error, as commands of tokens with their parameter markers still
+// in place (kind tkParameter). Cutting a text into tokens depends on nothing but the text, so a
+// text seen before needs only its markers replaced by the current parameter values; a query
+// opened over and over with new parameter values is then not scanned again. Texts that raise an
+// error are not kept: they are scanned afresh, so the error is raised exactly as before.
+class TRawTokenCache {
+ public:
+  std::shared_ptr<const std::vector<TTokenList>> Find(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = map_.find(text);
+    return it == map_.end() ? nullptr : it->second;
+  }
+  void Keep(const std::string& text, std::shared_ptr<const std::vector<TTokenList>> commands) {
+    if (text.size() > kMaxText) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (map_.size() >= kMaxTexts) map_.clear();  // a working set this large is not repeating
+    map_.emplace(text, std::move(commands));
+  }
+
+ private:
+  static constexpr size_t kMaxTexts = 256;
+  static constexpr size_t kMaxText = 64 * 1024;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const std::vector<TTokenList>>> map_;
+};
+
+TRawTokenCache& RawTokens() {
+  static TRawTokenCache* cache = new TRawTokenCache;  // never destroyed: used until exit
+  return *cache;
+}
+
+}  // namespace
+
+std::vector<TTokenList> TTarnLexer::Tokenize(const std::string& text) {
+  std::shared_ptr<const std::vector<TTokenList>> raw = RawTokens().Find(text);
+  if (!raw) {
+    std::vector<TTokenList> scanned;
+    {
+      // Markers stay markers while scanning; they are replaced below.
+      TTarnLexer plain(nullptr, fs_);
+      try {
+        scanned = plain.Scan(text);
+      } catch (...) {
+        // Scanned again with the parameters, so the error comes exactly as it always has.
+        return Scan(text);
+      }
+    }
+    raw = std::make_shared<const std::vector<TTokenList>>(std::move(scanned));
+    RawTokens().Keep(text, raw);
+  }
+  std::vector<TTokenList> commands;
+  commands.reserve(raw->size());
+  for (const TTokenList& cmd : *raw) {
+    TTokenList out;
+    out.reserve(cmd.size());
+    for (const TToken& t : cmd) {
+      if (t.kind == TTokenKind::tkParameter && params_)
+        AddParameter(out, t.text, t.line, t.column);
+      else
+        out.push_back(t);
+    }
+    commands.push_back(std::move(out));
+  }
   return commands;
 }
 

@@ -20,13 +20,16 @@ class TTarnLexer {
  public:
   TTarnLexer(const TTarnParams* params, const TSqlFormatSettings& fs) : params_(params), fs_(fs) {}
 
-  // Tokenises the whole text; empty commands (";;") are dropped.
+  // Tokenises the whole text; empty commands (";;") are dropped. A text tokenised before (by
+  // any lexer of the process) is not scanned again: only its parameter markers are replaced.
   std::vector<TTokenList> Tokenize(const std::string& text);
 
   // Tokenises one command, throwing on the first error of the text (all commands are checked).
   static TTokenList TokenizeOne(const std::string& text);
 
  private:
+  // Scans the text, replacing markers as it meets them.
+  std::vector<TTokenList> Scan(const std::string& text);
   void AddParameter(TTokenList& out, const std::string& name, int line, int column);
 
   const TTarnParams* params_;

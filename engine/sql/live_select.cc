@@ -282,15 +282,16 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
   ll::TTarnDataManager& dm = *st->dm;
   const std::string alias = ref.alias.empty() ? ref.location.name : ref.alias;
   // The columns as the table's field definitions report them.
-  for (const ll::TFieldDef& d : dm.FieldDefs()) {
-    TColumn c;
+  const std::vector<ll::TFieldDef>& defs = dm.Storage().FieldDefs();
+  st->columns.reserve(defs.size());
+  for (const ll::TFieldDef& d : defs) {
+    TColumn& c = st->columns.emplace_back();
     c.table = alias;
     c.tableName = ref.location.name;
     c.name = d.name;
     c.fieldName = d.name;
     c.type = FromEngine(d.type);
     c.size = d.size;
-    st->columns.push_back(c);
   }
   st->row.resize(st->columns.size());
   st->readFor.assign(st->columns.size(), 0);
@@ -317,6 +318,8 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
   // The select list: base columns in list order under their output names.
   std::vector<int> source;
   std::vector<TColumn> out;
+  source.reserve(st->columns.size());
+  out.reserve(st->columns.size());
   for (const auto& item : s.items) {
     if (item.allColumns) {
       bool any = false;
@@ -393,8 +396,9 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
     if (!st->probes.empty())
       result.SqlCandidates = [p](const ll::TTarnDataset& ds) { return p->Candidates(ds); };
   }
+  result.ShownFields.reserve(out.size());
   for (size_t k = 0; k < out.size(); ++k)
-    result.ShownFields.push_back({st->columns[source[k]].fieldName, out[k].name});
+    result.ShownFields.emplace_back(st->columns[source[k]].fieldName, std::move(out[k].name));
 
   result.TableName = ref.location.name;
   if (ref.location.memory || CompareTextNoCase(ref.location.database, "MEMORY") == 0)

@@ -166,7 +166,10 @@ class TTarnTableSource : public ITableSource {
       : table_(std::move(identity)), manager_(manager), dm_(dm), session_(session) {
     readOnly_ = readOnly || dm_->ReadOnly();
     int stored = dm_->Layout().FieldCount();
-    std::vector<ll::TFieldDef> defs = dm_->FieldDefs();
+    const std::vector<ll::TFieldDef>& defs = dm_->Storage().FieldDefs();
+    fields_.reserve(defs.size());
+    ef_.reserve(defs.size());
+    blob_.reserve(defs.size());
     for (size_t i = 0; i < defs.size(); ++i)
       AddField(defs[i].name, defs[i].type, defs[i].size, defs[i].required,
                static_cast<int>(i) < stored ? static_cast<int>(i) : -1);
@@ -208,8 +211,13 @@ class TTarnTableSource : public ITableSource {
     ll::TTarnSessionLock lock(session_);
     std::vector<uint8_t> image = dm_->NewRecord();
     std::map<int, std::string> blobs;
-    for (size_t k = 0; k < fields_.size() && k < values.size(); ++k)
-      if (k < given.size() && given[k]) Put(image, blobs, k, values[k]);
+    for (size_t k = 0; k < fields_.size() && k < values.size(); ++k) {
+      if (k >= given.size() || !given[k]) continue;
+      // A new image holds every stored field null already (and no id is set from a null), so
+      // only a blob, whose empty contents are written, needs a null put.
+      if (values[k].isNull && !blob_[k]) continue;
+      Put(image, blobs, k, values[k]);
+    }
     CheckRequired(image, blobs, -1);
     std::vector<ll::TBlobWrite> writes = BlobWrites(blobs);
     try {
@@ -250,12 +258,11 @@ class TTarnTableSource : public ITableSource {
 
  private:
   void AddField(const std::string& name, ll::TFieldType type, int size, bool required, int ef) {
-    TFieldDef def;
+    TFieldDef& def = fields_.emplace_back();
     def.name = name;
     def.type = FromEngine(type);
     def.size = size;
     def.required = required;
-    fields_.push_back(def);
     ef_.push_back(ef);
     blob_.push_back(ef >= 0 && ll::IsBlobFieldType(dm_->Layout().Field(ef).type));
   }
