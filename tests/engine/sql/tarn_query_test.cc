@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include "engine/dataset/tarn_query.h"
 #include "engine/dataset/tarn_table.h"
 #include "engine/sql/sql_engine.h"
+#include "framework/core/currency.h"
 #include "framework/core/format_settings.h"
 #include "framework/db/field.h"
 
@@ -123,6 +125,200 @@ TEST_F(QueryOverTables, ExecSQLCountsRowsAndOpenNeedsACursor) {
     FAIL();
   } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()), "No cursor in query. - Native error: 01068");
+  }
+}
+
+// The numbers a query shows, in order (opens and closes it).
+std::vector<int> Numbers(TTarnQuery& q) {
+  q.Open();
+  std::vector<int> out;
+  for (q.First(); !q.Eof(); q.Next()) out.push_back(q.FieldByName("Number")->AsInteger());
+  q.Close();
+  return out;
+}
+
+std::vector<std::string> FieldNames(TTarnQuery& q) {
+  std::vector<std::string> out;
+  for (int k = 0; k < q.FieldCount(); ++k) out.push_back(q.Fields(k)->FieldName());
+  return out;
+}
+
+// One query opened again and again with its text unchanged: each open takes the parameter
+// values (and their kinds) it is given then, never those of an earlier open.
+TEST_F(QueryOverTables, ReopeningTheSameTextTakesEachOpensParameterValuesAndKinds) {
+  TTarnQuery q;
+  q.SetDatabaseName(folder_);
+  q.SQL().SetText("SELECT Number FROM INVOICE WHERE TotalDue >= :V ORDER BY Number");
+  struct Case {
+    const char* what;
+    std::function<void(TParam&)> set;
+    std::vector<int> numbers;
+  } cases[] = {
+      {"integer", [](TParam& p) { p.SetAsInteger(10); }, {1, 2}},
+      {"float", [](TParam& p) { p.SetAsFloat(7.5); }, {1, 2, 4}},
+      {"currency", [](TParam& p) { p.SetAsCurrency(ll::Currency::FromDouble(10.25)); }, {1, 2}},
+      {"null", [](TParam& p) { p.Clear(); }, {}},
+      {"integer again", [](TParam& p) { p.SetAsInteger(20); }, {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set(q.ParamByName("V"));
+    EXPECT_EQ(Numbers(q), c.numbers);
+  }
+}
+
+// Date parameters become text in the short date format of the moment the query opens.
+TEST_F(QueryOverTables, ReopeningAfterTheDateFormatChangesUsesTheNewFormat) {
+  std::string saved = ll::Formats().ShortDateFormat;
+  TTarnQuery q;
+  q.SetDatabaseName(folder_);
+  q.SQL().SetText("SELECT Number FROM INVOICE WHERE InvoiceDate >= :D ORDER BY Number");
+  TSqlFormatSettings iso;
+  double d = 0;
+  ASSERT_TRUE(TryTextToDate("2024-02-15", iso, d));
+  q.ParamByName("D").SetAsDate(d);
+  for (const char* format : {"dd/MM/yyyy", "yyyy-MM-dd", "MM/dd/yyyy"}) {
+    SCOPED_TRACE(format);
+    ll::Formats().ShortDateFormat = format;
+    EXPECT_EQ(Numbers(q), (std::vector<int>{2, 3, 4}));
+  }
+  ll::Formats().ShortDateFormat = saved;
+}
+
+// A text that fails to tokenise fails the same way every time it is run, parameters or not.
+TEST_F(QueryOverTables, ATextInErrorFailsAlikeEveryTime) {
+  const char* texts[] = {
+      "SELECT Number FROM INVOICE WHERE (Number = :N",
+      "SELECT Number FROM INVOICE WHERE Number = 12ab",
+      "SELECT Number FROM INVOICE WHERE Number = 'open",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::string first;
+    for (int round = 0; round < 3; ++round) {
+      TTarnQuery q;
+      q.SetDatabaseName(folder_);
+      q.SQL().SetText(text);
+      // A text that does not tokenise names no parameters; one given by hand changes nothing.
+      if (round == 1) {
+        q.Params().Add("N").SetAsInteger(1);
+      }
+      try {
+        q.Open();
+        ADD_FAILURE() << "opened";
+      } catch (const std::exception& e) {
+        if (round == 0) first = e.what();
+        EXPECT_EQ(e.what(), first);
+        EXPECT_NE(first.find("Native error"), std::string::npos) << first;
+      }
+    }
+  }
+}
+
+// Changing a query's text, its database, or the table under it between opens.
+TEST_F(QueryOverTables, ReopeningFollowsTheTextTheDatabaseAndTheTable) {
+  TTarnQuery q;
+  q.SetDatabaseName(folder_);
+  q.SQL().SetText("SELECT Number FROM INVOICE WHERE Customer = :N ORDER BY Number");
+  q.ParamByName("N").SetAsInteger(2);
+  EXPECT_EQ(Numbers(q), (std::vector<int>{3, 4}));
+  q.SQL().SetText("SELECT Number FROM INVOICE WHERE Job = :N ORDER BY Number");
+  q.ParamByName("N").SetAsInteger(1);
+  EXPECT_EQ(Numbers(q), (std::vector<int>{1, 3}));
+
+  // Another database with a table of the same name and other rows.
+  std::string other = folder_ + "_other";
+  std::filesystem::remove_all(other);
+  std::filesystem::create_directories(other);
+  {
+    TTarnDatabase db;
+    db.SetDatabaseName(other);
+    db.Open();
+    TTarnQuery x;
+    x.SetDatabaseName(other);
+    x.SQL().SetText("CREATE TABLE INVOICE (Job INTEGER, Number INTEGER, Extra STRING(4))");
+    x.ExecSQL();
+    x.SQL().SetText("INSERT INTO INVOICE (Job, Number) VALUES (1, 77)");
+    x.ExecSQL();
+    q.SetDatabaseName(other);
+    EXPECT_EQ(Numbers(q), (std::vector<int>{77}));
+    q.SQL().SetText("SELECT * FROM INVOICE WHERE Job = :N");
+    q.ParamByName("N").SetAsInteger(1);
+    q.Open();
+    EXPECT_EQ(FieldNames(q), (std::vector<std::string>{"Job", "Number", "Extra"}));
+    q.Close();
+    db.Close();
+  }
+  std::filesystem::remove_all(other);
+
+  // The table dropped and made again with other fields, and its unique index dropped.
+  q.SetDatabaseName(folder_);
+  q.SQL().SetText("SELECT * FROM JOBS WHERE JobName = :N");
+  q.ParamByName("N").SetAsString("Roof");
+  q.Open();
+  EXPECT_EQ(FieldNames(q), (std::vector<std::string>{"JobName", "INDEX"}));
+  EXPECT_EQ(q.RecordCount(), 1);
+  q.Close();
+  Exec("DROP TABLE JOBS");
+  Exec("CREATE TABLE JOBS (Code INTEGER, JobName STRING(20), Rate FLOAT)");
+  Exec("CREATE UNIQUE INDEX JobNames ON JOBS (JobName)");
+  Exec("INSERT INTO JOBS (Code, JobName, Rate) VALUES (1, 'Roof', 2.5)");
+  Exec("INSERT INTO JOBS (Code, JobName, Rate) VALUES (2, 'Wall', 1)");
+  q.Open();
+  EXPECT_EQ(FieldNames(q), (std::vector<std::string>{"Code", "JobName", "Rate"}));
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("Code")->AsInteger(), 1);
+  q.Close();
+  Exec("DROP INDEX JOBS.JobNames");
+  Exec("INSERT INTO JOBS (Code, JobName, Rate) VALUES (3, 'Roof', 4)");
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 2);
+  q.Close();
+}
+
+// Equality through unique indexes (one key per record) and through a unique index of two
+// fields, whose first field alone repeats: every statement kind finds exactly the matching rows.
+TEST_F(QueryOverTables, EqualityThroughUniqueIndexesFindsExactlyTheMatchingRows) {
+  Exec("CREATE TABLE K (Code INTEGER, Part INTEGER, Name STRING(10), Amount CURRENCY)");
+  Exec("CREATE UNIQUE INDEX ByCode ON K (Code, Part)");
+  Exec("CREATE UNIQUE INDEX ByName ON K (Name NOCASE)");
+  Exec("CREATE UNIQUE INDEX ByAmount ON K (Amount)");
+  const char* rows[] = {"(1, 1, 'apple', 1.5)", "(1, 2, 'Pear', 2)", "(2, 1, 'fig', 2.0001)",
+                        "(3, 1, NULL, NULL)"};
+  for (const char* r : rows) Exec(std::string("INSERT INTO K (Code, Part, Name, Amount) VALUES ") + r);
+  struct Case {
+    const char* where;
+    int count;
+  } cases[] = {
+      {"Code = 1", 2},        {"Code = 2", 1},       {"Code = 4", 0},        {"Code = 0", 0},
+      {"Name = 'apple'", 1},  {"Name = 'APPLE'", 0}, {"Name = 'pear'", 0},   {"Name = 'Pear'", 1},
+      {"Name = 'zz'", 0},     {"Amount = 2", 1},     {"Amount = 2.0001", 1}, {"Amount = 1.5", 1},
+      {"Amount = 3", 0},      {"Name IS NULL", 1},   {"Code = 3 AND Name IS NULL", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    TTarnQuery q;
+    q.SetDatabaseName(folder_);
+    q.SQL().SetText(std::string("SELECT * FROM K WHERE ") + c.where);
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), c.count);
+    q.Close();
+    q.SQL().SetText(std::string("SELECT COUNT(*) AS N FROM K WHERE ") + c.where);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("N")->AsInteger(), c.count);
+    q.Close();
+    q.SQL().SetText(std::string("UPDATE K SET Part = Part WHERE ") + c.where);
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), c.count);
+  }
+  TTarnQuery d;
+  d.SetDatabaseName(folder_);
+  d.SQL().SetText("DELETE FROM K WHERE Code = :C");
+  const std::pair<int, int> deletes[] = {{4, 0}, {1, 2}, {1, 0}, {2, 1}};
+  for (const auto& [code, count] : deletes) {
+    d.ParamByName("C").SetAsInteger(code);
+    d.ExecSQL();
+    EXPECT_EQ(d.RowsAffected(), count) << code;
   }
 }
 
