@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include <zlib.h>
+
 #include "engine/crypt/compression.h"
+#include "engine/table/blob_log.h"
 #include "engine/table/byte_io.h"
 #include "engine/table/table_format.h"
 
@@ -11,12 +14,30 @@ namespace ll {
 
 using namespace bytes;
 
+void TBlobMap::DropHeadersFrom(size_t count) {
+  if (count >= headers_.size()) return;
+  bool listed = false;
+  for (size_t i = count; i < changedFlag_.size(); ++i) listed = listed || changedFlag_[i];
+  if (listed)
+    changed_.erase(std::remove_if(changed_.begin(), changed_.end(),
+                                  [count](uint32_t i) { return i >= count; }),
+                   changed_.end());
+  headers_.resize(count);
+  if (changedFlag_.size() > count) changedFlag_.resize(count);
+}
+
+void TBlobMap::AddEmptyHeaders(size_t count) {
+  size_t from = headers_.size();
+  headers_.resize(from + count);
+  for (size_t i = from; i < headers_.size(); ++i) MarkChanged(i);
+}
+
 void TBlobMap::AppendRecord() {
   if (k_ == 0) {
     ++recordCount_;
     return;
   }
-  headers_.resize(headers_.size() + k_);
+  AddEmptyHeaders(size_t(k_));
 }
 
 void TBlobMap::MoveLastInto(int record) {
@@ -27,9 +48,9 @@ void TBlobMap::MoveLastInto(int record) {
   int last = RecordCount() - 1;
   for (int s = 0; s < k_; ++s) {
     Free(Header(record, s).runs);
-    if (record != last) Header(record, s) = std::move(Header(last, s));
+    if (record != last) EditHeader(record, s) = std::move(headers_[size_t(last) * k_ + s]);
   }
-  headers_.resize(size_t(last) * k_);
+  DropHeadersFrom(size_t(last) * k_);
 }
 
 void TBlobMap::Resize(int count) {
@@ -37,8 +58,10 @@ void TBlobMap::Resize(int count) {
     recordCount_ = count;
     return;
   }
-  for (size_t i = size_t(count) * k_; i < headers_.size(); ++i) Free(headers_[i].runs);
-  headers_.resize(size_t(count) * k_);
+  size_t target = size_t(count) * k_;
+  for (size_t i = target; i < headers_.size(); ++i) Free(headers_[i].runs);
+  if (target < headers_.size()) DropHeadersFrom(target);
+  else AddEmptyHeaders(target - headers_.size());
 }
 
 std::vector<TBlobRun> TBlobMap::Allocate(uint32_t blocks) {
@@ -111,8 +134,121 @@ std::vector<uint8_t> TBlobMap::FileBytes() const {
   return out;
 }
 
+TBlobLogEntry TBlobMap::PendingChanges() const {
+  TBlobLogEntry e;
+  e.records = uint32_t(RecordCount());
+  e.freeRuns = free_;
+  std::vector<uint32_t> order = changed_;
+  std::sort(order.begin(), order.end());
+  e.changes.reserve(order.size());
+  for (uint32_t i : order)
+    if (i < headers_.size()) e.changes.push_back({i, headers_[i]});
+  return e;
+}
+
+void TBlobMap::ClearChanges() {
+  changed_.clear();
+  changedFlag_.clear();
+}
+
+void TBlobMap::RecomputeEndBlock() {
+  uint64_t end = 0;
+  for (const auto& h : headers_)
+    for (const auto& r : h.runs) end = std::max(end, uint64_t(r.first) + r.count);
+  for (const auto& r : free_) end = std::max(end, uint64_t(r.first) + r.count);
+  endBlock_ = std::max(endBlock_, uint32_t(std::min<uint64_t>(end, 0xFFFFFFFFull)));
+}
+
+namespace {
+
+bool RunsFit(const std::vector<TBlobRun>& runs, uint64_t& blocks) {
+  blocks = 0;
+  for (const auto& r : runs) {
+    if (uint64_t(r.first) + r.count > 0xFFFFFFFFull) return false;
+    blocks += r.count;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TBlobMap::ApplyLogEntry(const TBlobLogEntry& entry, std::string& error) {
+  if (k_ == 0) {
+    error = "blob change log for a table without blob fields";
+    return false;
+  }
+  uint64_t newHeaders = uint64_t(entry.records) * uint64_t(k_);
+  // Headers are only ever added empty and counted as changed, so every header past the current
+  // ones is in the entry.
+  if (entry.records > 0x7FFFFFFFu || newHeaders > headers_.size() + entry.changes.size()) {
+    error = "blob change log record count out of range";
+    return false;
+  }
+  uint64_t blocks = 0;
+  if (!RunsFit(entry.freeRuns, blocks)) {
+    error = "free run out of range";
+    return false;
+  }
+  for (const auto& c : entry.changes) {
+    if (c.index >= newHeaders) {
+      error = "blob change log header number out of range";
+      return false;
+    }
+    if (!RunsFit(c.header.runs, blocks)) {
+      error = "blob run out of range";
+      return false;
+    }
+    if (uint64_t(c.header.storedLength) > blocks * uint64_t(blockSize_)) {
+      error = "blob length exceeds its blocks";
+      return false;
+    }
+  }
+  headers_.resize(size_t(newHeaders));
+  // Headers past the previous count start empty (they may have been dropped and added again).
+  for (const auto& c : entry.changes) headers_[c.index] = c.header;
+  free_ = entry.freeRuns;
+  ClearChanges();
+  RecomputeEndBlock();
+  return true;
+}
+
+namespace {
+
+// Inflates the zlib stream at `data` into exactly `length` bytes. Returns the stream's length
+// in bytes (the input it consumed), 0 when it does not decompress to exactly that.
+size_t InflateBase(const uint8_t* data, size_t size, size_t length, std::vector<uint8_t>& out) {
+  out.assign(length + 1, 0);  // one spare byte tells a longer stream
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return 0;
+  stream.next_in = const_cast<Bytef*>(data);
+  size_t inLeft = size;
+  size_t produced = 0;
+  int code = Z_OK;
+  while (code == Z_OK) {
+    uInt inChunk = inLeft > (1u << 30) ? (1u << 30) : uInt(inLeft);
+    size_t outLeft = out.size() - produced;
+    uInt outChunk = outLeft > (1u << 30) ? (1u << 30) : uInt(outLeft);
+    stream.avail_in = inChunk;
+    stream.next_out = out.data() + produced;
+    stream.avail_out = outChunk;
+    code = inflate(&stream, Z_NO_FLUSH);
+    size_t used = inChunk - stream.avail_in, made = outChunk - stream.avail_out;
+    inLeft -= used;
+    produced += made;
+    if (code == Z_OK && used == 0 && made == 0) code = Z_BUF_ERROR;
+    if (produced > length) code = Z_DATA_ERROR;
+  }
+  size_t consumed = size - inLeft;
+  inflateEnd(&stream);
+  if (code != Z_STREAM_END || produced != length || consumed < 6) return 0;
+  out.resize(length);
+  return consumed;
+}
+
+}  // namespace
+
 bool TBlobMap::FromFileBytes(const std::vector<uint8_t>& file, TBlobMap& map, std::string& error,
-                             bool& decompressFailed) {
+                             bool& decompressFailed, TBlobFileLayout* layout) {
   decompressFailed = false;
   if (file.size() < 4) {
     decompressFailed = true;
@@ -126,16 +262,14 @@ bool TBlobMap::FromFileBytes(const std::vector<uint8_t>& file, TBlobMap& map, st
     error = "blob index length out of range";
     return false;
   }
-  std::optional<std::vector<uint8_t>> img;
-  try {
-    img = DecompressBuffer(file.data() + 4, file.size() - 4, TCompressionLevel::clFastest, length);
-  } catch (const std::exception&) {
-  }
-  if (!img || img->size() != length) {
+  std::vector<uint8_t> image;
+  size_t streamSize = InflateBase(file.data() + 4, file.size() - 4, length, image);
+  if (streamSize == 0) {
     decompressFailed = true;
     error = "blob headers cannot be decompressed";
     return false;
   }
+  const std::vector<uint8_t>* img = &image;
   const uint8_t* p = img->data();
   size_t size = img->size();
   int32_t blockSize = GetI32(p);
@@ -198,6 +332,28 @@ bool TBlobMap::FromFileBytes(const std::vector<uint8_t>& file, TBlobMap& map, st
     }
   }
   m.endBlock_ = uint32_t(std::min<uint64_t>(end, 0xFFFFFFFFull));
+
+  // The change log after the base: entries in order while they are intact.
+  TBlobFileLayout where;
+  where.baseEnd = 4 + streamSize;
+  where.baseAdler = BaseAdler(file.data() + where.baseEnd);
+  where.logEnd = where.baseEnd;
+  for (;;) {
+    TBlobLogEntry entry;
+    size_t entrySize = 0;
+    TBlobLogRead read = DecodeBlobLogEntry(file.data() + where.logEnd, file.size() - where.logEnd,
+                                           where.baseAdler, where.entries, entry, entrySize, error);
+    if (read == TBlobLogRead::brEnd) break;
+    if (read == TBlobLogRead::brDamaged) return false;
+    if (!m.ApplyLogEntry(entry, error)) {
+      error += " (blob change log entry " + std::to_string(where.entries) + ")";
+      return false;
+    }
+    ++where.entries;
+    where.logEnd += entrySize;
+  }
+  m.ClearChanges();
+  if (layout) *layout = where;
   map = std::move(m);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "engine/crypt/checksums.h"
 #include "engine/crypt/compression.h"
+#include "engine/table/blob_log.h"
 #include "engine/table/byte_io.h"
 #include "engine/table/table_errors.h"
 #include "engine/table/table_messages.h"
@@ -178,6 +180,7 @@ TOpenResult TTableStorage::Open(const TOpenOptions& options) {
                        });
       r = LoadBlobMap();
       if (r.Ok()) r = CheckBlobPassword();
+      if (r.Ok() && !readOnly_ && HasBlobs() && bifRewrite_) RewriteBlobIndex();
     }
   } catch (const std::exception& e) {
     r = {TOpenResultCode::orOther, e.what()};
@@ -276,6 +279,7 @@ TOpenResult TTableStorage::ReadHeaders() {
       return {TOpenResultCode::orOther, msg::Damaged(tableName_, "records are too large")};
   }
   layout_ = TRecordLayout(std::move(fields));
+  BuildFieldLookups();
   dataStart_ = kTableHeaderSize + int64_t(fieldCount) * kFieldHeaderSize;
   int64_t expected = dataStart_ + int64_t(records) * layout_.RecordSize();
   if (fileSize < expected)
@@ -311,7 +315,8 @@ TOpenResult TTableStorage::LoadBlobMap() {
   std::string error;
   bool decompressFailed = false;
   TBlobMap map;
-  if (!TBlobMap::FromFileBytes(file, map, error, decompressFailed)) {
+  TBlobFileLayout where;
+  if (!TBlobMap::FromFileBytes(file, map, error, decompressFailed, &where)) {
     return {TOpenResultCode::orCorruptedBlobHeaders,
             decompressFailed ? msg::BlobHeadersCorrupted(tableName_)
                              : msg::Damaged(tableName_, error)};
@@ -320,6 +325,13 @@ TOpenResult TTableStorage::LoadBlobMap() {
     return {TOpenResultCode::orCorruptedBlobHeaders,
             msg::Damaged(tableName_, "blob field count differs from the field headers")};
   blobs_ = std::move(map);
+  bifBaseEnd_ = int64_t(where.baseEnd);
+  bifLogEnd_ = int64_t(where.logEnd);
+  bifAdler_ = where.baseAdler;
+  bifEntries_ = where.entries;
+  // A log, or bytes after the base that are not one (a torn entry, an older file's tail): the
+  // file is rewritten as a base alone when it is opened for writing.
+  bifRewrite_ = file.size() != where.baseEnd;
   int64_t blockSize = blobs_.BlockSize();
   blobs_.SetEndBlock(uint32_t(std::min<int64_t>((bdf_->Size() + blockSize - 1) / blockSize,
                                                 0xFFFFFFFFll)));
@@ -386,6 +398,9 @@ void TTableStorage::CloseFiles() {
   bulkLoad_ = false;
   bulkPending_.clear();
   modified_ = false;
+  bifBaseEnd_ = bifLogEnd_ = 0;
+  bifEntries_ = 0;
+  bifRewrite_ = false;
 }
 
 void TTableStorage::Close() {
@@ -397,7 +412,7 @@ void TTableStorage::Close() {
   try {
     if (!readOnly_) {
       if (bulkLoad_) SetBulkLoad(false);
-      if (blobsDirty_) WriteBlobIndex();
+      CompactBlobIndex();
       int64_t expected = RecordOffset(recordCount_);
       if (dat_->Size() != expected) dat_->SetSize(expected);
       if (modified_) {
@@ -415,19 +430,34 @@ void TTableStorage::Close() {
 
 // ---- schema -----------------------------------------------------------------------------------
 
-std::vector<TFieldDef> TTableStorage::FieldDefs() const {
-  std::vector<TFieldDef> defs;
-  for (const auto& f : layout_.Fields())
-    defs.push_back({f.name, f.type, ReportedSizeOf(f.type, f.storedSize), f.required});
-  if (IdColumnVisible()) defs.push_back({idName_, TFieldType::ftAutoInc, 0, false});
-  return defs;
+namespace {
+
+// The key under which SameName finds a name: its characters lower-cased one by one.
+std::string NameKey(const std::string& name) {
+  std::string key(name);
+  for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+}  // namespace
+
+void TTableStorage::BuildFieldLookups() {
+  fieldDefs_.clear();
+  fieldNumbers_.clear();
+  fieldNumbers_.reserve(size_t(layout_.FieldCount()) + 1);
+  for (int i = 0; i < layout_.FieldCount(); ++i) {
+    const TFieldInfo& f = layout_.Field(i);
+    fieldDefs_.push_back({f.name, f.type, ReportedSizeOf(f.type, f.storedSize), f.required});
+    fieldNumbers_.emplace(NameKey(f.name), i);  // the first of equal names wins
+  }
+  if (IdColumnVisible()) fieldDefs_.push_back({idName_, TFieldType::ftAutoInc, 0, false});
+  fieldNumbers_.emplace(NameKey(idName_), -1);
 }
 
 std::optional<int> TTableStorage::FindFieldNo(const std::string& name) const {
-  for (int i = 0; i < layout_.FieldCount(); ++i)
-    if (SameName(layout_.Field(i).name, name)) return i;
-  if (SameName(idName_, name)) return -1;
-  return std::nullopt;
+  auto it = fieldNumbers_.find(NameKey(name));
+  if (it == fieldNumbers_.end()) return std::nullopt;
+  return it->second;
 }
 
 int TTableStorage::FieldNo(const std::string& name) const {
@@ -450,7 +480,7 @@ void TTableStorage::SetBulkLoad(bool on) {
   bulkLoad_ = on;
   if (on || !IsOpen() || readOnly_) return;
   FlushBulk();
-  if (blobsDirty_) WriteBlobIndex();
+  CompactBlobIndex();
   WriteHeader();
 }
 
@@ -524,10 +554,51 @@ void TTableStorage::WriteBlobIndex() {
     blobsDirty_ = true;
     return;
   }
+  // Usually one log entry at the end of the file; the whole file when the log has grown to the
+  // size of the base or the entry is as large as the base. The file ends where the last entry
+  // ended: anything after it was cut when the file was opened for writing, and a write that
+  // failed part way leaves bifRewrite_ set.
+  if (!bifRewrite_) {
+    TBlobLogEntry changes = blobs_.PendingChanges();
+    std::vector<uint8_t> entry = EncodeBlobLogEntry(changes, bifAdler_, bifEntries_);
+    const TBlobLogLimits& limits = BlobLogLimits();
+    size_t logBytes = size_t(bifLogEnd_ - bifBaseEnd_) + entry.size();
+    size_t base = size_t(bifBaseEnd_);
+    if (logBytes <= std::max(limits.minLogBytes, base) &&
+        entry.size() <= std::max(limits.minEntryBytes, base)) {
+      bifRewrite_ = true;  // until the entry is known to be written whole
+      WriteAt(bif_, bifLogEnd_, entry.data(), entry.size());
+      bifLogEnd_ += int64_t(entry.size());
+      ++bifEntries_;
+      bifRewrite_ = false;
+      blobs_.ClearChanges();
+      blobsDirty_ = false;
+      return;
+    }
+  }
+  RewriteBlobIndex();
+}
+
+void TTableStorage::RewriteBlobIndex() {
+  bifRewrite_ = true;
   std::vector<uint8_t> bytes = blobs_.FileBytes();
   WriteAt(bif_, 0, bytes.data(), bytes.size());
   if (bif_->Size() != int64_t(bytes.size())) bif_->SetSize(int64_t(bytes.size()));
+  bifBaseEnd_ = bifLogEnd_ = int64_t(bytes.size());
+  bifAdler_ = BaseAdler(bytes.data() + bytes.size());
+  bifEntries_ = 0;
+  bifRewrite_ = false;
+  blobs_.ClearChanges();
   blobsDirty_ = false;
+}
+
+void TTableStorage::CompactBlobIndex() {
+  if (bif_ && (blobsDirty_ || bifRewrite_ || bifLogEnd_ != bifBaseEnd_)) RewriteBlobIndex();
+}
+
+TBlobIndexFileState TTableStorage::BlobIndexFileState() const {
+  if (!bif_) return {};
+  return {bifBaseEnd_, bifLogEnd_ - bifBaseEnd_, bifEntries_};
 }
 
 int TTableStorage::Append(const uint8_t* image, const std::vector<TBlobWrite>& blobs) {
@@ -661,7 +732,7 @@ void TTableStorage::Flush() {
   FlushBulk();
   bool bulk = bulkLoad_;
   bulkLoad_ = false;
-  if (blobsDirty_) WriteBlobIndex();
+  CompactBlobIndex();
   bulkLoad_ = bulk;
   WriteHeader();
   dat_->Flush();
@@ -675,7 +746,7 @@ void TTableStorage::StoreBlob(int n, int field, std::string_view bytes) {
   if (field < 0 || field >= layout_.FieldCount() || layout_.Field(field).blobSlot < 0)
     throw ETarnError("Error in TTarnDataManager - field " + std::to_string(field) +
                      " is not a blob field.");
-  TBlobHeader& h = blobs_.Header(n, layout_.Field(field).blobSlot);
+  TBlobHeader& h = blobs_.EditHeader(n, layout_.Field(field).blobSlot);
   // The old blocks are freed only after the new ones are taken, so the new bytes never overwrite
   // the old blob before the blob index points away from it.
   // On failure the header keeps the old blob.

@@ -6,8 +6,11 @@
 // the last record into slot n, so record numbers are not stable across deletions; ids are.
 //
 // Durability: every record operation ends with its writes done, in an order that leaves the files
-// readable if the writing stops between any two writes: blob blocks, then the blob index, then
-// the record image, then the table header (which holds the record count). An interrupted append
+// readable if the writing stops between any two writes: blob blocks, then the blob index (as a
+// rule one entry appended to its change log, engine/table/blob_log.h; now and then the whole file
+// rewritten), then the record image, then the table header (which holds the record count). A
+// log entry cut short is ignored when the file is read. Opening for writing, closing, flushing,
+// the end of a bulk load and copies leave the blob index file without a log. An interrupted append
 // is invisible after reopening; an interrupted delete is completed on the next open (see
 // RepairInterruptedDelete). Only the record being changed can be affected.
 //
@@ -21,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/container/plain_file_system.h"
@@ -62,6 +66,12 @@ struct TOpenOptions {
   std::string password;
   bool cacheEnabled = true;
   int capacityHint = 0;
+};
+
+struct TBlobIndexFileState {
+  int64_t baseBytes = 0;
+  int64_t logBytes = 0;
+  uint32_t logEntries = 0;
 };
 
 // A blob to store together with a record in one operation.
@@ -107,8 +117,10 @@ class TTableStorage {
 
   // Field definitions as reported after open: stored fields in table order, then the id column
   // as ftAutoInc when it is visible.
-  std::vector<TFieldDef> FieldDefs() const;
-  // Field number by name, case-insensitive; -1 is the id column; nullopt when absent.
+  // Built once when the table's layout is read.
+  const std::vector<TFieldDef>& FieldDefs() const { return fieldDefs_; }
+  // Field number by name, case-insensitive (a hash lookup); the first field of that name, else
+  // -1 for the id column; nullopt when absent.
   std::optional<int> FindFieldNo(const std::string& name) const;
   // As FindFieldNo, raising "Error in TTarnDataManager.InternalGetFieldNo - field ... not found!".
   int FieldNo(const std::string& name) const;
@@ -156,6 +168,11 @@ class TTableStorage {
   // so this is only for tables that are thrown away when the load fails.
   void SetBulkLoad(bool on);
 
+  // How the blob index file stands: its base, the log after it (bytes and entries). Zero for a
+  // table without blob fields or a closed one.
+  TBlobIndexFileState BlobIndexFileState() const;
+  const TBlobMap& BlobMap() const { return blobs_; }
+
   // File names of this table.
   std::string FileName(const char* ext) const { return tableName_ + ext; }
 
@@ -187,7 +204,15 @@ class TTableStorage {
   void CheckRecordNo(int n) const;
   // Stores blob bytes into blocks and records runs, lengths and check in the blob header.
   void StoreBlob(int n, int field, std::string_view bytes);
+  // Appends the blob changes since the last write to the blob index as one log entry, or
+  // rewrites the whole file (see RewriteBlobIndex) when the log has grown too long.
   void WriteBlobIndex();
+  // Writes the blob index as a base alone: the file is cut to it and the log is gone.
+  void RewriteBlobIndex();
+  // RewriteBlobIndex when the file has a log or unwritten changes (close, flush, end of a bulk
+  // load, copies).
+  void CompactBlobIndex();
+  void BuildFieldLookups();
   void WriteHeader();
 
   TAbstractPlainFileSystem& fs_;
@@ -211,6 +236,15 @@ class TTableStorage {
   TRecordLayout layout_;
   TBlobMap blobs_;
   bool blobsDirty_ = false;
+  // The blob index file: end of its base, end of its log, the base's Adler-32, the entries in the
+  // log, and whether the next write must rewrite it whole.
+  int64_t bifBaseEnd_ = 0;
+  int64_t bifLogEnd_ = 0;
+  uint32_t bifAdler_ = 0;
+  uint32_t bifEntries_ = 0;
+  bool bifRewrite_ = false;
+  std::vector<TFieldDef> fieldDefs_;
+  std::unordered_map<std::string, int> fieldNumbers_;  // by NameKey
   bool bulkLoad_ = false;
   bool modified_ = false;  // something was written since open (Close then syncs the files)
   std::vector<uint8_t> bulkPending_;  // appended record images not yet written

@@ -1,5 +1,6 @@
-// Kill at every write: a workload of appends, updates, deletes, blob writes and an index
-// addition runs on a file layer that records every write. For each prefix of those writes the
+// Kill at every write: a workload of appends, updates, deletes, blob writes, a flush and an index
+// addition runs on a file layer that records every write. The blob index change log is kept short
+// so that the workload both appends log entries and rewrites the blob index file whole. For each prefix of those writes the
 // files are rebuilt as they would be had the program stopped there; the table must then open
 // with every record whose operation had completed intact (only the record of the operation in
 // progress may be either way), with sound indexes, or fail with a clear error.
@@ -12,6 +13,7 @@
 #include "engine/container/memory_file_system.h"
 #include "engine/index/data_manager.h"
 #include "engine/index/key_compare.h"
+#include "engine/table/blob_log.h"
 #include "framework/core/exceptions.h"
 
 namespace ll {
@@ -156,6 +158,12 @@ Row Read(TTarnDataManager& dm, int r) {
 }
 
 TEST(KillAtEveryWrite, TableOpensWithEveryCompletedRecord) {
+  struct LimitsGuard {
+    TBlobLogLimits saved = BlobLogLimits();
+    ~LimitsGuard() { BlobLogLimits() = saved; }
+  } guard;
+  BlobLogLimits().minLogBytes = 1500;
+  BlobLogLimits().minEntryBytes = 512;
   RecordingFileSystem fs;
   TCreateTableParams p;
   p.fields = {{"Name", TFieldType::ftString, 12}, {"Num", TFieldType::ftInteger},
@@ -178,11 +186,12 @@ TEST(KillAtEveryWrite, TableOpensWithEveryCompletedRecord) {
   fs.log_.clear();
 
   std::vector<Step> steps;
+  size_t closeStart = 0;
   {
     TTarnDataManager dm(fs, "K");
     ASSERT_TRUE(dm.OpenTable({}).Ok());
     auto done = [&](std::optional<int32_t> touched) { steps.push_back({model, touched, fs.log_.size()}); };
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < 48; ++i) {
       int kind = i % 6;
       if (kind == 0 || kind == 3) {  // append with a memo
         Row row{"new" + std::to_string(i), 200 + i, std::string(size_t(90 * i + 5), char('k' + i % 9))};
@@ -221,11 +230,25 @@ TEST(KillAtEveryWrite, TableOpensWithEveryCompletedRecord) {
         model.erase(id);
         done(id);
       }
+      if (i == 29) {
+        dm.Flush();
+        done(std::nullopt);
+      }
     }
+    closeStart = fs.log_.size();
     dm.CloseTable();
     steps.push_back({model, std::nullopt, fs.log_.size()});
   }
   const std::vector<FileOp> log = fs.log_;
+  // The workload wrote log entries and, before the close, rewrote the blob index whole.
+  int entryWrites = 0, rewrites = 0;
+  for (size_t i = 0; i < closeStart; ++i) {
+    if (log[i].kind != FileOp::kWrite || log[i].name != "k.bif") continue;
+    if (log[i].offset > 0) ++entryWrites;
+    else ++rewrites;
+  }
+  EXPECT_GE(entryWrites, 20);
+  EXPECT_GE(rewrites, 3);
 
   int clean = 0, refused = 0;
   Files files = initial;
@@ -310,7 +333,8 @@ TEST(KillAtEveryWrite, TableOpensWithEveryCompletedRecord) {
     if (ok) ++clean;
   }
   std::cout << "kill test: " << log.size() + 1 << " cut points, " << clean << " open cleanly, "
-            << refused << " refused with an error\n";
+            << refused << " refused with an error; " << entryWrites
+            << " blob log entries, " << rewrites << " whole blob index writes\n";
   RecordProperty("cut_points", int(log.size() + 1));
   RecordProperty("clean_opens", clean);
   EXPECT_EQ(clean + refused, int(log.size() + 1));

@@ -34,10 +34,10 @@ TEST(BlobMap, AllocationTakesLastFreeRunFirstAndSplits) {
 TEST(BlobMap, ImageRoundTrips) {
   TBlobMap map(256, 2);
   for (int r = 0; r < 3; ++r) map.AppendRecord();
-  map.Header(1, 1).runs = map.Allocate(2);
-  map.Header(1, 1).storedLength = 300;
-  map.Header(1, 1).originalLength = 300;
-  map.Header(1, 1).check = "AAAAAA==";
+  map.EditHeader(1, 1).runs = map.Allocate(2);
+  map.EditHeader(1, 1).storedLength = 300;
+  map.EditHeader(1, 1).originalLength = 300;
+  map.EditHeader(1, 1).check = "AAAAAA==";
   map.Free(map.Allocate(1));
   TBlobMap back;
   std::string error;
@@ -54,8 +54,8 @@ TEST(BlobMap, ImageRoundTrips) {
 TEST(BlobMap, DamagedFilesAreRefused) {
   TBlobMap map(512, 1);
   map.AppendRecord();
-  map.Header(0, 0).runs = map.Allocate(1);
-  map.Header(0, 0).storedLength = 10;
+  map.EditHeader(0, 0).runs = map.Allocate(1);
+  map.EditHeader(0, 0).storedLength = 10;
   std::vector<uint8_t> good = map.FileBytes();
   struct Case {
     std::vector<uint8_t> bytes;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/container/memory_file_system.h"
 #include "engine/table/byte_io.h"
 #include "engine/table/table_errors.h"
@@ -350,6 +352,41 @@ TEST_F(Storage, FieldLookupIsCaseInsensitive) {
   } catch (const ETarnError& e) {
     EXPECT_STREQ(e.what(), "Error in TTarnDataManager.InternalGetFieldNo - field \"Missing\" not found!");
   }
+}
+
+// Names that match several columns: the first field wins over a later one and over the id column.
+TEST_F(Storage, FieldLookupTakesTheFirstOfEqualNames) {
+  Make({{"Index", TFieldType::ftAutoInc}, {"Notes", TFieldType::ftString, 10},
+        {"NOTES", TFieldType::ftMemo}, {"index", TFieldType::ftInteger}, {"Ab1", TFieldType::ftInteger}});
+  auto s = Open();
+  struct Case {
+    const char* name;
+    std::optional<int> expected;
+  };
+  for (const Case& c : {Case{"notes", 0}, Case{"NoTeS", 0}, Case{"INDEX", 2}, Case{"aB1", 3},
+                        Case{"Ab", std::nullopt}, Case{"Ab1 ", std::nullopt}, Case{"", std::nullopt}})
+    EXPECT_EQ(s->FindFieldNo(c.name), c.expected) << c.name;
+}
+
+// The field list and lookups follow the table when it is created anew under the same name.
+TEST_F(Storage, FieldListFollowsTheTableAcrossReopening) {
+  Make({{"First", TFieldType::ftString, 10}, {"Id", TFieldType::ftAutoInc}});
+  TTableStorage s(fs_, "T");
+  ASSERT_TRUE(s.Open({}).Ok());
+  const std::vector<TFieldDef>* defs = &s.FieldDefs();
+  EXPECT_EQ(defs, &s.FieldDefs());  // kept, not built per call
+  ASSERT_EQ(defs->size(), 2u);
+  EXPECT_EQ(s.FieldNo("id"), -1);
+  s.Close();
+  Make({{"Second", TFieldType::ftInteger}, {"Third", TFieldType::ftMemo}});
+  ASSERT_TRUE(s.Open({}).Ok());
+  ASSERT_EQ(s.FieldDefs().size(), 2u);
+  EXPECT_EQ(s.FieldDefs()[1].name, "Third");
+  EXPECT_EQ(s.FieldDefs()[1].type, TFieldType::ftMemo);
+  EXPECT_FALSE(s.FindFieldNo("First"));
+  EXPECT_FALSE(s.FindFieldNo("Id"));
+  EXPECT_EQ(s.FindFieldNo("THIRD"), 1);
+  EXPECT_EQ(s.FindFieldNo(s.IdColumnName()), -1);  // the hidden id column still answers
 }
 
 }  // namespace

@@ -1,0 +1,517 @@
+// The change log of the blob index file: entries replayed over the base give exactly the map a
+// whole rewrite would store; torn, stale and damaged entries; when the file is rewritten whole.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+
+#include "engine/container/memory_file_system.h"
+#include "engine/crypt/checksums.h"
+#include "engine/table/blob_log.h"
+#include "engine/table/blob_map.h"
+#include "engine/table/byte_io.h"
+#include "engine/table/table_storage.h"
+
+namespace ll {
+namespace {
+
+// ---- the map and its entries ------------------------------------------------------------------
+
+TBlobMap Load(const std::vector<uint8_t>& file, TBlobFileLayout* layout = nullptr) {
+  TBlobMap map;
+  std::string error;
+  bool decompressFailed = false;
+  EXPECT_TRUE(TBlobMap::FromFileBytes(file, map, error, decompressFailed, layout)) << error << " " << file.size();
+  return map;
+}
+
+// Random blob work on a map: stores, empties, appends, deletes and cuts, as the table does.
+class MapWorkload {
+ public:
+  MapWorkload(unsigned seed, int k) : rng_(seed), map_(128, k) {}
+  TBlobMap& Map() { return map_; }
+  void Step() {
+    int records = map_.RecordCount();
+    int op = int(rng_() % 10);
+    if (records == 0 || op < 3) {
+      map_.AppendRecord();
+      if (rng_() % 2) Store(map_.RecordCount() - 1);
+    } else if (op < 6) {
+      Store(int(rng_() % records));
+    } else if (op == 6) {
+      int r = int(rng_() % records);
+      int slot = int(rng_() % map_.FieldsPerRecord());
+      map_.Free(map_.Header(r, slot).runs);
+      map_.EditHeader(r, slot) = TBlobHeader{};
+    } else if (op < 9) {
+      map_.MoveLastInto(int(rng_() % records));
+    } else {
+      map_.Resize(int(rng_() % (records + 1)));
+    }
+  }
+  void Store(int record) {
+    int slot = int(rng_() % map_.FieldsPerRecord());
+    uint32_t length = 1 + rng_() % 700;
+    std::vector<TBlobRun> old = map_.Header(record, slot).runs;
+    TBlobHeader& h = map_.EditHeader(record, slot);
+    h.runs = map_.Allocate((length + 127) / 128);
+    map_.Free(old);
+    h.storedLength = length;
+    h.originalLength = length + 3;
+    h.check = "c" + std::to_string(rng_() % 100000);
+  }
+
+ private:
+  std::mt19937 rng_;
+  TBlobMap map_;
+};
+
+std::vector<uint8_t> Entry(const TBlobMap& map, uint32_t adler, uint32_t sequence) {
+  return EncodeBlobLogEntry(map.PendingChanges(), adler, sequence);
+}
+
+struct ReplayCase {
+  unsigned seed;
+  int k;
+  int steps;
+  int stepsPerEntry;  // several operations before one entry (shrinks and regrowth in between)
+};
+
+class LogReplay : public ::testing::TestWithParam<ReplayCase> {};
+
+TEST_P(LogReplay, EntriesReplayedEqualAWholeRewrite) {
+  const ReplayCase& c = GetParam();
+  MapWorkload work(c.seed, c.k);
+  for (int i = 0; i < 5; ++i) work.Step();
+  std::vector<uint8_t> file = work.Map().FileBytes();
+  uint32_t adler = BaseAdler(file.data() + file.size());
+  work.Map().ClearChanges();
+  for (uint32_t sequence = 0; int(sequence) * c.stepsPerEntry < c.steps; ++sequence) {
+    for (int i = 0; i < c.stepsPerEntry; ++i) work.Step();
+    std::vector<uint8_t> entry = Entry(work.Map(), adler, sequence);
+    work.Map().ClearChanges();
+    file.insert(file.end(), entry.begin(), entry.end());
+    TBlobFileLayout layout;
+    TBlobMap back = Load(file, &layout);
+    ASSERT_EQ(layout.entries, sequence + 1);
+    ASSERT_EQ(layout.logEnd, file.size());
+    ASSERT_EQ(back.Image(), work.Map().Image()) << "entry " << sequence;
+    ASSERT_EQ(back.EndBlock(), work.Map().EndBlock());
+    // The same state stored whole reads back the same.
+    ASSERT_EQ(Load(work.Map().FileBytes()).Image(), back.Image());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogReplay,
+                         ::testing::Values(ReplayCase{1, 1, 120, 1}, ReplayCase{2, 3, 120, 1},
+                                           ReplayCase{3, 2, 150, 5}, ReplayCase{4, 1, 200, 9}));
+
+TEST(BlobLog, TornLastEntryIsIgnoredAtEveryCut) {
+  MapWorkload work(7, 2);
+  for (int i = 0; i < 6; ++i) work.Step();
+  std::vector<uint8_t> file = work.Map().FileBytes();
+  uint32_t adler = BaseAdler(file.data() + file.size());
+  work.Map().ClearChanges();
+  for (uint32_t s = 0; s < 2; ++s) {
+    work.Step();
+    auto e = Entry(work.Map(), adler, s);
+    work.Map().ClearChanges();
+    file.insert(file.end(), e.begin(), e.end());
+  }
+  std::vector<uint8_t> before = work.Map().Image();
+  size_t lastStart = file.size();
+  work.Step();
+  work.Step();
+  auto last = Entry(work.Map(), adler, 2);
+  for (size_t cut = 0; cut < last.size(); ++cut) {
+    std::vector<uint8_t> torn = file;
+    torn.insert(torn.end(), last.begin(), last.begin() + cut);
+    TBlobFileLayout layout;
+    EXPECT_EQ(Load(torn, &layout).Image(), before) << "cut " << cut;
+    EXPECT_EQ(layout.entries, 2u);
+    EXPECT_EQ(layout.logEnd, lastStart);
+  }
+  // A whole entry with one byte changed is ignored the same way.
+  for (size_t at : {size_t(0), size_t(9), last.size() / 2, last.size() - 1}) {
+    std::vector<uint8_t> bad = file;
+    bad.insert(bad.end(), last.begin(), last.end());
+    bad[lastStart + at] ^= 0x20;
+    TBlobFileLayout layout;
+    EXPECT_EQ(Load(bad, &layout).Image(), before) << "byte " << at;
+    EXPECT_EQ(layout.logEnd, lastStart);
+  }
+}
+
+TEST(BlobLog, EntriesOfAnotherBaseOrOutOfSequenceAreIgnored) {
+  MapWorkload work(11, 1);
+  for (int i = 0; i < 4; ++i) work.Step();
+  std::vector<uint8_t> oldBase = work.Map().FileBytes();
+  uint32_t oldAdler = BaseAdler(oldBase.data() + oldBase.size());
+  work.Map().ClearChanges();
+  work.Step();
+  auto entry = Entry(work.Map(), oldAdler, 0);
+  // The file was rewritten since: the entry left behind after the new base does not apply.
+  work.Step();
+  std::vector<uint8_t> newBase = work.Map().FileBytes();
+  uint32_t newAdler = BaseAdler(newBase.data() + newBase.size());
+  ASSERT_NE(oldAdler, newAdler);
+  std::vector<uint8_t> stale = newBase;
+  stale.insert(stale.end(), entry.begin(), entry.end());
+  TBlobFileLayout layout;
+  EXPECT_EQ(Load(stale, &layout).Image(), Load(newBase).Image());
+  EXPECT_EQ(layout.entries, 0u);
+  EXPECT_EQ(layout.logEnd, newBase.size());
+  // An entry numbered 1 straight after the base is not the log's first.
+  auto second = EncodeBlobLogEntry(work.Map().PendingChanges(), newAdler, 1);
+  std::vector<uint8_t> skipped = newBase;
+  skipped.insert(skipped.end(), second.begin(), second.end());
+  EXPECT_EQ(Load(skipped, &layout).Image(), Load(newBase).Image());
+  EXPECT_EQ(layout.entries, 0u);
+}
+
+// Entries whose check is right but whose values do not fit the map: damage, refused.
+TEST(BlobLog, IntactEntriesWithValuesOutOfRangeAreDamage) {
+  TBlobMap map(64, 2);
+  for (int i = 0; i < 3; ++i) map.AppendRecord();
+  std::vector<uint8_t> base = map.FileBytes();
+  uint32_t adler = BaseAdler(base.data() + base.size());
+  TBlobHeader blob;
+  blob.runs = {{0, 2}};
+  blob.storedLength = 100;
+  struct Case {
+    const char* what;
+    TBlobLogEntry entry;
+  };
+  auto header = [](uint32_t index, TBlobHeader h) { return TBlobLogChange{index, std::move(h)}; };
+  TBlobHeader tooLong = blob;
+  tooLong.storedLength = 129;
+  TBlobHeader wraps = blob;
+  wraps.runs = {{0xFFFFFFF0u, 0x20}};
+  std::vector<Case> cases = {
+      {"header past the records", {3, {}, {header(6, blob)}}},
+      {"record count grows without its headers", {5, {}, {header(6, blob)}}},
+      {"huge record count", {0x7FFFFFFF, {}, {}}},
+      {"stored length beyond its blocks", {3, {}, {header(1, tooLong)}}},
+      {"run past 32 bits", {3, {}, {header(1, wraps)}}},
+      {"free run past 32 bits", {3, {{0xFFFFFFFFu, 2}}, {}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> file = base;
+    auto e = EncodeBlobLogEntry(c.entry, adler, 0);
+    file.insert(file.end(), e.begin(), e.end());
+    TBlobMap out;
+    std::string error;
+    bool decompressFailed = true;
+    EXPECT_FALSE(TBlobMap::FromFileBytes(file, out, error, decompressFailed)) << c.what;
+    EXPECT_FALSE(decompressFailed) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+  // A payload whose counts overrun it, under a right check.
+  std::vector<std::vector<uint32_t>> payloads = {
+      {3, 1000, 0},              // free runs past the payload
+      {3, 0, 1, 0, 50, 0, 0},    // a header's runs past the payload
+      {3, 0, 0xFFFFFFFFu},       // a change count no payload holds
+      {3, 0, 0, 7},              // bytes left over
+  };
+  for (const auto& words : payloads) {
+    std::vector<uint8_t> e(16 + 4 * words.size() + 4);
+    std::memcpy(e.data(), kBlobLogTag, 4);
+    bytes::PutU32(e.data() + 4, adler);
+    bytes::PutU32(e.data() + 8, 0);
+    bytes::PutU32(e.data() + 12, uint32_t(4 * words.size()));
+    for (size_t i = 0; i < words.size(); ++i) bytes::PutU32(e.data() + 16 + 4 * i, words[i]);
+    bytes::PutU32(e.data() + e.size() - 4, Crc32(e.data(), e.size() - 4));
+    std::vector<uint8_t> file = base;
+    file.insert(file.end(), e.begin(), e.end());
+    TBlobMap out;
+    std::string error;
+    bool decompressFailed = true;
+    EXPECT_FALSE(TBlobMap::FromFileBytes(file, out, error, decompressFailed)) << words[1];
+    EXPECT_FALSE(decompressFailed);
+  }
+}
+
+// ---- the table's blob index file --------------------------------------------------------------
+
+// A memory file system whose files can be read while the table holds them open.
+class PeekFileSystem : public TAbstractPlainFileSystem {
+ public:
+  TAbstractFile* OpenFile(const std::string& name, bool create, bool exclusive,
+                          bool readOnly) override {
+    TAbstractFile* f = mem_.OpenFile(name, create, exclusive, readOnly);
+    open_[LowerName(name)] = f;
+    return f;
+  }
+  void CloseFile(TAbstractFile* file) override {
+    for (auto it = open_.begin(); it != open_.end(); ++it)
+      if (it->second == file) {
+        open_.erase(it);
+        break;
+      }
+    mem_.CloseFile(file);
+  }
+  bool DeleteFile(const std::string& name) override { return mem_.DeleteFile(name); }
+  bool RenameFile(const std::string& a, const std::string& b) override {
+    return mem_.RenameFile(a, b);
+  }
+  bool FileExists(const std::string& name) override { return mem_.FileExists(name); }
+  void FindFiles(const std::string& mask, std::vector<std::string>& list) override {
+    mem_.FindFiles(mask, list);
+  }
+  std::vector<uint8_t> Bytes(const std::string& name) {
+    auto it = open_.find(LowerName(name));
+    TAbstractFile* f = it != open_.end() ? it->second : mem_.OpenFile(name, false, false, true);
+    int64_t at = f->Position();
+    std::vector<uint8_t> bytes(size_t(f->Size()));
+    f->SetPosition(0);
+    if (!bytes.empty()) f->ReadBuffer(bytes.data(), f->Size());
+    f->SetPosition(at);
+    if (it == open_.end()) mem_.CloseFile(f);
+    return bytes;
+  }
+  void Put(const std::string& name, const std::vector<uint8_t>& b) {
+    TAbstractFile* f = mem_.OpenFile(name, true, false, false);
+    if (!b.empty()) f->WriteBuffer(b.data(), int64_t(b.size()));
+    mem_.CloseFile(f);
+  }
+
+ private:
+  TMemoryPlainFileSystem mem_;
+  std::map<std::string, TAbstractFile*> open_;
+};
+
+std::vector<uint8_t> FileBytes(PeekFileSystem& fs, const std::string& name) {
+  return fs.Bytes(name);
+}
+
+void PutFile(PeekFileSystem& fs, const std::string& name, const std::vector<uint8_t>& b) {
+  fs.Put(name, b);
+}
+
+// Restores the process-wide limits after a test that lowers them.
+struct LimitsGuard {
+  TBlobLogLimits saved = BlobLogLimits();
+  ~LimitsGuard() { BlobLogLimits() = saved; }
+};
+
+class TableLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TTableCreateOptions options;
+    options.blobBlockSize = 64;
+    TTableStorage::Create(fs_, "T",
+                          {{"Name", TFieldType::ftString, 10}, {"Notes", TFieldType::ftMemo},
+                           {"Pic", TFieldType::ftBlob}},
+                          options);
+  }
+  std::unique_ptr<TTableStorage> Open(PeekFileSystem& fs, bool readOnly = false) {
+    auto s = std::make_unique<TTableStorage>(fs, "T");
+    TOpenOptions o;
+    o.readOnly = readOnly;
+    TOpenResult r = s->Open(o);
+    EXPECT_TRUE(r.Ok()) << r.message;
+    return s;
+  }
+  int Add(TTableStorage& s, const std::string& name, const std::string& memo) {
+    auto rec = s.NewRecord();
+    s.Layout().SetValue(rec.data(), 0, name);
+    std::vector<TBlobWrite> blobs;
+    if (!memo.empty()) blobs.push_back({1, memo});
+    return s.Append(rec.data(), blobs);
+  }
+  std::string Memo(TTableStorage& s, int n, int field = 1) {
+    auto b = s.ReadBlob(n, field);
+    return std::string(b.begin(), b.end());
+  }
+  // The table's files as they stand now, in a file system of their own.
+  std::unique_ptr<PeekFileSystem> Snapshot() {
+    auto copy = std::make_unique<PeekFileSystem>();
+    for (const char* ext : {".dat", ".bif", ".bdf"})
+      PutFile(*copy, std::string("T") + ext, FileBytes(fs_, std::string("T") + ext));
+    return copy;
+  }
+  PeekFileSystem fs_;
+};
+
+// Random record work; after every operation the files, opened read-only elsewhere, hold the same
+// blob map and blobs as the open table.
+TEST_F(TableLog, EveryOperationReadsBackFromTheLog) {
+  LimitsGuard guard;
+  BlobLogLimits().minLogBytes = 3000;  // a few rewrites on the way
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SetUp();
+    auto s = Open(fs_);
+    std::mt19937 rng(seed);
+    uint32_t entriesSeen = 0, rewrites = 0, lastEntries = 0;
+    for (int step = 0; step < 150; ++step) {
+      int n = s->RecordCount();
+      int op = int(rng() % 8);
+      std::string memo(size_t(rng() % 300), char('a' + rng() % 26));
+      if (n == 0 || op < 3) {
+        Add(*s, "r" + std::to_string(step), memo);
+      } else if (op == 3) {
+        int r = int(rng() % n);
+        std::vector<uint8_t> image(s->Record(r), s->Record(r) + s->Layout().RecordSize());
+        s->Update(r, image.data(), {{1, memo}, {2, memo + memo}});
+      } else if (op == 4) {
+        s->Update(int(rng() % n), s->NewRecord().data());  // fields only: no blob index write
+      } else if (op < 7) {
+        s->Delete(int(rng() % n));
+      } else {
+        s->WriteBlob(int(rng() % n), 2, rng() % 3 ? memo : std::string());
+      }
+      TBlobIndexFileState st = s->BlobIndexFileState();
+      if (st.logEntries > lastEntries) ++entriesSeen;
+      if (st.logEntries < lastEntries) ++rewrites;
+      lastEntries = st.logEntries;
+      auto copy = Snapshot();
+      auto r = Open(*copy, true);
+      ASSERT_TRUE(r->IsOpen());
+      ASSERT_EQ(r->BlobMap().Image(), s->BlobMap().Image()) << "seed " << seed << " step " << step;
+      ASSERT_EQ(r->RecordCount(), s->RecordCount());
+      for (int i = 0; i < s->RecordCount(); ++i) {
+        ASSERT_EQ(Memo(*r, i), Memo(*s, i));
+        ASSERT_EQ(Memo(*r, i, 2), Memo(*s, i, 2));
+      }
+    }
+    EXPECT_GT(entriesSeen, 50u) << seed;
+    EXPECT_GT(rewrites, 0u) << seed;
+    s->Close();
+  }
+}
+
+TEST_F(TableLog, TornEntryIsIgnoredAndTheNextAppendIsSound) {
+  auto s = Open(fs_);
+  for (int i = 0; i < 4; ++i) Add(*s, "r" + std::to_string(i), std::string(100 + i, 'x'));
+  auto before = Snapshot();
+  int64_t logBefore = s->BlobIndexFileState().logBytes;
+  Add(*s, "r4", std::string(90, 'y'));
+  std::vector<uint8_t> bif = FileBytes(fs_, "T.bif");
+  std::vector<uint8_t> bdf = FileBytes(fs_, "T.bdf");
+  size_t start = size_t(s->BlobIndexFileState().baseBytes + logBefore);
+  ASSERT_LT(start, bif.size());
+  for (size_t cut = start; cut < bif.size(); ++cut) {
+    // Stopped while the entry of the fifth append was being written: the data file still counts
+    // four records.
+    PeekFileSystem fs;
+    PutFile(fs, "T.dat", FileBytes(*before, "T.dat"));
+    PutFile(fs, "T.bdf", bdf);
+    PutFile(fs, "T.bif", std::vector<uint8_t>(bif.begin(), bif.begin() + cut));
+    {
+      auto r = Open(fs, true);
+      EXPECT_EQ(r->BlobIndexFileState().logBytes, logBefore);
+    }
+    auto t = Open(fs);
+    ASSERT_EQ(t->RecordCount(), 4);
+    EXPECT_EQ(t->BlobIndexFileState().logBytes, 0);  // rewritten when opened for writing
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Memo(*t, i), std::string(100 + i, 'x'));
+    int n = Add(*t, "again", std::string(300, 'z'));
+    EXPECT_EQ(t->BlobIndexFileState().logEntries, 1u);
+    t->Close();
+    t = Open(fs, true);
+    EXPECT_EQ(Memo(*t, n), std::string(300, 'z')) << "cut " << cut;
+    EXPECT_EQ(Memo(*t, 3), std::string(103, 'x'));
+  }
+}
+
+// The log stays within max(64 KiB, base) and each entry within max(4 KiB, base); past that the
+// file is rewritten whole. A long free list (many deletes) makes the entries large.
+TEST_F(TableLog, LogAndEntrySizesStayWithinTheLimits) {
+  auto s = Open(fs_);
+  const TBlobLogLimits& limits = BlobLogLimits();
+  int rewrites = 0, entries = 0;
+  TBlobIndexFileState last = s->BlobIndexFileState();
+  auto check = [&] {
+    TBlobIndexFileState st = s->BlobIndexFileState();
+    size_t base = size_t(st.baseBytes);
+    EXPECT_LE(size_t(st.logBytes), std::max(limits.minLogBytes, base));
+    if (st.logEntries == last.logEntries + 1) {
+      ++entries;
+      EXPECT_LE(size_t(st.logBytes - last.logBytes), std::max(limits.minEntryBytes, base));
+    } else if (st.logEntries < last.logEntries || st.baseBytes != last.baseBytes) {
+      ++rewrites;
+    }
+    last = st;
+  };
+  for (int i = 0; i < 1200; ++i) {
+    Add(*s, "r", std::string(size_t(10 + i % 50), 'm'));
+    check();
+  }
+  // Deleting every other record from the front leaves one free run per delete.
+  for (int i = 0; i < 500; ++i) {
+    s->Delete(i);
+    check();
+  }
+  EXPECT_GT(entries, 1000);
+  EXPECT_GE(rewrites, 2);
+  s->Close();
+  auto r = Open(fs_, true);
+  EXPECT_EQ(r->RecordCount(), 700);
+}
+
+TEST_F(TableLog, CloseFlushCopyAndWritableOpenLeaveNoLog) {
+  auto s = Open(fs_);
+  for (int i = 0; i < 5; ++i) Add(*s, "r", std::string(70, char('a' + i)));
+  ASSERT_GT(s->BlobIndexFileState().logEntries, 0u);
+  // A copy of the files now (as after a crash) carries the log; a read-only open leaves it.
+  auto crashed = Snapshot();
+  std::vector<uint8_t> withLog = FileBytes(*crashed, "T.bif");
+  {
+    auto r = Open(*crashed, true);
+    EXPECT_EQ(Memo(*r, 4), std::string(70, 'e'));
+  }
+  EXPECT_EQ(FileBytes(*crashed, "T.bif"), withLog);
+  {
+    auto w = Open(*crashed);
+    EXPECT_EQ(w->BlobIndexFileState().logBytes, 0);
+    EXPECT_EQ(FileBytes(*crashed, "T.bif").size(), size_t(w->BlobIndexFileState().baseBytes));
+    EXPECT_EQ(Memo(*w, 4), std::string(70, 'e'));
+  }
+  // Flush and copies.
+  s->Flush();
+  EXPECT_EQ(s->BlobIndexFileState().logBytes, 0);
+  Add(*s, "more", "tail");
+  PeekFileSystem other;
+  s->WriteCopy(other, "C");
+  TBlobFileLayout layout;
+  std::vector<uint8_t> copied = FileBytes(other, "C.bif");
+  Load(copied, &layout);
+  EXPECT_EQ(layout.logEnd, copied.size());
+  EXPECT_EQ(layout.entries, 0u);
+  // Close: exactly a base, the same bytes a whole write of the map gives.
+  Add(*s, "last", "words");
+  std::vector<uint8_t> whole = s->BlobMap().FileBytes();
+  s->Close();
+  EXPECT_EQ(FileBytes(fs_, "T.bif"), whole);
+}
+
+TEST_F(TableLog, DamagedLogEntryFailsTheOpenAsCorruptedBlobHeaders) {
+  auto s = Open(fs_);
+  Add(*s, "r", "memo");
+  auto copy = Snapshot();
+  s->Close();
+  std::vector<uint8_t> bif = FileBytes(*copy, "T.bif");
+  TBlobFileLayout layout;
+  Load(bif, &layout);
+  ASSERT_EQ(layout.entries, 1u);
+  // Header number 99 of a one-record table, under a right check.
+  TBlobLogEntry bad;
+  bad.records = 1;
+  bad.changes.push_back({99, {}});
+  bif.resize(layout.logEnd);
+  auto e = EncodeBlobLogEntry(bad, layout.baseAdler, 1);
+  bif.insert(bif.end(), e.begin(), e.end());
+  PutFile(*copy, "T.bif", bif);
+  for (bool readOnly : {true, false}) {
+    TTableStorage t(*copy, "T");
+    TOpenOptions o;
+    o.readOnly = readOnly;
+    TOpenResult r = t.Open(o);
+    EXPECT_EQ(r.code, TOpenResultCode::orCorruptedBlobHeaders);
+    EXPECT_NE(r.message.find("out of range"), std::string::npos) << r.message;
+  }
+}
+
+}  // namespace
+}  // namespace ll
