@@ -91,6 +91,31 @@ std::vector<int64_t> RowsToVisit(const ITableSource& table, TTarnTblExprNode* wh
   return all;
 }
 
+// Adds the columns `e` reads to `cols`; false when it may read more than its own field nodes
+// show (a sub-query, which can read the row it is evaluated for through correlated columns).
+bool AddUsedColumns(TTarnTblExprNode* e, std::vector<int>& cols) {
+  if (!e) return true;
+  if (e->ContainsSubQuery()) return false;
+  std::vector<TTarnTblExprNodeField*> fields;
+  e->CollectFields(fields);
+  for (auto* f : fields) {
+    if (f->Depth() != 0 || f->Index() < 0) return false;
+    if (std::find(cols.begin(), cols.end(), f->Index()) == cols.end()) cols.push_back(f->Index());
+  }
+  return true;
+}
+
+// Reads what a statement needs of record `rec`: the listed columns when `narrow`, else all.
+void ReadForStatement(const ITableSource& table, int64_t rec, bool narrow,
+                      const std::vector<int>& used, TRow& row) {
+  if (narrow) {
+    row.resize(table.Fields().size());
+    table.ReadFields(rec, used, row);
+  } else {
+    table.ReadRecord(rec, row);
+  }
+}
+
 bool IsSingleTableQuery(const TSetQuery& q) {
   if (!q.IsSelect()) return false;
   const TSelectStatement& s = *q.select;
@@ -167,16 +192,21 @@ TCommandResult TTarnSQLUpdate::Execute(TExecEnv& env, bool) {
   // The rows to look at are fixed before the first change: through an index when the WHERE
   // allows, else every row in table order. Each is tested again as it stands when reached.
   std::vector<int64_t> recs = RowsToVisit(*table, stmt_->where.get(), env);
+  // Only the columns the WHERE and the assignments read are read, and only the assigned ones
+  // are written: the record's other fields keep their stored values untouched.
+  std::vector<int> used;
+  bool narrow = AddUsedColumns(stmt_->where.get(), used);
+  for (auto& a : stmt_->assignments) narrow = AddUsedColumns(a.value.get(), used) && narrow;
   TCommandResult r;
   TRow row;
   for (int64_t rec : recs) {
-    table->ReadRecord(rec, row);
+    ReadForStatement(*table, rec, narrow, used, row);
     TEvalContext ctx{&row, nullptr, &env};
     if (stmt_->where && !IsTrue(stmt_->where->Evaluate(ctx))) continue;
     // Assignments apply in order to the row being edited, so later ones see earlier ones.
     for (size_t k = 0; k < targets.size(); ++k)
       row[targets[k]] = ValueFor(stmt_->assignments[k].value.get(), ctx);
-    table->Update(rec, row);
+    table->UpdateFields(rec, row, targets);
     ++r.rowsAffected;
   }
   return r;
@@ -192,9 +222,11 @@ TCommandResult TTarnSQLDelete::Execute(TExecEnv& env, bool) {
   }
   std::vector<int64_t> doomed;
   TRow row;
+  std::vector<int> used;
+  bool narrow = AddUsedColumns(stmt_->where.get(), used);
   for (int64_t rec : RowsToVisit(*table, stmt_->where.get(), env)) {
     if (stmt_->where) {
-      table->ReadRecord(rec, row);
+      ReadForStatement(*table, rec, narrow, used, row);
       TEvalContext ctx{&row, nullptr, &env};
       if (!IsTrue(stmt_->where->Evaluate(ctx))) continue;
     }

@@ -100,6 +100,17 @@ class ITableSource {
   virtual int64_t Append(const TRow& values, const std::vector<bool>& given) = 0;
   // Replaces record `rec` with `values` (all fields).
   virtual void Update(int64_t rec, const TRow& values) = 0;
+  // Sets only the listed fields of record `rec` to their entries of `values` (sized to every
+  // field; the other entries are not looked at); the record's other fields keep what they hold.
+  // The default reads the record and replaces it whole.
+  virtual void UpdateFields(int64_t rec, const TRow& values, const std::vector<int>& fields) {
+    TRow whole;
+    ReadRecord(rec, whole);
+    for (int k : fields)
+      if (k >= 0 && static_cast<size_t>(k) < whole.size() && static_cast<size_t>(k) < values.size())
+        whole[size_t(k)] = values[size_t(k)];
+    Update(rec, whole);
+  }
   // Deletes record `rec`; the last record moves into its slot.
   virtual void Delete(int64_t rec) = 0;
 };

@@ -227,12 +227,22 @@ class TTarnTableSource : public ITableSource {
     }
   }
   void Update(int64_t rec, const TRow& values) override {
+    std::vector<int> all(std::min(fields_.size(), values.size()));
+    for (size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+    UpdateFields(rec, values, all);
+  }
+  // Only the listed fields are put: the others keep their stored bytes, as a table component's
+  // edit leaves the fields it does not set.
+  void UpdateFields(int64_t rec, const TRow& values, const std::vector<int>& fields) override {
     CheckWritable(false);
     ll::TTarnSessionLock lock(session_);
     const uint8_t* img = Image(rec);
     std::vector<uint8_t> image(img, img + dm_->Layout().RecordSize());
     std::map<int, std::string> blobs;
-    for (size_t k = 0; k < fields_.size() && k < values.size(); ++k) {
+    for (int f : fields) {
+      if (f < 0) continue;
+      size_t k = static_cast<size_t>(f);
+      if (k >= fields_.size() || k >= values.size()) continue;
       if (fields_[k].type == FT::ftAutoInc) {
         TTarnValue old = Decode(rec, image.data(), k);
         if (!values[k].isNull && !old.isNull && old.i == values[k].i) continue;

@@ -322,5 +322,71 @@ TEST_F(QueryOverTables, EqualityThroughUniqueIndexesFindsExactlyTheMatchingRows)
   }
 }
 
+// UPDATE writes the fields it assigns and nothing else: a date-time with milliseconds and a memo
+// it does not name keep exactly what they hold, on the rows it changes and on the others; later
+// assignments see earlier ones, also when the WHERE holds a sub-query.
+TEST_F(QueryOverTables, UpdateWritesOnlyTheFieldsItAssigns) {
+  Exec("CREATE TABLE W (Id AUTOINC, A INTEGER, B INTEGER, Stamp DATETIME, Note MEMO, "
+       "PRIMARY KEY (Id))");
+  const double stamps[] = {45000.123456789, 45001.987654321};
+  {
+    TTarnTable t;
+    t.SetDatabaseName(folder_);
+    t.SetTableName("W");
+    t.Open();
+    for (int k = 0; k < 2; ++k) {
+      t.Append();
+      t.FieldByName("A")->SetAsInteger(1 + 2 * k);
+      t.FieldByName("B")->SetAsInteger(2 + 2 * k);
+      t.FieldByName("Stamp")->SetAsDateTime(stamps[k]);
+      t.FieldByName("Note")->SetAsString(k ? "second note" : "first note");
+      t.Post();
+    }
+    t.Close();
+  }
+  auto stored = [&] {
+    TTarnTable t;
+    t.SetDatabaseName(folder_);
+    t.SetTableName("W");
+    t.Open();
+    std::vector<std::string> rows;
+    for (t.First(); !t.Eof(); t.Next())
+      rows.push_back(t.FieldByName("A")->AsString() + "," + t.FieldByName("B")->AsString() + "," +
+                     std::to_string(t.FieldByName("Stamp")->AsDateTime()) + "," +
+                     t.FieldByName("Note")->AsString());
+    t.Close();
+    return rows;
+  };
+  std::vector<std::string> before = stored();
+  ASSERT_EQ(before.size(), 2u);
+  auto stamp = [&](int k) {
+    TTarnTable t;
+    t.SetDatabaseName(folder_);
+    t.SetTableName("W");
+    t.Open();
+    t.First();
+    for (int i = 0; i < k; ++i) t.Next();
+    double v = t.FieldByName("Stamp")->AsDateTime();
+    t.Close();
+    return v;
+  };
+  double stamp0 = stamp(0), stamp1 = stamp(1);
+
+  TTarnQuery q;
+  q.SetDatabaseName(folder_);
+  q.SQL().SetText("UPDATE W SET A = B * 10, B = A WHERE B > 2");
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 1);
+  q.SQL().SetText("UPDATE W SET A = 0 WHERE B IN (SELECT B FROM W WHERE B < 3)");
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 1);
+  std::vector<std::string> after = stored();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0], "0,2," + before[0].substr(before[0].find(',', 2) + 1));
+  EXPECT_EQ(after[1], "40,40," + before[1].substr(before[1].find(',', 2) + 1));
+  EXPECT_EQ(stamp(0), stamp0);
+  EXPECT_EQ(stamp(1), stamp1);
+}
+
 }  // namespace
 }  // namespace ll::sql
