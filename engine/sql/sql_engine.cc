@@ -146,10 +146,16 @@ void TTarnSqlEngineImpl::Materialise(TTarnCatalog& catalog, const TCommandResult
     def.fields.push_back(f);
   }
   catalog.CreateTable(temp, def);
-  {
+  try {
     auto table = catalog.OpenTable(temp);
-    std::vector<bool> given(def.fields.size(), true);
-    for (const auto& row : r.cursor.rows) table->Append(row, given);
+    table->AppendRows(r.cursor.rows);
+  } catch (...) {
+    // The result table is nobody's yet: it goes with the failure instead of staying behind.
+    try {
+      catalog.DropTable(temp);
+    } catch (...) {
+    }
+    throw;
   }
   result.TableName = temp.name;
   result.DatabaseName = "MEMORY";

@@ -226,6 +226,49 @@ class TTarnTableSource : public ITableSource {
       throw ll::EDatabaseError(e.what());
     }
   }
+  // One session lock for all rows; where the table's only indexes are on the id column (fresh
+  // ids cannot clash) the rows go in as a bulk load, which sorts the indexes once at the end.
+  void AppendRows(const std::vector<TRow>& rows) override {
+    if (rows.empty()) return;
+    CheckWritable(true);
+    ll::TTarnSessionLock lock(session_);
+    bool bulk = true;
+    for (int i = 0; i < dm_->IndexCount() && bulk; ++i) {
+      const ll::TIndexHeader& h = dm_->IndexHeader(i);
+      bulk = h.FieldCount() == 1 && h.fields[0] == -1;
+    }
+    if (!bulk) {
+      std::vector<bool> given(fields_.size(), true);
+      for (const TRow& row : rows) Append(row, given);
+      return;
+    }
+    struct TBulk {
+      ll::TTarnDataManager* dm;
+      ~TBulk() {
+        try {
+          dm->EndBulkLoad();
+        } catch (...) {
+        }
+      }
+    };
+    dm_->BeginBulkLoad();
+    TBulk bulkLoad{dm_};
+    const std::vector<uint8_t> blank = dm_->Layout().NewRecord(0);
+    std::vector<uint8_t> image;
+    std::map<int, std::string> blobs;
+    for (const TRow& values : rows) {
+      image = blank;
+      dm_->Layout().SetId(image.data(), dm_->LastId() + 1);
+      blobs.clear();
+      for (size_t k = 0; k < fields_.size() && k < values.size(); ++k) {
+        if (values[k].isNull && !blob_[k]) continue;  // the blank image holds nulls already
+        Put(image, blobs, k, values[k]);
+      }
+      CheckRequired(image, blobs, -1);
+      dm_->AppendRecord(image.data(), BlobWrites(blobs));
+    }
+    dm_->EndBulkLoad();
+  }
   void Update(int64_t rec, const TRow& values) override {
     std::vector<int> all(std::min(fields_.size(), values.size()));
     for (size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);

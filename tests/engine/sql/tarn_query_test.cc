@@ -388,5 +388,32 @@ TEST_F(QueryOverTables, UpdateWritesOnlyTheFieldsItAssigns) {
   EXPECT_EQ(stamp(1), stamp1);
 }
 
+// A materialised result (a join) holds every row with its memo texts, nulls and values, and each
+// open of the same query builds its own result table.
+TEST_F(QueryOverTables, AMaterialisedJoinKeepsMemosNullsAndEveryRow) {
+  Exec("CREATE TABLE NOTES (Job INTEGER, Body MEMO, Rate CURRENCY)");
+  Exec("INSERT INTO NOTES (Job, Body, Rate) VALUES (1, 'a long note about the roof job', 2.5)");
+  Exec("INSERT INTO NOTES (Job, Body, Rate) VALUES (9, NULL, NULL)");
+  TTarnQuery q;
+  q.SetDatabaseName(folder_);
+  q.SQL().SetText(
+      "SELECT INVOICE.Number, NOTES.Body, NOTES.Rate FROM INVOICE LEFT JOIN NOTES ON NOTES.Job "
+      "= INVOICE.Job WHERE INVOICE.Number >= :N ORDER BY INVOICE.Number");
+  for (int round = 0; round < 2; ++round) {
+    q.ParamByName("N").SetAsInteger(round + 1);
+    q.Open();
+    std::vector<std::string> got;
+    for (q.First(); !q.Eof(); q.Next())
+      got.push_back(q.FieldByName("Number")->AsString() + ":" +
+                    (q.FieldByName("Body")->IsNull() ? "null" : q.FieldByName("Body")->AsString()) +
+                    ":" + (q.FieldByName("Rate")->IsNull() ? "null" : q.FieldByName("Rate")->AsString()));
+    q.Close();
+    std::vector<std::string> want = {"1:a long note about the roof job:2.5", "2:null:null",
+                                     "3:a long note about the roof job:2.5", "4:null:null"};
+    want.erase(want.begin(), want.begin() + round);
+    EXPECT_EQ(got, want);
+  }
+}
+
 }  // namespace
 }  // namespace ll::sql
