@@ -28,6 +28,12 @@ struct TTarnCursor {
 
   // Fields: per FieldDefs entry, the stored field number (-1: the id column).
   std::vector<int> fieldMap;
+  // What FieldDefs and fieldMap hold: filled from the data manager of this serial (0: nothing
+  // known), reshaped by a query's result or not, and FieldDefs' version right after. An open of
+  // the same table that finds all three unchanged keeps them instead of filling them again.
+  uint64_t defsSerial = 0;
+  bool defsShaped = false;
+  uint64_t defsVersion = 0;
 
   // The view.
   int indexNo = 0;

@@ -44,13 +44,11 @@ DataManagerEntry* FindEntry(TTarnDatabaseManager& db, const std::string& lowerTa
 }
 
 bool IsTemporaryDataset(const TTarnDataset* dataset) {
-  auto* query = dynamic_cast<const TTarnQuery*>(dataset);
-  return query && query->Result().Temporary;
+  return dataset && dataset->OpensTemporaryTable();
 }
 
 bool IsExclusiveDataset(const TTarnDataset* dataset) {
-  auto* table = dynamic_cast<const TTarnTable*>(dataset);
-  return table && table->Exclusive();
+  return dataset && dataset->OpensExclusively();
 }
 
 
@@ -93,6 +91,11 @@ CopyState* FindState(const std::string& name, const std::string& table) {
 }
 
 }  // namespace
+
+bool TTarnMemoryCopies::AnyCopies() {
+  std::lock_guard<std::recursive_mutex> g(CopiesLock());
+  return !CopyStores().empty();
+}
 
 std::string TTarnMemoryCopies::FindDatabaseName(const std::string& key, TStoreMode mode) {
   std::lock_guard<std::recursive_mutex> g(CopiesLock());
@@ -241,6 +244,8 @@ TTarnDataManager* TTarnDataManagers::Find(TTarnDatabaseManager& db, const std::s
 }
 
 bool TTarnDataManagers::OpenInOtherMode(TTarnDatabaseManager& db, const std::string& table) {
+  // Both ways need a memory copy database: without any, nothing is open in another mode.
+  if (!TTarnMemoryCopies::AnyCopies()) return false;
   // The other database's manager is looked up too: its list's lock comes first.
   std::lock_guard<std::recursive_mutex> managers(TTarnDatabaseManager::ListLock());
   std::lock_guard<std::recursive_mutex> g(ListLock());

@@ -106,6 +106,8 @@ class TTarnMemoryCopies {
  public:
   // The memory database name for copies of tables of the database (key, mode); made on first use.
   static std::string DatabaseName(const std::string& key, TStoreMode mode);
+  // Whether any memory copy database was made yet (they are never removed).
+  static bool AnyCopies();
   // The name already made for (key, mode), or empty.
   static std::string FindDatabaseName(const std::string& key, TStoreMode mode);
   // The source database of a copy database name; false when `name` is not one.

@@ -135,14 +135,7 @@ void TTarnDataset::InternalOpen() {
     if (!c.dm) throw Exception(OpenFailureText(result, table));
     c.readOnly = options.readOnly || c.dm->ReadOnly() || DatasetReadOnly();
 
-    FieldDefs().Clear();
-    c.fieldMap.clear();
-    int stored = c.dm->Layout().FieldCount();
-    std::vector<TFieldDef> defs = c.dm->FieldDefs();
-    for (size_t i = 0; i < defs.size(); ++i) {
-      FieldDefs().Add(defs[i].name, defs[i].type, defs[i].size, defs[i].required);
-      c.fieldMap.push_back(static_cast<int>(i) < stored ? static_cast<int>(i) : -1);
-    }
+    FillFieldDefs();
     c.indexNo = 0;
     c.pos = -1;
     c.hasCurrent = false;
@@ -153,6 +146,34 @@ void TTarnDataset::InternalOpen() {
     ReleaseCursor();
     throw;
   }
+}
+
+bool TTarnDataset::FieldDefsCurrent(bool shaped) const {
+  const TTarnCursor& c = *cursor_;
+  return c.dm && c.defsSerial == c.dm->Serial() && c.defsShaped == shaped &&
+         c.defsVersion == FieldDefs().Version() &&
+         c.fieldMap.size() == static_cast<size_t>(FieldDefs().Count());
+}
+
+void TTarnDataset::FillFieldDefs() {
+  if (FieldDefsCurrent(false)) return;
+  FillTableFieldDefs();
+  cursor_->defsVersion = FieldDefs().Version();
+}
+
+void TTarnDataset::FillTableFieldDefs() {
+  TTarnCursor& c = *cursor_;
+  c.defsSerial = 0;
+  FieldDefs().Clear();
+  c.fieldMap.clear();
+  int stored = c.dm->Layout().FieldCount();
+  std::vector<TFieldDef> defs = c.dm->FieldDefs();
+  for (size_t i = 0; i < defs.size(); ++i) {
+    FieldDefs().Add(defs[i].name, defs[i].type, defs[i].size, defs[i].required);
+    c.fieldMap.push_back(static_cast<int>(i) < stored ? static_cast<int>(i) : -1);
+  }
+  c.defsSerial = c.dm->Serial();
+  c.defsShaped = false;
 }
 
 void TTarnDataset::ReleaseCursor() {
@@ -262,7 +283,7 @@ void TTarnDataset::RebuildView() {
         walkCandidates = true;
       } else if (recs.size() * 8 < static_cast<size_t>(n) + 8) {
         walk = std::move(recs);
-        SortByIndex(walk, c.indexNo);
+        if (walk.size() > 1) SortByIndex(walk, c.indexNo);
         walkCandidates = true;
       }
     }
@@ -280,7 +301,9 @@ void TTarnDataset::RebuildView() {
     int64_t stopAt = -1;
     if (c.windowMax >= 0 && distinct.empty() && !c.sqlOrder)
       stopAt = static_cast<int64_t>(c.windowMax) + (c.windowSkip > 1 ? c.windowSkip - 1 : 0);
-    std::vector<uint8_t> savedCurrent = c.current;
+    // The filter event looks at each candidate through the current record buffer.
+    std::vector<uint8_t> savedCurrent;
+    if (filterEvent) savedCurrent = c.current;
     std::vector<int32_t> list;
     size_t walkCount = walkCandidates ? walk.size() : static_cast<size_t>(std::max(hi - lo, 0));
     for (size_t k = 0; k < walkCount; ++k) {
@@ -317,7 +340,7 @@ void TTarnDataset::RebuildView() {
           list.resize(static_cast<size_t>(c.windowMax));
       }
     }
-    c.current = std::move(savedCurrent);
+    if (filterEvent) c.current = std::move(savedCurrent);
     c.list = std::move(list);
     c.seenCounter = dm.ChangeCounter();
     c.pos = -1;

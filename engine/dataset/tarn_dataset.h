@@ -72,6 +72,10 @@ class TTarnDataset : public TDataSet {
 
   // Internal: the cursor (used by the engine's own code and by engine/sql).
   TTarnCursor& Cursor() const { return *cursor_; }
+  // Internal, for the shared data managers: whether this dataset opens a query's temporary
+  // result table, and whether it holds its table exclusively.
+  virtual bool OpensTemporaryTable() const { return false; }
+  virtual bool OpensExclusively() const { return false; }
 
  protected:
   void InternalOpen() override;
@@ -113,6 +117,14 @@ class TTarnDataset : public TDataSet {
   virtual bool CursorInMemory() const { return inMemory_; }
   virtual std::string TablePassword() const { return {}; }
   virtual bool CursorCacheEnabled() const { return true; }
+  // Fills FieldDefs and the cursor's field map for the open table, unless they already hold
+  // what this fill would put there (same table opening, list untouched since).
+  virtual void FillFieldDefs();
+  // Fills them from the table's stored fields, unconditionally.
+  void FillTableFieldDefs();
+  // Whether FieldDefs and the field map are still those filled from the open table, reshaped
+  // (by a query) or not.
+  bool FieldDefsCurrent(bool shaped) const;
   // Rebuilds the visible record list (after index, master, range or filter changes).
   void RebuildView();
   // Rebuilds when another dataset changed the table since the last rebuild.

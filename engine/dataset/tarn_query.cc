@@ -83,6 +83,8 @@ std::string TTarnQuery::CursorDatabaseFileName() const {
 }
 bool TTarnQuery::CursorInMemory() const { return result_->InMemory || inMemory_; }
 
+bool TTarnQuery::OpensTemporaryTable() const { return result_->Temporary; }
+
 bool TTarnQuery::DatasetReadOnly() const { return !(requestLive_ && result_->Live); }
 
 void TTarnQuery::InternalOpen() {
@@ -109,49 +111,71 @@ void TTarnQuery::InternalOpen() {
   }
   for (const std::string& n : borrowed) params_.ParamByName(n).Clear();
   TTarnDataset::InternalOpen();
+}
+
+void TTarnQuery::FillFieldDefs() {
+  const TTarnQueryResult& r = *result_;
+  if (FieldDefsCurrent(true) && shapedShown_ == r.ShownFields && shapedHidden_ == r.HiddenFields &&
+      shapedAliases_ == r.Aliases)
+    return;
+  FillTableFieldDefs();
   ShowResultFields();
+  TTarnCursor& c = Cursor();
+  c.defsShaped = true;
+  shapedShown_ = r.ShownFields;
+  shapedHidden_ = r.HiddenFields;
+  shapedAliases_ = r.Aliases;
+  c.defsVersion = FieldDefs().Version();
 }
 
 void TTarnQuery::ShowResultFields() {
   TTarnCursor& c = Cursor();
   const TTarnQueryResult& r = *result_;
+  const TFieldDefs& defs = FieldDefs();
   struct Shown {
-    db::TFieldDef def;
+    const db::TFieldDef* def;
+    const std::string* name;
     int stored;
   };
-  std::vector<Shown> all;
-  for (int i = 0; i < FieldDefs().Count(); ++i) all.push_back({FieldDefs()[i], c.fieldMap[i]});
   std::vector<Shown> shown;
   if (!r.ShownFields.empty()) {
-    // A live result shows the select list: its fields in its order under its names.
+    // A live result shows the select list: its fields in its order under its names. The k-th
+    // item usually names the k-th field; with unique names that one is tried before the search.
+    bool unique = defs.NamesUnique();
+    int count = defs.Count();
+    int hint = 0;
+    shown.reserve(r.ShownFields.size());
     for (const auto& item : r.ShownFields) {
-      const std::string& field = item.first;
-      auto it = std::find_if(all.begin(), all.end(),
-                             [&](const Shown& s) { return SameText(s.def.Name, field); });
-      if (it == all.end()) continue;
-      Shown s = *it;
-      s.def.Name = item.second;
-      shown.push_back(s);
+      int i = unique && hint < count && SameText(defs[hint].Name, item.first)
+                  ? hint
+                  : defs.IndexOf(item.first);
+      if (i < 0) continue;
+      shown.push_back({&defs[i], &item.second, c.fieldMap[i]});
+      hint = i + 1;
     }
   } else {
     // Hidden columns leave the field list; aliased ones show under their alias (renamed all at
     // once, so an alias that is another column's name renames only its own column).
-    for (const Shown& s : all) {
+    for (int i = 0; i < defs.Count(); ++i) {
+      const db::TFieldDef& def = defs[i];
       bool hidden = std::any_of(r.HiddenFields.begin(), r.HiddenFields.end(),
-                                [&](const std::string& h) { return SameText(h, s.def.Name); });
+                                [&](const std::string& h) { return SameText(h, def.Name); });
       if (hidden) continue;
-      Shown t = s;
+      const std::string* name = &def.Name;
       for (const auto& [field, alias] : r.Aliases)
-        if (SameText(field, s.def.Name)) t.def.Name = alias;
-      shown.push_back(t);
+        if (SameText(field, def.Name)) name = &alias;
+      shown.push_back({&def, name, c.fieldMap[i]});
     }
   }
-  FieldDefs().Clear();
-  c.fieldMap.clear();
+  TFieldDefs result;
+  std::vector<int> map;
+  map.reserve(shown.size());
   for (const Shown& s : shown) {
-    FieldDefs().Add(s.def.Name, s.def.DataType, s.def.Size, s.def.Required);
-    c.fieldMap.push_back(s.stored);
+    result.Add(*s.name, s.def->DataType, s.def->Size, s.def->Required);
+    map.push_back(s.stored);
   }
+  FieldDefs() = std::move(result);
+  c.fieldMap = std::move(map);
 }
 
 void TTarnQuery::SelectInitialIndex() {

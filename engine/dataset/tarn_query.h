@@ -49,6 +49,7 @@ class TTarnQuery : public TTarnDataset {
 
   // Used by the SQL engine while opening: what the query opens over.
   TTarnQueryResult& Result() const { return *result_; }
+  bool OpensTemporaryTable() const override;
 
  protected:
   std::string CursorTableName() const override;
@@ -56,6 +57,9 @@ class TTarnQuery : public TTarnDataset {
   std::string CursorDatabaseFileName() const override;
   bool CursorInMemory() const override;
   void SelectInitialIndex() override;
+  // The table's fields as the result shows them; kept from the last open when the table and
+  // the result's shown, hidden and aliased fields are the same.
+  void FillFieldDefs() override;
   void InternalOpen() override;
   void InternalClose() override;
   bool DatasetReadOnly() const override;
@@ -85,6 +89,9 @@ class TTarnQuery : public TTarnDataset {
   void BindParamsFromSource();
   // Applies the result's shown fields, hidden fields and aliases to FieldDefs.
   void ShowResultFields();
+  // The result's field lists FieldDefs were last shaped by.
+  std::vector<std::pair<std::string, std::string>> shapedShown_, shapedAliases_;
+  std::vector<std::string> shapedHidden_;
 
   bool paramCheck_ = true;
   bool requestLive_ = false;

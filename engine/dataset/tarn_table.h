@@ -57,6 +57,7 @@ class TTarnTable : public TTarnDataset {
   // exclusively, table <name>"). Only while closed.
   bool Exclusive() const { return exclusive_; }
   void SetExclusive(bool v);
+  bool OpensExclusively() const override { return exclusive_; }
   const std::string& MasterFields() const { return masterFields_; }
   void SetMasterFields(const std::string& names);
   TDataSource* MasterSource() const { return masterLink_.DataSource(); }

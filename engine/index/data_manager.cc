@@ -1,6 +1,7 @@
 #include "engine/index/data_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
 
@@ -35,6 +36,11 @@ bool InList(const std::vector<std::string>& list, const std::string& name) {
   return false;
 }
 
+uint64_t NextSerial() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 std::string RandomNumberText() {
   static std::mt19937 gen(std::random_device{}());
   return std::to_string(gen() % 1000000000u);
@@ -43,7 +49,7 @@ std::string RandomNumberText() {
 }  // namespace
 
 TTarnDataManager::TTarnDataManager(TAbstractPlainFileSystem& fs, std::string tableName)
-    : fs_(fs), storage_(fs, std::move(tableName)) {}
+    : fs_(fs), storage_(fs, std::move(tableName)), serial_(NextSerial()) {}
 
 TTarnDataManager::~TTarnDataManager() {
   try {
@@ -108,6 +114,7 @@ bool TTarnDataManager::TableExists(TAbstractPlainFileSystem& fs, const std::stri
 
 TOpenResult TTarnDataManager::OpenTable(const TOpenOptions& options) {
   if (IsOpen()) return {};
+  serial_ = NextSerial();
   TOpenResult r = storage_.Open(options);
   if (!r.Ok()) return r;
   try {
@@ -751,14 +758,16 @@ void TTarnDataManager::WriteBlob(int n, int field, std::string_view bytes) {
   storage_.WriteBlob(n, field, bytes);
 }
 
-int TTarnDataManager::FindKeyViolation(const uint8_t* image, bool skipIdIndex) {
+int TTarnDataManager::FindKeyViolation(const uint8_t* image, bool skipIdIndex,
+                                       const uint8_t* keptFrom) {
   int32_t id = Layout().Id(image);
   for (int i = 0; i < IndexCount(); ++i) {
     const TIndexHeader& h = IndexHeader(i);
     if (!h.IsUnique()) continue;
     if (skipIdIndex && h.FieldCount() == 1 && h.fields[0] < 0) continue;
-    const std::vector<int32_t>& list = IndexList(i);
     TKeyComparer cmp(Layout(), h);
+    if (keptFrom && cmp.Compare(keptFrom, image) == 0) continue;
+    const std::vector<int32_t>& list = IndexList(i);
     for (int pos = LowerBound(i, image, -1); pos < int(list.size()); ++pos) {
       const uint8_t* rec = Record(list[size_t(pos)]);
       if (cmp.Compare(rec, image) != 0) break;
@@ -781,7 +790,10 @@ int TTarnDataManager::InsertRecord(std::vector<uint8_t>& image,
 
 void TTarnDataManager::PostRecord(int n, const uint8_t* image,
                                   const std::vector<TBlobWrite>& blobs) {
-  int bad = FindKeyViolation(image);
+  const uint8_t* stored = n >= 0 && n < RecordCount() ? Record(n) : nullptr;
+  std::vector<uint8_t> kept;
+  if (stored) kept.assign(stored, stored + Layout().RecordSize());  // Record() may move it
+  int bad = FindKeyViolation(image, false, kept.empty() ? nullptr : kept.data());
   if (bad >= 0)
     throw EKeyViolation(msg::KeyViolation(false, TableName(), IndexHeader(bad).name),
                         IndexHeader(bad).name);

@@ -85,6 +85,10 @@ class TTarnDataManager {
   void CloseTable();
   bool IsOpen() const { return storage_.IsOpen(); }
   bool ReadOnly() const { return storage_.ReadOnly(); }
+  // Names this manager's current opening of the table: no other manager and no other opening
+  // in the process has the same. The fields of a table do not change while it is open, so what
+  // a dataset derives from them can be kept under this number.
+  uint64_t Serial() const { return serial_; }
   void Flush();
 
   // Datasets attached to this table (opaque identities; the dataset layer frees the manager
@@ -132,11 +136,15 @@ class TTarnDataManager {
   // number.
   int InsertRecord(std::vector<uint8_t>& image, const std::vector<TBlobWrite>& blobs = {});
   // Posting an edit of record n: unique clashes raise EKeyViolation ("TTarnDataSet.InternalPost
-  // - key violation. ...").
+  // - key violation. ..."). Only the unique indexes whose key the edit changes are searched: a
+  // key the record keeps is, by the index being unique, no other record's.
   void PostRecord(int n, const uint8_t* image, const std::vector<TBlobWrite>& blobs = {});
   // The first unique or primary index in which another record (another id) has the key of
   // `image`, or -1. `skipIdIndex` leaves out unique indexes on the id column alone.
-  int FindKeyViolation(const uint8_t* image, bool skipIdIndex = false);
+  // With `keptFrom` (the record's stored image), indexes in which `image` has the same key as
+  // `keptFrom` are left out.
+  int FindKeyViolation(const uint8_t* image, bool skipIdIndex = false,
+                       const uint8_t* keptFrom = nullptr);
 
   // ---- blobs ----
   std::vector<uint8_t> ReadBlob(int n, int field) { return storage_.ReadBlob(n, field); }
@@ -232,6 +240,7 @@ class TTarnDataManager {
   bool listsComplete_ = false;
   TBuildProgress buildProgress_;
   bool bulk_ = false;
+  uint64_t serial_ = 0;
 };
 
 }  // namespace ll

@@ -44,6 +44,14 @@ void TComponent::EndLoading() {
 
 void TComponent::Insert(TComponent* c) { components_.push_back(c); }
 
+void TComponent::SetAside(TComponent* c) {
+  // The last made is the usual one to go, so the search runs from the end.
+  auto it = std::find(components_.rbegin(), components_.rend(), c);
+  if (it != components_.rend()) components_.erase(std::next(it).base());
+}
+
+void TComponent::TakeBack(TComponent* c) { components_.push_back(c); }
+
 void TComponent::Remove(TComponent* c) {
   if (destroying_) return;
   auto it = std::find(components_.begin(), components_.end(), c);

@@ -43,6 +43,11 @@ class TComponent {
 
  protected:
   virtual void Loaded() {}
+  // Takes an owned component out of the owned list without freeing it, and puts one so set
+  // aside back at the end (a dataset keeping the default fields it made between two opens).
+  // The component keeps this as its owner; freeing it while it is set aside is safe.
+  void SetAside(TComponent* c);
+  void TakeBack(TComponent* c);
 
  private:
   void Insert(TComponent* c);

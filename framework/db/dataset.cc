@@ -120,7 +120,7 @@ void TDataSet::OpenCursor() {
 
 void TDataSet::CloseCursor() {
   if (IsCursorOpen()) InternalClose();
-  DestroyDefaultFields();
+  SetAsideDefaultFields();
   calcValues_.clear();
   bof_ = eof_ = true;
   hasRecord_ = false;
@@ -128,34 +128,124 @@ void TDataSet::CloseCursor() {
 }
 
 void TDataSet::CreateFields() {
-  for (const db::TFieldDef& def : fieldDefs_) {
-    TField* f = CreateField(this, def.DataType, def.Size);
-    f->SetFieldName(def.Name);
-    f->SetRequired(def.Required);
-    f->defaultField_ = true;
-    if (!Name().empty()) f->SetName(Name() + def.Name);
-    AddField(f);
+  const TFieldDefs& defs = fieldDefs_;
+  size_t count = static_cast<size_t>(defs.Count());
+  fields_.reserve(fields_.size() + count);
+  // Each spare is either taken (its slot cleared) or freed at the end.
+  auto freeSpares = [this] {
+    for (TField* f : spareFields_) delete f;
+    spareFields_.clear();
+  };
+  try {
+    for (size_t k = 0; k < count; ++k) {
+      const db::TFieldDef& def = defs[static_cast<int>(k)];
+      TField* f = nullptr;
+      if (k < spareFields_.size() && spareFields_[k]->DataType() == def.DataType &&
+          spareFields_[k]->ComponentCount() == 0) {
+        f = spareFields_[k];
+        spareFields_[k] = nullptr;
+        f->ResetAsNew(def.Size);
+        TakeBack(f);
+      } else {
+        f = CreateField(this, def.DataType, def.Size);
+      }
+      // A field taken again mostly has these names already.
+      if (f->FieldName() != def.Name) f->SetFieldName(def.Name);
+      f->SetRequired(def.Required);
+      f->defaultField_ = true;
+      const std::string& owner = Name();
+      if (owner.empty()) {
+        if (!f->Name().empty()) f->SetName(std::string());
+      } else {
+        const std::string& had = f->Name();
+        bool same = had.size() == owner.size() + def.Name.size() &&
+                    had.compare(0, owner.size(), owner) == 0 &&
+                    had.compare(owner.size(), std::string::npos, def.Name) == 0;
+        if (!same) f->SetName(owner + def.Name);
+      }
+      // New to the list, so no search for it there.
+      fields_.push_back(f);
+      f->dataSet_ = this;
+    }
+  } catch (...) {
+    freeSpares();
+    throw;
   }
+  freeSpares();  // those left over, and those of another kind
+  defaultsInDefOrder_ = true;
 }
 
 void TDataSet::BindFields() {
-  if (fields_.empty()) CreateFields();
+  bool made = fields_.empty();
+  if (made) {
+    defaultsInDefOrder_ = false;
+    CreateFields();
+    made = defaultsInDefOrder_;
+  }
+  const TFieldDefs& defs = fieldDefs_;
+  // With unique names, the n-th data field usually is the n-th definition: that one is tried
+  // before the search; default fields just made from the definitions are so for certain.
+  bool unique = defs.NamesUnique();
+  int count = defs.Count();
+  int hint = 0;
   for (TField* f : fields_) {
     if (f->FieldKind() != fkData) {
       f->fieldNo_ = 0;
       continue;
     }
-    int i = fieldDefs_.IndexOf(f->FieldName());
+    int i = unique && hint < count &&
+                    ((made && f->defaultField_) || SameText(defs[hint].Name, f->FieldName()))
+                ? hint
+                : defs.IndexOf(f->FieldName());
     if (i < 0) DatabaseError("Field '" + f->FieldName() + "' not found", this);
     f->fieldNo_ = i + 1;
+    hint = i + 1;
   }
+}
+
+void TDataSet::SetAsideDefaultFields() {
+  bool any = false;
+  for (TField* f : fields_) any = any || f->defaultField_;
+  if (!any) return;
+  for (TField* f : spareFields_) delete f;
+  spareFields_.clear();
+  // The other fields keep their order (and the list its room for the next open).
+  size_t kept = 0;
+  for (TField* f : fields_) {
+    if (!f->defaultField_) {
+      fields_[kept++] = f;
+      continue;
+    }
+    f->dataSet_ = nullptr;
+    if (!calcValues_.empty()) calcValues_.erase(f);
+    spareFields_.push_back(f);
+  }
+  fields_.resize(kept);
+  // Default fields were made last, so they leave the owned list from its end.
+  bool foreign = false;
+  for (auto it = spareFields_.rbegin(); it != spareFields_.rend(); ++it) {
+    if ((*it)->Owner() == this) {
+      SetAside(*it);
+    } else {
+      delete *it;  // not one this dataset made for itself: freed as before
+      *it = nullptr;
+      foreign = true;
+    }
+  }
+  if (foreign)
+    spareFields_.erase(std::remove(spareFields_.begin(), spareFields_.end(), nullptr),
+                       spareFields_.end());
 }
 
 void TDataSet::DestroyDefaultFields() {
   std::vector<TField*> defaults;
   for (TField* f : fields_)
     if (f->defaultField_) defaults.push_back(f);
-  for (TField* f : defaults) delete f;  // each removes itself from fields_
+  // Each removes itself from fields_; the last first, so the lists shrink from their ends.
+  for (auto it = defaults.rbegin(); it != defaults.rend(); ++it) delete *it;
+  std::vector<TField*> spares;
+  spares.swap(spareFields_);
+  for (auto it = spares.rbegin(); it != spares.rend(); ++it) delete *it;
 }
 
 void TDataSet::AddField(TField* field) {
@@ -164,8 +254,8 @@ void TDataSet::AddField(TField* field) {
 }
 
 void TDataSet::RemoveField(TField* field) {
-  auto it = std::find(fields_.begin(), fields_.end(), field);
-  if (it != fields_.end()) fields_.erase(it);
+  auto it = std::find(fields_.rbegin(), fields_.rend(), field);
+  if (it != fields_.rend()) fields_.erase(std::next(it).base());
   field->dataSet_ = nullptr;
   calcValues_.erase(field);
 }

@@ -255,8 +255,11 @@ class TDataSet : public TComponent {
   void SetBofEof(bool bof, bool eof) { bof_ = bof; eof_ = eof; }
   bool HasCalcFields() const;
   // Creates a field object for every field definition that has none (the default fields).
+  // Default fields set aside at the last close are taken again where their kinds fit, each
+  // reset to what a new field would be.
   virtual void CreateFields();
   void BindFields();
+  // Frees the default fields, those in use and those set aside.
   void DestroyDefaultFields();
   // Runs `op` under the post/edit/delete error protocol.
   void CheckOperation(const std::function<void()>& op, const TDataSetErrorEvent& onError);
@@ -272,6 +275,9 @@ class TDataSet : public TComponent {
  private:
   void OpenCursor();
   void CloseCursor();
+  // Takes the default fields out of the field list (and of the owned components) at close,
+  // keeping them for the next open instead of freeing and making them again.
+  void SetAsideDefaultFields();
   void BeginInsertAppend(bool append);
   void ResetCalcValues();
   void LoadFirst();
@@ -294,6 +300,8 @@ class TDataSet : public TComponent {
   TFilterOptions filterOptions_ = 0;
   TFieldDefs fieldDefs_;
   std::vector<TField*> fields_;
+  std::vector<TField*> spareFields_;  // default fields set aside at close, in their order
+  bool defaultsInDefOrder_ = false;   // CreateFields made one field per definition, in order
   std::vector<TDataSource*> dataSources_;
   std::map<const TField*, TVariant> calcValues_;
   bool destroying_ = false;

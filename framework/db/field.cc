@@ -230,6 +230,38 @@ bool TField::IsValidChar(char c) const {
   return true;
 }
 
+namespace {
+// The size a field made by CreateField starts with: the given one for strings and bytes and for
+// any positive size, the class's own (0) for the rest.
+int NewFieldSize(TFieldType type, int size) {
+  return size > 0 || IsStringFieldType(type) || type == TFieldType::ftBytes ? size : 0;
+}
+}  // namespace
+
+void TField::ResetAsNew(int size) {
+  // The names are left to the caller, who sets them next.
+  Tag = 0;
+  fieldKind_ = fkData;
+  size_ = NewFieldSize(dataType_, size);
+  required_ = false;
+  readOnly_ = false;
+  visible_ = true;
+  displayWidth_ = 0;
+  displayLabel_.clear();
+  displayFormat_.clear();
+  editFormat_.clear();
+  fieldNo_ = 0;
+  defaultField_ = false;
+  lookupDataSet_ = nullptr;
+  keyFields_.clear();
+  lookupKeyFields_.clear();
+  lookupResultField_.clear();
+  if (OnChange) OnChange = nullptr;
+  if (OnValidate) OnValidate = nullptr;
+  if (OnGetText) OnGetText = nullptr;
+  if (OnSetText) OnSetText = nullptr;
+}
+
 TField* CreateField(TComponent* owner, TFieldType type, int size) {
   TField* f;
   switch (type) {
@@ -254,7 +286,8 @@ TField* CreateField(TComponent* owner, TFieldType type, int size) {
     case TFieldType::ftFmtMemo: f = new TFmtMemoField(owner); break;
     default: f = new TField(owner, type); break;
   }
-  if (size > 0 || IsStringFieldType(type) || type == TFieldType::ftBytes) f->SetSize(size);
+  if (size > 0 || IsStringFieldType(type) || type == TFieldType::ftBytes)
+    f->SetSize(NewFieldSize(type, size));
   return f;
 }
 

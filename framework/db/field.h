@@ -124,6 +124,10 @@ class TField : public TComponent {
  private:
   friend class TDataSet;
   std::string FormatText(bool display) const;
+  // Puts every property but the two names back as CreateField(owner, DataType(), size) sets
+  // them on a new field (a dataset reusing a default field it made at an earlier open; it sets
+  // the names itself).
+  void ResetAsNew(int size);
 
   TDataSet* dataSet_ = nullptr;
   std::string fieldName_;

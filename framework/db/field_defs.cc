@@ -1,17 +1,8 @@
 #include "framework/db/field_defs.h"
 
-#include <cctype>
+#include <atomic>
 
 namespace ll {
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 std::vector<std::string> SplitFieldNames(std::string_view list) {
   std::vector<std::string> names;
@@ -32,7 +23,27 @@ namespace db {
 
 TFieldDef& TFieldDefs::Add(const std::string& name, TFieldType type, int size, bool required) {
   items_.push_back(TFieldDef{name, type, size, required});
+  Changed();
   return items_.back();
+}
+
+uint64_t TFieldDefs::Version() const {
+  // Process-wide, so that no two different contents ever carry the same version.
+  static std::atomic<uint64_t> last{0};
+  if (version_ == 0) version_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  return version_;
+}
+
+bool TFieldDefs::NamesUnique() const {
+  uint64_t v = Version();
+  if (uniqueFor_ != v) {
+    bool unique = true;
+    for (size_t i = 1; i < items_.size() && unique; ++i)
+      for (size_t j = 0; j < i && unique; ++j) unique = !SameText(items_[i].Name, items_[j].Name);
+    namesUnique_ = unique;
+    uniqueFor_ = v;
+  }
+  return namesUnique_;
 }
 
 int TFieldDefs::IndexOf(std::string_view name) const {
@@ -48,7 +59,9 @@ const TFieldDef* TFieldDefs::Find(std::string_view name) const {
 
 TFieldDef* TFieldDefs::Find(std::string_view name) {
   int i = IndexOf(name);
-  return i < 0 ? nullptr : &items_[i];
+  if (i < 0) return nullptr;
+  Changed();  // the caller may change the definition through the pointer
+  return &items_[i];
 }
 
 TIndexDef& TIndexDefs::Add(const std::string& name, const std::string& fields,

@@ -5,6 +5,7 @@
 // ll::TIndexDefs and ll::ix... .
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,24 +23,40 @@ struct TFieldDef {
 };
 
 // An ordered list of field definitions; names compare ASCII case-insensitively.
+//
+// Version() names the list's contents: it changes whenever the list may have changed (every
+// non-const access counts as a change), and two lists with the same version hold the same
+// definitions (a copy carries its version along). A dataset that filled the list itself can so
+// tell, at its next open, that the list is still what it left there.
 class TFieldDefs {
  public:
-  void Clear() { items_.clear(); }
+  void Clear() { items_.clear(); Changed(); }
   TFieldDef& Add(const std::string& name, TFieldType type, int size = 0, bool required = false);
   int Count() const { return static_cast<int>(items_.size()); }
-  TFieldDef& operator[](int i) { return items_.at(i); }
+  TFieldDef& operator[](int i) { Changed(); return items_.at(i); }
   const TFieldDef& operator[](int i) const { return items_.at(i); }
-  void Delete(int i) { items_.erase(items_.begin() + i); }
-  int IndexOf(std::string_view name) const;  // -1 when absent
+  void Delete(int i) { items_.erase(items_.begin() + i); Changed(); }
+  int IndexOf(std::string_view name) const;  // -1 when absent; the first of equal names
   const TFieldDef* Find(std::string_view name) const;
   TFieldDef* Find(std::string_view name);
-  auto begin() { return items_.begin(); }
-  auto end() { return items_.end(); }
+  auto begin() { Changed(); return items_.begin(); }
+  auto end() { Changed(); return items_.end(); }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
+  // Never 0; see above.
+  uint64_t Version() const;
+  // Whether no two definitions share a name (ignoring case), so that definition i is the one
+  // IndexOf finds for its own name.
+  bool NamesUnique() const;
+
  private:
+  void Changed() { version_ = 0; }
+
   std::vector<TFieldDef> items_;
+  mutable uint64_t version_ = 0;      // 0: not named yet
+  mutable uint64_t uniqueFor_ = 0;    // the version namesUnique_ was computed for
+  mutable bool namesUnique_ = false;
 };
 
 // Index options as a bit set; the low byte is stored in index headers (bit 0 primary, bit 1
@@ -96,7 +113,17 @@ using db::ixNonMaintained;
 
 // Splits a ";"-separated name list, trimming blanks and dropping empty names.
 std::vector<std::string> SplitFieldNames(std::string_view list);
-// ASCII case-insensitive equality of names.
-bool SameText(std::string_view a, std::string_view b);
+// ASCII case-insensitive equality of names (only A-Z and a-z fold; other bytes compare as they
+// are). Inline: names are compared on every field and table lookup.
+inline bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    unsigned char lower = static_cast<unsigned char>(x | 0x20);
+    if (lower != (y | 0x20) || lower < 'a' || lower > 'z') return false;
+  }
+  return true;
+}
 
 }  // namespace ll

@@ -91,6 +91,42 @@ TEST_F(Indexes, CaseInsensitiveUniqueIndexRefusesAppleAfterApple) {
   EXPECT_NO_THROW(dm_->PostRecord(n, same.data()));
 }
 
+// An edit searches the unique indexes whose key it changes: keeping one key while taking
+// another record's key in a second unique index is refused under that index's name.
+TEST_F(Indexes, EditClashesAreFoundInTheIndexWhoseKeyChanged) {
+  auto p = Customers();
+  p.indexes = {{"ByName", "Name", "", "", uint8_t(kIxUnique)},
+               {"ByCity", "City", "", "", uint8_t(kIxUnique | kIxCaseInsensitive)}};
+  Create(p);
+  Add("Ann", "Oslo");
+  int n = Add("Bob", "Rome");
+  auto edit = [&](const std::string& name, const std::string& city, double balance) {
+    auto rec = Row(*dm_, {name, city, balance});
+    dm_->Layout().SetId(rec.data(), dm_->Layout().Id(dm_->Record(n)));
+    dm_->PostRecord(n, rec.data());
+  };
+  struct Case {
+    std::string name, city;
+    const char* clash;  // nullptr: accepted
+  } cases[] = {
+      {"Bob", "OSLO", "ByCity"},   // name kept, city taken (ignoring case)
+      {"Ann", "Rome", "ByName"},   // city kept, name taken
+      {"Bob", "ROME", nullptr},    // both kept (the city only by case)
+      {"Cid", "Rome", nullptr},    // a free name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + "/" + c.city);
+    try {
+      edit(c.name, c.city, 5.0);
+      EXPECT_EQ(c.clash, nullptr);
+    } catch (const EKeyViolation& e) {
+      ASSERT_NE(c.clash, nullptr) << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.clash + "\""), std::string::npos);
+    }
+  }
+  EXPECT_EQ(NamesInOrder(dm_->FindIndex("ByName")), (std::vector<std::string>{"Ann", "Cid"}));
+}
+
 TEST_F(Indexes, InsertWithATakenIdGetsTheNextId) {
   Create(Customers());
   Add("a", "x");

@@ -445,6 +445,126 @@ TEST_F(ContractTest, LocateScrollsWithEventsAroundTheMove) {
   EXPECT_EQ(ds_.FieldByName("Name")->AsString(), "b");
 }
 
+// Every property a default field starts with, as text, for comparing a field with a new one.
+std::string Properties(const TField& f) {
+  std::string s = f.Name() + "|" + f.FieldName() + "|" + std::to_string(int(f.DataType())) + "|" +
+                  std::to_string(int(f.FieldKind())) + "|" + std::to_string(f.Size()) + "|" +
+                  std::to_string(f.Required()) + std::to_string(f.ReadOnly()) +
+                  std::to_string(f.Visible()) + "|" + std::to_string(f.DisplayWidth()) + "|" +
+                  f.DisplayLabel() + "|" + f.DisplayFormat() + "|" + f.EditFormat() + "|" +
+                  std::to_string(f.FieldNo()) + "|" + f.KeyFields() + "|" + f.LookupKeyFields() +
+                  "|" + f.LookupResultField() + "|" + std::to_string(f.Tag) + "|" +
+                  std::to_string(f.LookupDataSet() != nullptr) + std::to_string(bool(f.OnChange)) +
+                  std::to_string(bool(f.OnValidate)) + std::to_string(bool(f.OnGetText)) +
+                  std::to_string(bool(f.OnSetText)) + "|" + std::to_string(f.ComponentCount());
+  return s;
+}
+
+// Default fields belong to one open: they leave the field list and the dataset's components at
+// close, and the next open gives fields as new as the first, whatever was set on the old ones.
+TEST_F(ContractTest, DefaultFieldsAreNewAtEveryOpen) {
+  ds_.Open();
+  std::vector<std::string> first;
+  for (int i = 0; i < ds_.FieldCount(); ++i) first.push_back(Properties(*ds_.Fields(i)));
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(ds_.ComponentCount(), 3);
+  EXPECT_EQ(ds_.FindComponent("tblItemsPrice"), ds_.FieldByName("Price"));
+  for (int i = 0; i < ds_.FieldCount(); ++i) {
+    TField* f = ds_.Fields(i);
+    f->SetDisplayLabel("label");
+    f->SetDisplayFormat("0.00");
+    f->SetEditFormat("0");
+    f->SetReadOnly(true);
+    f->SetVisible(false);
+    f->SetDisplayWidth(3);
+    f->SetRequired(true);
+    f->SetSize(2);
+    f->SetName("renamed" + std::to_string(i));
+    f->SetFieldName("Other" + std::to_string(i));
+    f->SetFieldKind(fkCalculated);
+    f->SetKeyFields("Name");
+    f->SetLookupKeyFields("Name");
+    f->SetLookupResultField("Name");
+    f->SetLookupDataSet(&ds_);
+    f->Tag = 7;
+    f->OnChange = [](TField*) {};
+    f->OnValidate = [](TField*) {};
+    f->OnGetText = [](TField*, std::string&, bool) {};
+    f->OnSetText = [](TField*, const std::string&) {};
+  }
+  ds_.Close();
+  EXPECT_EQ(ds_.FieldCount(), 0);
+  EXPECT_EQ(ds_.ComponentCount(), 0);
+  EXPECT_EQ(ds_.FindField("Price"), nullptr);
+  EXPECT_EQ(ds_.FindComponent("renamed0"), nullptr);
+
+  ds_.Open();
+  ASSERT_EQ(ds_.FieldCount(), 3);
+  EXPECT_EQ(ds_.ComponentCount(), 3);
+  for (int i = 0; i < ds_.FieldCount(); ++i) {
+    EXPECT_EQ(Properties(*ds_.Fields(i)), first[i]);
+    EXPECT_EQ(ds_.Components(i), ds_.Fields(i));
+  }
+  // And they work: a new record through them reads back, with no handler of before running.
+  AddRow(2.5, 3, "abcdefghijklmn");
+  EXPECT_EQ(ds_.FieldByName("Price")->AsFloat(), 2.5);
+  EXPECT_EQ(ds_.FieldByName("Name")->AsString(), "abcdefghij");
+  EXPECT_EQ(ds_.FieldByName("Name")->DisplayText(), "abcdefghij");
+}
+
+// The definitions may change between opens (another table, another result): the default
+// fields follow them in kind, size, number and component name.
+TEST_F(ContractTest, DefaultFieldsFollowChangedDefinitions) {
+  ds_.Open();
+  ds_.Close();
+  ds_.FieldDefs().Clear();
+  ds_.FieldDefs().Add("Price", TFieldType::ftString, 4);
+  ds_.FieldDefs().Add("When", TFieldType::ftDate);
+  ds_.SetName("qryOther");
+  ds_.Open();
+  ASSERT_EQ(ds_.FieldCount(), 2);
+  EXPECT_EQ(ds_.Fields(0)->DataType(), TFieldType::ftString);
+  EXPECT_EQ(ds_.Fields(0)->Size(), 4);
+  EXPECT_EQ(ds_.Fields(0)->Name(), "qryOtherPrice");
+  EXPECT_EQ(ds_.Fields(1)->DataType(), TFieldType::ftDate);
+  EXPECT_EQ(ds_.Fields(1)->FieldNo(), 2);
+  EXPECT_EQ(ds_.ComponentCount(), 2);
+  ds_.Close();
+  ds_.SetName("");
+  ds_.FieldDefs().Add("Count", TFieldType::ftInteger);
+  ds_.Open();
+  ASSERT_EQ(ds_.FieldCount(), 3);
+  EXPECT_EQ(ds_.Fields(0)->Name(), "");
+  EXPECT_EQ(ds_.Fields(2)->FieldName(), "Count");
+  EXPECT_EQ(ds_.Fields(2)->FieldNo(), 3);
+}
+
+// Persistent fields bind to the definition of their name, whatever their order; one naming no
+// definition fails the open.
+TEST_F(ContractTest, PersistentFieldsBindByName) {
+  TStringField name(&ds_);
+  name.SetFieldName("NAME");
+  name.SetDataSet(&ds_);
+  TCurrencyField total(&ds_);
+  total.SetFieldName("Total");
+  total.SetFieldKind(fkCalculated);
+  total.SetDataSet(&ds_);
+  TCurrencyField price(&ds_);
+  price.SetFieldName("price");
+  price.SetDataSet(&ds_);
+  ds_.Open();
+  EXPECT_EQ(ds_.FieldCount(), 3);
+  EXPECT_EQ(name.FieldNo(), 3);
+  EXPECT_EQ(total.FieldNo(), 0);
+  EXPECT_EQ(price.FieldNo(), 1);
+  ds_.Close();
+  TFloatField missing(&ds_);
+  missing.SetFieldName("Missing");
+  missing.SetDataSet(&ds_);
+  EXPECT_THROW(ds_.Open(), EDatabaseError);
+  EXPECT_FALSE(ds_.Active());
+}
+
 TEST_F(ContractTest, LoadingDefersOpening) {
   ds_.BeginLoading();
   ds_.Open();
