@@ -3,52 +3,21 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 
 #include "engine/sql/index_probe.h"
 #include "engine/sql/native_errors.h"
+#include "engine/sql/operators_internal.h"
+#include "engine/sql/row_keys.h"
 
 namespace ll::sql {
 
 using FT = TFieldType;
+using internal::SortedOrder;
+using internal::WithComparisonCodes;
 
 namespace {
-
-// CompareForSort, with the common cases of two values of one kind compared without the
-// conversions to their common type (which for one kind change nothing).
-int SortCompare(const TTarnValue& a, const TTarnValue& b, const TSqlFormatSettings& fs) {
-  if (a.isNull || b.isNull) return a.isNull == b.isNull ? 0 : (a.isNull ? -1 : 1);
-  FT x = a.type, y = b.type;
-  if ((IsIntegerType(x) && IsIntegerType(y)) || (x == FT::ftBoolean && y == FT::ftBoolean))
-    return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
-  if (x == y && (x == FT::ftFloat || x == FT::ftCurrency || IsDateKind(x)))
-    return a.d < b.d ? -1 : (a.d > b.d ? 1 : 0);
-  if (x == FT::ftString && y == FT::ftString) return CompareText(a.s, b.s);
-  return CompareValues(a, b, fs);
-}
-
-// Compares two rows on key columns, nulls first and equal.
-int CompareKeys(const TRow& a, const std::vector<int>& ca, const TRow& b,
-                const std::vector<int>& cb, const std::vector<bool>* descending,
-                const TSqlFormatSettings& fs) {
-  for (size_t k = 0; k < ca.size(); ++k) {
-    int c = SortCompare(a[ca[k]], b[cb[k]], fs);
-    if (c != 0) return descending && k < descending->size() && (*descending)[k] ? -c : c;
-  }
-  return 0;
-}
-
-// Runs `fn`, re-raising comparison errors 25 and 28 under the operator's own codes.
-template <typename Fn>
-void WithComparisonCodes(int code25, int code28, Fn fn) {
-  try {
-    fn();
-  } catch (const TarnTblException& e) {
-    if (e.NativeError() == 25 && code25 != 25) RaiseNative(code25, {std::string(), std::string()});
-    if (e.NativeError() == 28 && code28 != 28) RaiseNative(code28, {std::string(), std::string()});
-    throw;
-  }
-}
 
 // A condition `field op constant` whose constant converts exactly to the field's own value kind,
 // so it can be checked on the field's value without the evaluator's conversions.
@@ -217,30 +186,45 @@ std::optional<std::vector<int64_t>> CandidateRecords(
   return best;
 }
 
+namespace {
+
+// Puts rows into the order of `order` (a permutation of their positions).
+void Permute(std::vector<TRow>& rows, const std::vector<size_t>& order) {
+  std::vector<TRow> sorted;
+  sorted.reserve(rows.size());
+  for (size_t k : order) sorted.push_back(std::move(rows[k]));
+  rows = std::move(sorted);
+}
+
+}  // namespace
+
 void SortRows(std::vector<TRow>& rows, const std::vector<int>& columns,
               const std::vector<bool>& descending, const TSqlFormatSettings& fs, int code25,
               int code28) {
-  WithComparisonCodes(code25, code28, [&] {
-    std::stable_sort(rows.begin(), rows.end(), [&](const TRow& a, const TRow& b) {
-      return CompareKeys(a, columns, b, columns, &descending, fs) < 0;
-    });
-  });
+  if (rows.size() < 2) return;
+  TRowKeys keys(fs);
+  keys.Add(rows, columns);
+  keys.Prepare();
+  keys.SetDescending(descending);
+  std::vector<size_t> order;
+  WithComparisonCodes(code25, code28, [&] { order = SortedOrder(keys); });
+  Permute(rows, order);
 }
 
 void RemoveDuplicates(std::vector<TRow>& rows, const std::vector<int>& columns,
                       const TSqlFormatSettings& fs, int code25, int code28) {
   if (rows.size() < 2) return;
-  std::vector<size_t> order(rows.size());
-  std::iota(order.begin(), order.end(), 0);
-  WithComparisonCodes(code25, code28, [&] {
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-      return CompareKeys(rows[a], columns, rows[b], columns, nullptr, fs) < 0;
-    });
-  });
+  TRowKeys keys(fs);
+  keys.Add(rows, columns);
+  keys.Prepare();
+  std::vector<size_t> order;
   std::vector<bool> drop(rows.size(), false);
-  for (size_t k = 1; k < order.size(); ++k)
-    if (CompareKeys(rows[order[k - 1]], columns, rows[order[k]], columns, nullptr, fs) == 0)
-      drop[order[k]] = true;  // stable order: the earlier row of equal keys stays
+  WithComparisonCodes(code25, code28, [&] {
+    order = SortedOrder(keys);
+    for (size_t k = 1; k < order.size(); ++k)
+      if (keys.Compare(order[k - 1], order[k]) == 0)
+        drop[order[k]] = true;  // stable order: the earlier row of equal keys stays
+  });
   std::vector<TRow> kept;
   kept.reserve(rows.size());
   for (size_t k = 0; k < rows.size(); ++k)
@@ -280,6 +264,11 @@ TTarnAOTable::TTarnAOTable(TExecEnv* env, const TTarnTblTableReference& ref) {
 TRelation TTarnAOTable::Execute(const TEvalContext* outer) {
   TRelation r;
   r.columns = columns_;
+  Scan(outer, [&](TRow& row) { r.rows.push_back(std::move(row)); });
+  return r;
+}
+
+void TTarnAOTable::Scan(const TEvalContext* outer, const std::function<void(TRow&)>& sink) {
   // The conditions are tested on the columns they read; the whole row is read only for rows
   // that pass. A condition with a sub-query may read this row from inside it: read it all.
   std::vector<int> tested;
@@ -349,142 +338,15 @@ TRelation TTarnAOTable::Execute(const TEvalContext* outer) {
     if (wholeRow) {
       if (kept.empty()) source_->ReadRecord(rec, row);
       else source_->ReadFields(rec, kept, row);
-      if (PassesFilters(row, outer)) r.rows.push_back(std::move(row));
+      if (PassesFilters(row, outer)) sink(row);
       continue;
     }
     source_->ReadFields(rec, tested, row);
     if (!PassesFilters(row, outer)) continue;
     if (kept.empty()) source_->ReadRecord(rec, row);
     else source_->ReadFields(rec, kept, row);
-    r.rows.push_back(std::move(row));
+    sink(row);
   }
-  return r;
-}
-
-// ---- join
-
-TTarnAOJoin::TTarnAOJoin(TExecEnv* env, std::unique_ptr<TTarnAO> left,
-                         std::unique_ptr<TTarnAO> right, TJoinKind kind)
-    : left_(std::move(left)), right_(std::move(right)), kind_(kind) {
-  env_ = env;
-  columns_ = left_->Columns();
-  columns_.insert(columns_.end(), right_->Columns().begin(), right_->Columns().end());
-}
-
-void TTarnAOJoin::HideRightColumn(int rightColumn) {
-  columns_[left_->Columns().size() + rightColumn].hideUnqualified = true;
-}
-
-TRelation TTarnAOJoin::Execute(const TEvalContext* outer) {
-  TRelation l = left_->Execute(outer);
-  TRelation r = right_->Execute(outer);
-  TRelation out;
-  out.columns = columns_;
-  const TSqlFormatSettings& fs = *env_->fs;
-  const size_t nl = left_->Columns().size(), nr = right_->Columns().size();
-  bool keepLeft = kind_ == TJoinKind::jkLeft || kind_ == TJoinKind::jkFull;
-  bool keepRight = kind_ == TJoinKind::jkRight || kind_ == TJoinKind::jkFull;
-  std::vector<bool> rightMatched(r.rows.size(), false);
-
-  // Each joined row is built where it will stay (at the end of the output) and dropped again
-  // when it fails, so its values are copied once. A left row not matched is not read again:
-  // its values are moved.
-  TRow* joinedRow = nullptr;
-  auto combine = [&](TRow* a, const TRow* b, bool lastUseOfA) {
-    TRow& joined = out.rows.emplace_back();
-    joined.reserve(nl + nr);
-    for (size_t k = 0; k < nl; ++k) {
-      if (!a) joined.push_back(TTarnValue::Null(columns_[k].type));
-      else if (lastUseOfA) joined.push_back(std::move((*a)[k]));
-      else joined.push_back((*a)[k]);
-    }
-    for (size_t k = 0; k < nr; ++k)
-      joined.push_back(b ? (*b)[k] : TTarnValue::Null(columns_[nl + k].type));
-    joinedRow = &joined;
-  };
-  auto drop = [&]() { out.rows.pop_back(); };
-  auto residualHolds = [&]() {
-    TEvalContext ctx{joinedRow, outer, env_};
-    for (auto* c : residual_)
-      if (!IsTrue(c->Evaluate(ctx))) {
-        drop();
-        return false;
-      }
-    return true;
-  };
-  auto emit = [&]() {
-    if (!PassesFilters(*joinedRow, outer)) drop();
-  };
-
-  if (keys_.empty()) {
-    for (auto& a : l.rows) {
-      bool matched = false;
-      for (size_t j = 0; j < r.rows.size(); ++j) {
-        combine(&a, &r.rows[j], false);
-        if (!residualHolds()) continue;
-        matched = true;
-        rightMatched[j] = true;
-        emit();
-      }
-      if (!matched && keepLeft) {
-        combine(&a, nullptr, true);
-        emit();
-      }
-    }
-  } else {
-    std::vector<int> lk, rk;
-    for (auto [a, b] : keys_) {
-      lk.push_back(a);
-      rk.push_back(b);
-    }
-    std::vector<size_t> lo(l.rows.size()), ro(r.rows.size());
-    std::iota(lo.begin(), lo.end(), 0);
-    std::iota(ro.begin(), ro.end(), 0);
-    WithComparisonCodes(26, 29, [&] {
-      std::stable_sort(lo.begin(), lo.end(), [&](size_t a, size_t b) {
-        return CompareKeys(l.rows[a], lk, l.rows[b], lk, nullptr, fs) < 0;
-      });
-      std::stable_sort(ro.begin(), ro.end(), [&](size_t a, size_t b) {
-        return CompareKeys(r.rows[a], rk, r.rows[b], rk, nullptr, fs) < 0;
-      });
-      auto hasNull = [](const TRow& row, const std::vector<int>& cols) {
-        for (int c : cols)
-          if (row[c].isNull) return true;
-        return false;
-      };
-      size_t j = 0;
-      for (size_t i = 0; i < lo.size(); ++i) {
-        TRow& a = l.rows[lo[i]];
-        bool matched = false;
-        if (!hasNull(a, lk)) {
-          // Advance to the run of right rows whose keys are not below this left key.
-          while (j < ro.size() && CompareKeys(r.rows[ro[j]], rk, a, lk, nullptr, fs) < 0) ++j;
-          for (size_t m = j; m < ro.size(); ++m) {
-            const TRow& b = r.rows[ro[m]];
-            if (CompareKeys(b, rk, a, lk, nullptr, fs) != 0) break;
-            if (hasNull(b, rk)) continue;
-            combine(&a, &b, false);
-            if (!residualHolds()) continue;
-            matched = true;
-            rightMatched[ro[m]] = true;
-            emit();
-          }
-        }
-        if (!matched && keepLeft) {
-          combine(&a, nullptr, true);
-          emit();
-        }
-      }
-    });
-  }
-  if (keepRight) {
-    for (size_t j = 0; j < r.rows.size(); ++j) {
-      if (rightMatched[j]) continue;
-      combine(nullptr, &r.rows[j], false);
-      emit();
-    }
-  }
-  return out;
 }
 
 // ---- select list
@@ -501,6 +363,16 @@ TRelation TTarnAOTableExpr::Execute(const TEvalContext* outer) {
   TRelation in = input_->Execute(outer);
   TRelation out;
   out.columns = columns_;
+  // A select list that copies every input column in order (SELECT *) takes the rows as they are.
+  bool identity = filters_.empty() && items_.size() == in.columns.size();
+  for (size_t k = 0; identity && k < items_.size(); ++k)
+    identity = items_[k].sourceColumn == static_cast<int>(k);
+  if (identity) {
+    out.rows = std::move(in.rows);
+    if (rowLimit_ >= 0 && static_cast<int64_t>(out.rows.size()) > rowLimit_)
+      out.rows.resize(static_cast<size_t>(rowLimit_));
+    return out;
+  }
   out.rows.reserve(in.rows.size());
   // Input values copied by exactly one item are moved out of the input row, which is not read
   // again, once the computed items (which may read them) have been evaluated.
@@ -566,12 +438,23 @@ TRelation TTarnAOGroupBy::Execute(const TEvalContext* outer) {
     }
     markTree(having_);
     for (auto* a : aggregates_) markTree(a);
-    if (!all) table->KeepOnly(std::move(needed));
+    if (!all) {
+      std::vector<int> read;
+      for (size_t k = 0; k < needed.size(); ++k)
+        if (needed[k]) read.push_back(static_cast<int>(k));
+      table->KeepOnly(std::move(needed));
+      return GroupNarrow(*table, read, outer);
+    }
   }
   TRelation in = input_->Execute(outer);
   const TSqlFormatSettings& fs = *env_->fs;
-  std::vector<bool> asc(groupColumns_.size(), false);
-  SortRows(in.rows, groupColumns_, asc, fs, 51, 52);
+  // Groups are the runs of equal keys in stable key order, so they come out in key order and a
+  // group's first row is its first in input order.
+  TRowKeys keys(fs);
+  keys.Add(in.rows, groupColumns_);
+  keys.Prepare();
+  std::vector<size_t> order;
+  WithComparisonCodes(51, 52, [&] { order = SortedOrder(keys); });
   TRelation out;
   out.columns = columns_;
   TRow nullRow;
@@ -600,17 +483,80 @@ TRelation TTarnAOGroupBy::Execute(const TEvalContext* outer) {
     return out;
   }
   size_t start = 0;
-  while (start < in.rows.size()) {
+  while (start < order.size()) {
     size_t end = start + 1;
-    while (end < in.rows.size() &&
-           CompareKeys(in.rows[start], groupColumns_, in.rows[end], groupColumns_, nullptr, fs) == 0)
-      ++end;
+    while (end < order.size() && keys.Compare(order[start], order[end]) == 0) ++end;
     for (auto* a : aggregates_) a->Reset();
     for (size_t k = start; k < end; ++k) {
-      TEvalContext ctx{&in.rows[k], outer, env_};
+      TEvalContext ctx{&in.rows[order[k]], outer, env_};
       for (auto* a : aggregates_) a->Accumulate(ctx);
     }
-    finishGroup(in.rows[start]);
+    finishGroup(in.rows[order[start]]);
+    start = end;
+  }
+  return out;
+}
+
+TRelation TTarnAOGroupBy::GroupNarrow(TTarnAOTable& table, const std::vector<int>& read,
+                                      const TEvalContext* outer) {
+  // Only the values read are kept, `width` to a row, instead of whole-width rows; a scratch row
+  // of the input's width is filled from them for the expressions, which read by column.
+  const size_t width = read.size();
+  std::vector<TTarnValue> values;
+  size_t count = 0;
+  table.Scan(outer, [&](TRow& row) {
+    for (int c : read) values.push_back(std::move(row[size_t(c)]));
+    ++count;
+  });
+  TRow scratch;
+  for (const auto& c : input_->Columns()) scratch.push_back(TTarnValue::Null(c.type));
+  TRelation out;
+  out.columns = columns_;
+  auto finishGroup = [&]() {
+    TEvalContext ctx{&scratch, outer, env_};
+    if (having_) {
+      TTarnValue h = having_->Evaluate(ctx);
+      if (!h.isNull && h.type != TFieldType::ftBoolean) RaiseNative(54, {int64_t(h.type)});
+      if (!IsTrue(h)) return;
+    }
+    TRow o(items_.size());
+    for (size_t k = 0; k < items_.size(); ++k)
+      o[k] = items_[k].sourceColumn >= 0 ? scratch[items_[k].sourceColumn]
+                                         : items_[k].expression->Evaluate(ctx);
+    out.rows.push_back(std::move(o));
+  };
+  if (count == 0) {
+    if (groupColumns_.empty()) {
+      // Without GROUP BY an aggregate query yields exactly one row, also over no rows.
+      for (auto* a : aggregates_) a->Reset();
+      finishGroup();
+    }
+    return out;
+  }
+  auto load = [&](size_t row) {
+    for (size_t p = 0; p < width; ++p) scratch[size_t(read[p])] = values[row * width + p];
+  };
+  // The group columns as places within a kept row.
+  std::vector<int> places;
+  for (int g : groupColumns_)
+    places.push_back(static_cast<int>(std::find(read.begin(), read.end(), g) - read.begin()));
+  TRowKeys keys(*env_->fs);
+  keys.AddFlat(values, count, width, places);
+  keys.Prepare();
+  std::vector<size_t> order;
+  WithComparisonCodes(51, 52, [&] { order = SortedOrder(keys); });
+  size_t start = 0;
+  while (start < order.size()) {
+    size_t end = start + 1;
+    while (end < order.size() && keys.Compare(order[start], order[end]) == 0) ++end;
+    for (auto* a : aggregates_) a->Reset();
+    for (size_t k = start; k < end; ++k) {
+      load(order[k]);
+      TEvalContext ctx{&scratch, outer, env_};
+      for (auto* a : aggregates_) a->Accumulate(ctx);
+    }
+    load(order[start]);
+    finishGroup();
     start = end;
   }
   return out;

@@ -3,13 +3,15 @@
 //
 //   TTarnAOTable      one stored table, with the conditions pushed down onto it
 //   TTarnAOJoin       cross, inner, left, right or full join of two inputs: equal join keys
-//                     are matched by ordering both inputs and merging; other ON conditions are
-//                     checked on each joined row
+//                     are matched by ordering both inputs (stably) and merging, left rows in key
+//                     order each followed by their matches; other ON conditions are checked on
+//                     each joined row
 //   TTarnAOGroupBy    groups its input by fields and computes the select list with aggregates
 //   TTarnAOTableExpr  computes the select list over its input
 //   TTarnAOUnion      UNION, EXCEPT and INTERSECT of two queries (see select_planner.h)
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +46,9 @@ class TTarnAOTable : public TTarnAO {
   // and their values mean nothing), for an operator above that reads no others. The conditions
   // on this table still see every column they use.
   void KeepOnly(std::vector<bool> needed) { keep_ = std::move(needed); }
+  // Passes each row that meets the conditions to `sink`, in table order. The row is reused for
+  // the next one: the sink may move values (or the whole row) out of it.
+  void Scan(const TEvalContext* outer, const std::function<void(TRow&)>& sink);
 
  private:
   std::shared_ptr<ITableSource> source_;
@@ -65,6 +70,17 @@ class TTarnAOJoin : public TTarnAO {
   TJoinKind Kind() const { return kind_; }
 
  private:
+  // Which rows of its inputs each joined row is made of (join_operator.cc).
+  struct TTuples;
+  // Whether the joined rows can be worked out as tuples of input rows: equal keys and no
+  // condition to evaluate on a joined row.
+  bool TupleJoin() const { return !keys_.empty() && residual_.empty() && filters_.empty(); }
+  // The tuples of this join; a left input that joins the same way contributes its own tuples, so
+  // a chain of joins builds each result row once.
+  void Collect(const TEvalContext* outer, TTuples& t);
+  // The joined rows of `t`, whose input rows it uses up.
+  TRelation Build(TTuples& t);
+
   std::unique_ptr<TTarnAO> left_, right_;
   TJoinKind kind_;
   std::vector<std::pair<int, int>> keys_;
@@ -97,6 +113,10 @@ class TTarnAOGroupBy : public TTarnAO {
   TRelation Execute(const TEvalContext* outer) override;
 
  private:
+  // Grouping over a stored table that reads only the columns `read` (ascending).
+  TRelation GroupNarrow(TTarnAOTable& table, const std::vector<int>& read,
+                        const TEvalContext* outer);
+
   std::unique_ptr<TTarnAO> input_;
   std::vector<int> groupColumns_;
   std::vector<TOutputItem> items_;

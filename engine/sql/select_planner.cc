@@ -1,7 +1,9 @@
 #include "engine/sql/select_planner.h"
 
+#include <cctype>
 #include <chrono>
 #include <random>
+#include <unordered_set>
 
 #include "engine/sql/native_errors.h"
 
@@ -449,17 +451,21 @@ int FindSortColumn(const std::vector<TColumn>& columns, const TTarnTblSortSpecif
 }
 
 void MakeColumnNamesUnique(std::vector<TColumn>& columns) {
-  for (size_t k = 0; k < columns.size(); ++k) {
-    auto clashes = [&](const std::string& name) {
-      for (size_t j = 0; j < k; ++j)
-        if (CompareTextNoCase(columns[j].name, name) == 0) return true;
-      return false;
-    };
-    if (!clashes(columns[k].name)) continue;
-    std::string name = columns[k].name + "_1";
+  // The names taken so far, folded as CompareTextNoCase folds them: two names are equal ignoring
+  // case exactly when their folded forms are equal.
+  auto fold = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+  };
+  std::unordered_set<std::string> taken;
+  taken.reserve(columns.size() * 2);
+  for (auto& column : columns) {
+    if (taken.insert(fold(column.name)).second) continue;
+    std::string name = column.name + "_1";
     int counter = 2;
-    while (clashes(name)) name += std::to_string(counter++);
-    columns[k].name = name;
+    while (taken.count(fold(name))) name += std::to_string(counter++);
+    taken.insert(fold(name));
+    column.name = std::move(name);
   }
 }
 
