@@ -147,9 +147,10 @@ TRelation TTarnAOJoin::Build(TTuples& t) {
         continue;
       }
       TRow& from = t.inputs[k].rows[size_t(row)];
-      if (--uses[k][size_t(row)] == 0)
+      if (--uses[k][size_t(row)] == 0) {
         for (size_t c = 0; c < n; ++c) joined.push_back(std::move(from[c]));
-      else
+        TRow().swap(from);  // its memory serves the next joined rows
+      } else
         for (size_t c = 0; c < n; ++c) joined.push_back(from[c]);
     }
   }
