@@ -69,7 +69,8 @@ void ResolveColumn(const TBindScope* scope, const std::string& prefix, const std
     const auto& cols = *s->columns;
     for (size_t k = 0; k < cols.size(); ++k) {
       const TColumn& c = cols[k];
-      if (CompareTextNoCase(c.name, name) != 0) continue;
+      // Names of other lengths never compare equal: the length is the cheap test.
+      if (c.name.size() != name.size() || CompareTextNoCase(c.name, name) != 0) continue;
       if (prefix.empty()) {
         if (c.hideUnqualified) continue;
       } else if (CompareTextNoCase(c.table, prefix) != 0 &&

@@ -98,8 +98,8 @@ class ITableSource {
   // Appends a record; `given[i]` tells whether values[i] was supplied (others stay null, an
   // AutoInc column not given gets the next id). Returns the new record number.
   virtual int64_t Append(const TRow& values, const std::vector<bool>& given) = 0;
-  // Appends every row with all its values given, as Append would one by one, into a table
-  // made for them that nobody else reads yet (a result table). Rows before a failing one stay.
+  // Appends every row with all its values given, as Append would one by one (a result table's
+  // filling). Rows before a failing one stay.
   virtual void AppendRows(const std::vector<TRow>& rows) {
     if (rows.empty()) return;
     std::vector<bool> given(Fields().size(), true);

@@ -226,33 +226,23 @@ class TTarnTableSource : public ITableSource {
       throw ll::EDatabaseError(e.what());
     }
   }
-  // One session lock for all rows; where the table's only indexes are on the id column (fresh
-  // ids cannot clash) the rows go in as a bulk load, which sorts the indexes once at the end.
+  // One session lock for all rows. Into an empty table whose only indexes are on the id column,
+  // each row is appended without the key checks of an insert: its id is one past the last id,
+  // which no record holds, and no other key can clash.
   void AppendRows(const std::vector<TRow>& rows) override {
     if (rows.empty()) return;
     CheckWritable(true);
     ll::TTarnSessionLock lock(session_);
-    bool bulk = true;
-    for (int i = 0; i < dm_->IndexCount() && bulk; ++i) {
+    bool unchecked = dm_->RecordCount() == 0;
+    for (int i = 0; i < dm_->IndexCount() && unchecked; ++i) {
       const ll::TIndexHeader& h = dm_->IndexHeader(i);
-      bulk = h.FieldCount() == 1 && h.fields[0] == -1;
+      unchecked = h.FieldCount() == 1 && h.fields[0] == -1;
     }
-    if (!bulk) {
+    if (!unchecked) {
       std::vector<bool> given(fields_.size(), true);
       for (const TRow& row : rows) Append(row, given);
       return;
     }
-    struct TBulk {
-      ll::TTarnDataManager* dm;
-      ~TBulk() {
-        try {
-          dm->EndBulkLoad();
-        } catch (...) {
-        }
-      }
-    };
-    dm_->BeginBulkLoad();
-    TBulk bulkLoad{dm_};
     const std::vector<uint8_t> blank = dm_->Layout().NewRecord(0);
     std::vector<uint8_t> image;
     std::map<int, std::string> blobs;
@@ -267,7 +257,6 @@ class TTarnTableSource : public ITableSource {
       CheckRequired(image, blobs, -1);
       dm_->AppendRecord(image.data(), BlobWrites(blobs));
     }
-    dm_->EndBulkLoad();
   }
   void Update(int64_t rec, const TRow& values) override {
     std::vector<int> all(std::min(fields_.size(), values.size()));
