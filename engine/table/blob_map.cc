@@ -147,25 +147,21 @@ TBlobLogEntry TBlobMap::PendingChanges() const {
 }
 
 void TBlobMap::ClearChanges() {
+  // Only the listed flags are set: clearing them costs the changes, not the headers.
+  for (uint32_t i : changed_)
+    if (i < changedFlag_.size()) changedFlag_[i] = 0;
   changed_.clear();
-  changedFlag_.clear();
-}
-
-void TBlobMap::RecomputeEndBlock() {
-  uint64_t end = 0;
-  for (const auto& h : headers_)
-    for (const auto& r : h.runs) end = std::max(end, uint64_t(r.first) + r.count);
-  for (const auto& r : free_) end = std::max(end, uint64_t(r.first) + r.count);
-  endBlock_ = std::max(endBlock_, uint32_t(std::min<uint64_t>(end, 0xFFFFFFFFull)));
 }
 
 namespace {
 
-bool RunsFit(const std::vector<TBlobRun>& runs, uint64_t& blocks) {
+// Counts the blocks of `runs` and raises `end` to the first block past them.
+bool RunsFit(const std::vector<TBlobRun>& runs, uint64_t& blocks, uint64_t& end) {
   blocks = 0;
   for (const auto& r : runs) {
     if (uint64_t(r.first) + r.count > 0xFFFFFFFFull) return false;
     blocks += r.count;
+    end = std::max(end, uint64_t(r.first) + r.count);
   }
   return true;
 }
@@ -184,8 +180,8 @@ bool TBlobMap::ApplyLogEntry(const TBlobLogEntry& entry, std::string& error) {
     error = "blob change log record count out of range";
     return false;
   }
-  uint64_t blocks = 0;
-  if (!RunsFit(entry.freeRuns, blocks)) {
+  uint64_t blocks = 0, end = endBlock_;
+  if (!RunsFit(entry.freeRuns, blocks, end)) {
     error = "free run out of range";
     return false;
   }
@@ -194,7 +190,7 @@ bool TBlobMap::ApplyLogEntry(const TBlobLogEntry& entry, std::string& error) {
       error = "blob change log header number out of range";
       return false;
     }
-    if (!RunsFit(c.header.runs, blocks)) {
+    if (!RunsFit(c.header.runs, blocks, end)) {
       error = "blob run out of range";
       return false;
     }
@@ -208,7 +204,9 @@ bool TBlobMap::ApplyLogEntry(const TBlobLogEntry& entry, std::string& error) {
   for (const auto& c : entry.changes) headers_[c.index] = c.header;
   free_ = entry.freeRuns;
   ClearChanges();
-  RecomputeEndBlock();
+  // Blocks never leave the map (a dropped blob's runs join the free list), so the largest end of
+  // every run seen is the end of the runs held now.
+  endBlock_ = uint32_t(end);
   return true;
 }
 

@@ -115,7 +115,6 @@ class TBlobMap {
   }
   void DropHeadersFrom(size_t count);
   void AddEmptyHeaders(size_t count);
-  void RecomputeEndBlock();
 
   int32_t blockSize_ = 512;
   int k_ = 0;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -432,10 +433,16 @@ void TTableStorage::Close() {
 
 namespace {
 
-// The key under which SameName finds a name: its characters lower-cased one by one.
+// The key under which SameName finds a name: its characters lower-cased one by one, as
+// SameName compares them (std::tolower, read once into a table).
 std::string NameKey(const std::string& name) {
+  static const auto lower = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[size_t(c)] = char(std::tolower(c));
+    return t;
+  }();
   std::string key(name);
-  for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : key) c = lower[static_cast<unsigned char>(c)];
   return key;
 }
 
