@@ -389,12 +389,22 @@ void TTarnDataManager::RebuildInvalid() {
   for (size_t t = 0; t < todo.size(); ++t) {
     TIndex& index = *todo[t];
     TKeyComparer cmp(Layout(), index.header);
-    index.list.resize(size_t(n));
-    for (int r = 0; r < n; ++r) index.list[size_t(r)] = r;
     const uint8_t* base = all.data();
-    std::sort(index.list.begin(), index.list.end(), [&](int32_t a, int32_t b) {
-      return cmp.CompareFull(base + size_t(a) * s, base + size_t(b) * s) < 0;
+    // Sorted by the first key field's summary, the full comparison only deciding ties.
+    TSortPrefix prefix(Layout(), index.header);
+    struct Entry {
+      uint64_t prefix;
+      int32_t record;
+    };
+    std::vector<Entry> entries(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) entries[size_t(r)] = {prefix.Of(base + size_t(r) * s), r};
+    bool ascending = index.header.FieldCount() == 0 || index.header.IsAscending(0);
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+      if (a.prefix != b.prefix) return ascending ? a.prefix < b.prefix : a.prefix > b.prefix;
+      return cmp.CompareFull(base + size_t(a.record) * s, base + size_t(b.record) * s) < 0;
     });
+    index.list.resize(size_t(n));
+    for (int r = 0; r < n; ++r) index.list[size_t(r)] = entries[size_t(r)].record;
     index.state = TIndex::State::kLoaded;
     if (buildProgress_) buildProgress_(100.0 * double(t + 1) / double(todo.size()), false, false);
   }

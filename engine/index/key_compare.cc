@@ -115,4 +115,71 @@ int TKeyComparer::CompareFull(const uint8_t* a, const uint8_t* b) const {
   return Cmp(layout_.Id(a), layout_.Id(b));
 }
 
+TSortPrefix::TSortPrefix(const TRecordLayout& layout, const TIndexHeader& header)
+    : layout_(layout) {
+  if (header.FieldCount() == 0) return;
+  field_ = header.fields[0];
+  if (field_ < 0) {
+    kind_ = Kind::kId;
+    return;
+  }
+  const TFieldInfo& fi = layout.Field(field_);
+  offset_ = fi.offset;
+  size_ = fi.storedSize;
+  fold_ = header.IsCaseInsensitive(0);
+  switch (fi.type) {
+    case TFieldType::ftString: kind_ = Kind::kText; break;
+    case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftDate:
+    case TFieldType::ftTime: kind_ = Kind::kSigned; break;
+    case TFieldType::ftWord: kind_ = Kind::kUnsigned16; break;
+    case TFieldType::ftBoolean: kind_ = Kind::kBoolean; break;
+    case TFieldType::ftLargeint: kind_ = Kind::kLarge; break;
+    case TFieldType::ftFloat: case TFieldType::ftCurrency: case TFieldType::ftDateTime:
+      kind_ = Kind::kDouble;
+      break;
+    default: kind_ = Kind::kNone; break;
+  }
+}
+
+uint64_t TSortPrefix::Of(const uint8_t* record) const {
+  constexpr uint64_t kSign = uint64_t(1) << 63;
+  // Values map to 1 and above, keeping their order; 0 is the null's.
+  auto fromSigned = [](int64_t v) { return ((uint64_t(v) ^ kSign) >> 1) + 1; };
+  if (kind_ == Kind::kNone) return 0;
+  if (kind_ == Kind::kId) return fromSigned(layout_.Id(record));
+  if (layout_.IsNull(record, field_)) return 0;
+  const uint8_t* p = record + offset_;
+  switch (kind_) {
+    case Kind::kSigned:
+      return fromSigned(size_ == 2 ? int64_t(GetI16(p)) : int64_t(GetI32(p)));
+    case Kind::kUnsigned16: return uint64_t(GetU16(p)) + 1;
+    case Kind::kBoolean: return GetU16(p) != 0 ? 2 : 1;
+    case Kind::kLarge: return fromSigned(GetI64(p));
+    case Kind::kDouble: {
+      double x = GetF64(p);
+      if (x != x) return ~uint64_t(0);  // NaNs after every number, equal to each other
+      if (x == 0) x = 0;                // -0 equals 0
+      uint64_t bits;
+      std::memcpy(&bits, &x, sizeof bits);
+      bits = (bits & kSign) ? ~bits : (bits | kSign);
+      return (bits >> 1) + 1;
+    }
+    case Kind::kText: {
+      // The first eight bytes, big-endian: text compares byte by byte, then by length, and a
+      // stored string holds no zero byte, so a shorter string's zero padding sorts first.
+      // The empty string shares 0 with null, which only means "compare in full".
+      auto c = reinterpret_cast<const char*>(p);
+      size_t n = strnlen(c, size_t(size_));
+      uint64_t v = 0;
+      for (size_t i = 0; i < 8; ++i) {
+        unsigned char b = i < n ? static_cast<unsigned char>(c[i]) : 0;
+        if (fold_) b = Fold(b);
+        v = (v << 8) | b;
+      }
+      return v;
+    }
+    default: return 0;
+  }
+}
+
 }  // namespace ll

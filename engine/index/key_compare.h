@@ -34,6 +34,28 @@ class TKeyComparer {
   const TIndexHeader& header_;
 };
 
+// A 64-bit summary of a record's first key field, for sorting many records: where two records'
+// summaries differ, their first key fields compare as the summaries do (before the field's
+// direction is applied); equal summaries say nothing, and the records need the full comparison.
+// Nulls summarise to 0, below every value. Key fields without a summary (wide strings, BCD)
+// give every record the same summary.
+class TSortPrefix {
+ public:
+  TSortPrefix(const TRecordLayout& layout, const TIndexHeader& header);
+  // Whether the first key field has a summary at all.
+  bool Useful() const { return kind_ != Kind::kNone; }
+  uint64_t Of(const uint8_t* record) const;
+
+ private:
+  enum class Kind { kNone, kId, kSigned, kBoolean, kUnsigned16, kLarge, kDouble, kText };
+  const TRecordLayout& layout_;
+  int field_ = -1;
+  int offset_ = 0;
+  int size_ = 0;
+  bool fold_ = false;
+  Kind kind_ = Kind::kNone;
+};
+
 // Whether a field type may be a key field.
 bool IsIndexableType(TFieldType type);
 

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/index/key_compare.h"
 #include "engine/table/byte_io.h"
 #include "engine/table/table_errors.h"
 #include "test_tables.h"
@@ -378,6 +383,64 @@ TEST_F(Indexes, InterruptedDeleteIsCompletedOnOpen) {
   Reopen();
   ASSERT_EQ(dm_->RecordCount(), 3);
   EXPECT_EQ(IdsInOrder(*dm_, 0), (std::vector<int32_t>{1, 3, 4}));
+}
+
+// Building an index sorts by a summary of the first key field and compares in full only where
+// summaries tie; the order must equal a sort by the full comparison for every kind of key,
+// with nulls, ties, values that share a summary (long common text prefixes, neighbouring large
+// integers), -0 and 0, infinities and NaN.
+TEST_F(Indexes, BuiltIndexesEqualASortByTheFullComparison) {
+  TCreateTableParams p;
+  p.fields = {{"Txt", TFieldType::ftString, 12},   {"SmallV", TFieldType::ftSmallint, 0},
+              {"WordV", TFieldType::ftWord, 0},    {"IntV", TFieldType::ftInteger, 0},
+              {"BigV", TFieldType::ftLargeint, 0}, {"FloatV", TFieldType::ftFloat, 0},
+              {"Flag", TFieldType::ftBoolean, 0},  {"Index", TFieldType::ftAutoInc, 0}};
+  Create(p, "Kinds");
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<TFieldValue>> domains = {
+      {std::string(""), std::string("a"), std::string("A"), std::string("abcdefgh"),
+       std::string("abcdefghX"), std::string("abcdefghx"), std::string("ABCDEFGHx"),
+       std::string("abcdefg"), std::string("b"), std::string("\xC9t\xE9"),
+       std::string("\xE9t\xE9")},
+      {int64_t(-32768), int64_t(-1), int64_t(0), int64_t(1), int64_t(32767)},
+      {int64_t(0), int64_t(1), int64_t(65535)},
+      {int64_t(INT32_MIN), int64_t(-5), int64_t(0), int64_t(5), int64_t(INT32_MAX)},
+      {int64_t(INT64_MIN), int64_t(INT64_MIN + 1), int64_t(-1), int64_t(0), int64_t(1),
+       int64_t(INT64_MAX - 1), int64_t(INT64_MAX)},
+      {-inf, -1.5, -0.0, 0.0, 1e-300, 1.5, std::nextafter(1.5, 2.0), inf,
+       std::numeric_limits<double>::quiet_NaN()},
+      {true, false}};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (int r = 0; r < 600; ++r) {
+    std::vector<uint8_t> rec = dm_->NewRecord();
+    for (size_t f = 0; f < domains.size(); ++f) {
+      if (next() % 7 == 0) continue;  // null
+      dm_->Layout().SetValue(rec.data(), int(f), domains[f][next() % domains[f].size()]);
+    }
+    dm_->InsertRecord(rec);
+  }
+  const std::vector<TIndexDef> cases = {
+      {"ByTxt", "Txt", "", "", 0},          {"ByTxtCI", "Txt", "Txt", "", 0},
+      {"ByTxtDesc", "Txt", "", "Txt", 0},   {"ByTxtCIDesc", "Txt", "Txt", "", kIxDescending},
+      {"BySmall", "SmallV", "", "", 0},     {"ByWordDesc", "WordV", "", "WordV", 0},
+      {"ByInt", "IntV;Txt", "", "", 0},     {"ByBigDesc", "BigV", "", "", kIxDescending},
+      {"ByBig", "BigV;Flag", "", "", 0},    {"ByFloat", "FloatV", "", "", 0},
+      {"ByFloatDescInt", "FloatV;IntV", "", "FloatV", 0},
+      {"ByFlag", "Flag;SmallV", "", "", 0}, {"ById", "Index", "", "", kIxDescending}};
+  for (const TIndexDef& def : cases) {
+    SCOPED_TRACE(def.name);
+    dm_->AddIndex(def);
+    int i = dm_->FindIndex(def.name);
+    ASSERT_GE(i, 0);
+    std::vector<int32_t> expected(size_t(dm_->RecordCount()));
+    for (int r = 0; r < dm_->RecordCount(); ++r) expected[size_t(r)] = r;
+    TKeyComparer cmp(dm_->Layout(), dm_->IndexHeader(i));
+    std::sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
+      return cmp.CompareFull(dm_->Record(a), dm_->Record(b)) < 0;
+    });
+    EXPECT_EQ(dm_->IndexList(i), expected);
+  }
 }
 
 }  // namespace
