@@ -451,6 +451,22 @@ int FindSortColumn(const std::vector<TColumn>& columns, const TTarnTblSortSpecif
 }
 
 void MakeColumnNamesUnique(std::vector<TColumn>& columns) {
+  // Mostly every name is already unique: find that out without building folded copies.
+  auto lower = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
+  auto sameNoCase = [&](const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i] && lower(a[i]) != lower(b[i])) return false;
+    return true;
+  };
+  bool clash = false;
+  if (columns.size() <= 64) {
+    for (size_t i = 0; i < columns.size() && !clash; ++i)
+      for (size_t j = 0; j < i && !clash; ++j) clash = sameNoCase(columns[i].name, columns[j].name);
+    if (!clash) return;
+  }
   // The names taken so far, folded as CompareTextNoCase folds them: two names are equal ignoring
   // case exactly when their folded forms are equal.
   auto fold = [](std::string name) {
