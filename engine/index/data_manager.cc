@@ -390,17 +390,23 @@ void TTarnDataManager::RebuildInvalid() {
     TIndex& index = *todo[t];
     TKeyComparer cmp(Layout(), index.header);
     const uint8_t* base = all.data();
-    // Sorted by the first key field's summary, the full comparison only deciding ties.
-    TSortPrefix prefix(Layout(), index.header);
+    // Sorted by summaries of the first key field and, where that one is exact, of the next key
+    // field (or the id after the last); the full comparison decides what they leave tied.
+    TSortPrefix first(Layout(), index.header, 0);
+    TSortPrefix second(Layout(), index.header, first.Exact() ? 1 : -1);
     struct Entry {
-      uint64_t prefix;
+      uint64_t first, second;
       int32_t record;
     };
     std::vector<Entry> entries(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r) entries[size_t(r)] = {prefix.Of(base + size_t(r) * s), r};
-    bool ascending = index.header.FieldCount() == 0 || index.header.IsAscending(0);
+    for (int r = 0; r < n; ++r) {
+      const uint8_t* rec = base + size_t(r) * s;
+      entries[size_t(r)] = {first.Of(rec), second.Of(rec), r};
+    }
+    auto before = [](uint64_t a, uint64_t b, bool ascending) { return ascending ? a < b : a > b; };
     std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-      if (a.prefix != b.prefix) return ascending ? a.prefix < b.prefix : a.prefix > b.prefix;
+      if (a.first != b.first) return before(a.first, b.first, first.Ascending());
+      if (a.second != b.second) return before(a.second, b.second, second.Ascending());
       return cmp.CompareFull(base + size_t(a.record) * s, base + size_t(b.record) * s) < 0;
     });
     index.list.resize(size_t(n));

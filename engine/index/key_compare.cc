@@ -115,10 +115,15 @@ int TKeyComparer::CompareFull(const uint8_t* a, const uint8_t* b) const {
   return Cmp(layout_.Id(a), layout_.Id(b));
 }
 
-TSortPrefix::TSortPrefix(const TRecordLayout& layout, const TIndexHeader& header)
+TSortPrefix::TSortPrefix(const TRecordLayout& layout, const TIndexHeader& header, int position)
     : layout_(layout) {
-  if (header.FieldCount() == 0) return;
-  field_ = header.fields[0];
+  if (position < 0 || position > header.FieldCount()) return;
+  if (position == header.FieldCount()) {
+    kind_ = Kind::kId;
+    return;
+  }
+  ascending_ = header.IsAscending(position);
+  field_ = header.fields[size_t(position)];
   if (field_ < 0) {
     kind_ = Kind::kId;
     return;
@@ -126,7 +131,7 @@ TSortPrefix::TSortPrefix(const TRecordLayout& layout, const TIndexHeader& header
   const TFieldInfo& fi = layout.Field(field_);
   offset_ = fi.offset;
   size_ = fi.storedSize;
-  fold_ = header.IsCaseInsensitive(0);
+  fold_ = header.IsCaseInsensitive(position);
   switch (fi.type) {
     case TFieldType::ftString: kind_ = Kind::kText; break;
     case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftDate:
@@ -141,28 +146,38 @@ TSortPrefix::TSortPrefix(const TRecordLayout& layout, const TIndexHeader& header
   }
 }
 
+bool TSortPrefix::Exact() const {
+  switch (kind_) {
+    case Kind::kId: case Kind::kSigned: case Kind::kBoolean: case Kind::kUnsigned16:
+    case Kind::kDouble:
+      return true;
+    default:
+      return false;
+  }
+}
+
 uint64_t TSortPrefix::Of(const uint8_t* record) const {
   constexpr uint64_t kSign = uint64_t(1) << 63;
-  // Values map to 1 and above, keeping their order; 0 is the null's.
-  auto fromSigned = [](int64_t v) { return ((uint64_t(v) ^ kSign) >> 1) + 1; };
+  // Values of up to 32 bits map to 1 and above, keeping their order; 0 is the null's.
+  auto from32 = [](int64_t v) { return uint64_t(v + (int64_t(1) << 32)) + 1; };
   if (kind_ == Kind::kNone) return 0;
-  if (kind_ == Kind::kId) return fromSigned(layout_.Id(record));
+  if (kind_ == Kind::kId) return from32(layout_.Id(record));
   if (layout_.IsNull(record, field_)) return 0;
   const uint8_t* p = record + offset_;
   switch (kind_) {
-    case Kind::kSigned:
-      return fromSigned(size_ == 2 ? int64_t(GetI16(p)) : int64_t(GetI32(p)));
+    case Kind::kSigned: return from32(size_ == 2 ? int64_t(GetI16(p)) : int64_t(GetI32(p)));
     case Kind::kUnsigned16: return uint64_t(GetU16(p)) + 1;
     case Kind::kBoolean: return GetU16(p) != 0 ? 2 : 1;
-    case Kind::kLarge: return fromSigned(GetI64(p));
+    // 64 bits of value leave no room for the null: neighbouring values share a summary.
+    case Kind::kLarge: return ((uint64_t(GetI64(p)) ^ kSign) >> 1) + 1;
     case Kind::kDouble: {
       double x = GetF64(p);
       if (x != x) return ~uint64_t(0);  // NaNs after every number, equal to each other
       if (x == 0) x = 0;                // -0 equals 0
       uint64_t bits;
       std::memcpy(&bits, &x, sizeof bits);
-      bits = (bits & kSign) ? ~bits : (bits | kSign);
-      return (bits >> 1) + 1;
+      // Ordered bits; the smallest number, -infinity, maps far above 0.
+      return (bits & kSign) ? ~bits : (bits | kSign);
     }
     case Kind::kText: {
       // The first eight bytes, big-endian: text compares byte by byte, then by length, and a

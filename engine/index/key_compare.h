@@ -34,16 +34,19 @@ class TKeyComparer {
   const TIndexHeader& header_;
 };
 
-// A 64-bit summary of a record's first key field, for sorting many records: where two records'
-// summaries differ, their first key fields compare as the summaries do (before the field's
-// direction is applied); equal summaries say nothing, and the records need the full comparison.
-// Nulls summarise to 0, below every value. Key fields without a summary (wide strings, BCD)
-// give every record the same summary.
+// A 64-bit summary of one key field of a record, for sorting many records: where two records'
+// summaries differ, that key field compares as the summaries do (before the field's direction
+// is applied); equal summaries say nothing unless the summary is exact, and the records need the
+// full comparison. Nulls summarise to 0, below every value. Position `FieldCount()` is the id
+// that ends every full comparison (always ascending). Key fields without a summary (wide
+// strings, BCD) give every record the same summary.
 class TSortPrefix {
  public:
-  TSortPrefix(const TRecordLayout& layout, const TIndexHeader& header);
-  // Whether the first key field has a summary at all.
-  bool Useful() const { return kind_ != Kind::kNone; }
+  TSortPrefix(const TRecordLayout& layout, const TIndexHeader& header, int position);
+  // Exact: equal summaries mean the key field compares equal (numbers, dates, Booleans, ids;
+  // not text, which is summarised by its first eight bytes, nor large integers).
+  bool Exact() const;
+  bool Ascending() const { return ascending_; }
   uint64_t Of(const uint8_t* record) const;
 
  private:
@@ -53,6 +56,7 @@ class TSortPrefix {
   int offset_ = 0;
   int size_ = 0;
   bool fold_ = false;
+  bool ascending_ = true;
   Kind kind_ = Kind::kNone;
 };
 

@@ -385,7 +385,7 @@ TEST_F(Indexes, InterruptedDeleteIsCompletedOnOpen) {
   EXPECT_EQ(IdsInOrder(*dm_, 0), (std::vector<int32_t>{1, 3, 4}));
 }
 
-// Building an index sorts by a summary of the first key field and compares in full only where
+// Building an index sorts by summaries of its first key fields and compares in full only where
 // summaries tie; the order must equal a sort by the full comparison for every kind of key,
 // with nulls, ties, values that share a summary (long common text prefixes, neighbouring large
 // integers), -0 and 0, infinities and NaN.
@@ -427,7 +427,11 @@ TEST_F(Indexes, BuiltIndexesEqualASortByTheFullComparison) {
       {"ByInt", "IntV;Txt", "", "", 0},     {"ByBigDesc", "BigV", "", "", kIxDescending},
       {"ByBig", "BigV;Flag", "", "", 0},    {"ByFloat", "FloatV", "", "", 0},
       {"ByFloatDescInt", "FloatV;IntV", "", "FloatV", 0},
-      {"ByFlag", "Flag;SmallV", "", "", 0}, {"ById", "Index", "", "", kIxDescending}};
+      {"ByFlag", "Flag;SmallV", "", "", 0}, {"ById", "Index", "", "", kIxDescending},
+      {"ByFlagTxtCI", "Flag;Txt", "Txt", "", 0},
+      {"BySmallFloatDesc", "SmallV;FloatV", "", "FloatV", 0},
+      {"ByWordBigDesc", "WordV;BigV;Txt", "", "BigV", 0},
+      {"ByIdTxt", "Index;Txt", "", "", 0}};
   for (const TIndexDef& def : cases) {
     SCOPED_TRACE(def.name);
     dm_->AddIndex(def);
