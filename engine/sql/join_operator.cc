@@ -202,17 +202,20 @@ TRelation TTarnAOJoin::Execute(const TEvalContext* outer) {
   auto emit = [&]() {
     if (!PassesFilters(*joinedRow, outer)) drop();
   };
+  // Joins left row `a` with right row j; true when the pair holds the ON condition.
+  auto pair = [&](TRow& a, size_t j) {
+    combine(&a, &r.rows[j], false);
+    if (!residualHolds()) return false;
+    rightMatched[j] = true;
+    emit();
+    return true;
+  };
 
   if (keys_.empty()) {
     for (auto& a : l.rows) {
       bool matched = false;
-      for (size_t j = 0; j < r.rows.size(); ++j) {
-        combine(&a, &r.rows[j], false);
-        if (!residualHolds()) continue;
-        matched = true;
-        rightMatched[j] = true;
-        emit();
-      }
+      for (size_t j = 0; j < r.rows.size(); ++j)
+        if (pair(a, j)) matched = true;
       if (!matched && keepLeft) {
         combine(&a, nullptr, true);
         emit();
@@ -243,12 +246,7 @@ TRelation TTarnAOJoin::Execute(const TEvalContext* outer) {
           for (size_t m = j; m < ro.size(); ++m) {
             if (keys.Compare(ro[m], lo[i]) != 0) break;
             if (keys.HasNull(ro[m])) continue;
-            const size_t right = ro[m] - rightBase;
-            combine(&a, &r.rows[right], false);
-            if (!residualHolds()) continue;
-            matched = true;
-            rightMatched[right] = true;
-            emit();
+            if (pair(a, ro[m] - rightBase)) matched = true;
           }
         }
         if (!matched && keepLeft) {

@@ -460,19 +460,7 @@ TRelation TTarnAOGroupBy::Execute(const TEvalContext* outer) {
   TRow nullRow;
   for (const auto& c : input_->Columns()) nullRow.push_back(TTarnValue::Null(c.type));
 
-  auto finishGroup = [&](const TRow& first) {
-    TEvalContext ctx{&first, outer, env_};
-    if (having_) {
-      TTarnValue h = having_->Evaluate(ctx);
-      if (!h.isNull && h.type != TFieldType::ftBoolean) RaiseNative(54, {int64_t(h.type)});
-      if (!IsTrue(h)) return;
-    }
-    TRow o(items_.size());
-    for (size_t k = 0; k < items_.size(); ++k)
-      o[k] = items_[k].sourceColumn >= 0 ? first[items_[k].sourceColumn]
-                                         : items_[k].expression->Evaluate(ctx);
-    out.rows.push_back(std::move(o));
-  };
+  auto finishGroup = [&](const TRow& first) { FinishGroup(first, outer, out); };
 
   if (in.rows.empty()) {
     if (groupColumns_.empty()) {
@@ -497,6 +485,20 @@ TRelation TTarnAOGroupBy::Execute(const TEvalContext* outer) {
   return out;
 }
 
+void TTarnAOGroupBy::FinishGroup(const TRow& first, const TEvalContext* outer, TRelation& out) {
+  TEvalContext ctx{&first, outer, env_};
+  if (having_) {
+    TTarnValue h = having_->Evaluate(ctx);
+    if (!h.isNull && h.type != TFieldType::ftBoolean) RaiseNative(54, {int64_t(h.type)});
+    if (!IsTrue(h)) return;
+  }
+  TRow o(items_.size());
+  for (size_t k = 0; k < items_.size(); ++k)
+    o[k] = items_[k].sourceColumn >= 0 ? first[items_[k].sourceColumn]
+                                       : items_[k].expression->Evaluate(ctx);
+  out.rows.push_back(std::move(o));
+}
+
 TRelation TTarnAOGroupBy::GroupNarrow(TTarnAOTable& table, const std::vector<int>& read,
                                       const TEvalContext* outer) {
   // Only the values read are kept, `width` to a row, instead of whole-width rows; a scratch row
@@ -512,19 +514,7 @@ TRelation TTarnAOGroupBy::GroupNarrow(TTarnAOTable& table, const std::vector<int
   for (const auto& c : input_->Columns()) scratch.push_back(TTarnValue::Null(c.type));
   TRelation out;
   out.columns = columns_;
-  auto finishGroup = [&]() {
-    TEvalContext ctx{&scratch, outer, env_};
-    if (having_) {
-      TTarnValue h = having_->Evaluate(ctx);
-      if (!h.isNull && h.type != TFieldType::ftBoolean) RaiseNative(54, {int64_t(h.type)});
-      if (!IsTrue(h)) return;
-    }
-    TRow o(items_.size());
-    for (size_t k = 0; k < items_.size(); ++k)
-      o[k] = items_[k].sourceColumn >= 0 ? scratch[items_[k].sourceColumn]
-                                         : items_[k].expression->Evaluate(ctx);
-    out.rows.push_back(std::move(o));
-  };
+  auto finishGroup = [&]() { FinishGroup(scratch, outer, out); };
   if (count == 0) {
     if (groupColumns_.empty()) {
       // Without GROUP BY an aggregate query yields exactly one row, also over no rows.

@@ -113,6 +113,9 @@ class TTarnAOGroupBy : public TTarnAO {
   TRelation Execute(const TEvalContext* outer) override;
 
  private:
+  // Adds the output row of a finished group whose rows' values `first` holds (aggregates
+  // already accumulated), unless HAVING refuses it.
+  void FinishGroup(const TRow& first, const TEvalContext* outer, TRelation& out);
   // Grouping over a stored table that reads only the columns `read` (ascending).
   TRelation GroupNarrow(TTarnAOTable& table, const std::vector<int>& read,
                         const TEvalContext* outer);
