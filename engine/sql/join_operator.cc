@@ -32,6 +32,33 @@ std::vector<int64_t> Identity(size_t count) {
   return rows;
 }
 
+// Merges two runs of `keys`: the left entries in stable key order, each offered the right entries
+// (in stable key order too) with an equal key; a null key matches nothing. `pair(left, right)`
+// (positions within each run) says whether the pair holds; `unmatched(left)` follows each left
+// entry no pair held for.
+template <typename Pair, typename Unmatched>
+void MergeEqualKeys(const TRowKeys& keys, size_t leftBase, size_t leftCount, size_t rightBase,
+                    size_t rightCount, Pair pair, Unmatched unmatched) {
+  WithComparisonCodes(26, 29, [&] {
+    const std::vector<size_t> lo = SortedOrder(keys, leftBase, leftCount);
+    const std::vector<size_t> ro = SortedOrder(keys, rightBase, rightCount);
+    size_t j = 0;
+    for (size_t i = 0; i < lo.size(); ++i) {
+      bool matched = false;
+      if (!keys.HasNull(lo[i])) {
+        // Advance to the run of right entries whose keys are not below this left key.
+        while (j < ro.size() && keys.Compare(ro[j], lo[i]) < 0) ++j;
+        for (size_t m = j; m < ro.size(); ++m) {
+          if (keys.Compare(ro[m], lo[i]) != 0) break;
+          if (keys.HasNull(ro[m])) continue;
+          if (pair(lo[i] - leftBase, ro[m] - rightBase)) matched = true;
+        }
+      }
+      if (!matched) unmatched(lo[i] - leftBase);
+    }
+  });
+}
+
 }  // namespace
 
 TTarnAOJoin::TTarnAOJoin(TExecEnv* env, std::unique_ptr<TTarnAO> left,
@@ -93,28 +120,17 @@ void TTarnAOJoin::Collect(const TEvalContext* outer, TTuples& t) {
                     t.rows.begin() + static_cast<std::ptrdiff_t>((leftTuple + 1) * width));
     joined.push_back(right);
   };
-  // Left tuples in stable key order, each followed by the right rows (in stable key order) with
-  // an equal key; a null key matches nothing.
-  WithComparisonCodes(26, 29, [&] {
-    const std::vector<size_t> lo = SortedOrder(keys, leftBase, leftCount);
-    const std::vector<size_t> ro = SortedOrder(keys, rightBase, r.rows.size());
-    size_t j = 0;
-    for (size_t i = 0; i < lo.size(); ++i) {
-      bool matched = false;
-      if (!keys.HasNull(lo[i])) {
-        while (j < ro.size() && keys.Compare(ro[j], lo[i]) < 0) ++j;
-        for (size_t m = j; m < ro.size(); ++m) {
-          if (keys.Compare(ro[m], lo[i]) != 0) break;
-          if (keys.HasNull(ro[m])) continue;
-          const size_t right = ro[m] - rightBase;
-          emit(lo[i] - leftBase, static_cast<int64_t>(right));
-          matched = true;
-          rightMatched[right] = true;
-        }
-      }
-      if (!matched && keepLeft) emit(lo[i] - leftBase, -1);
-    }
-  });
+  // Left tuples in key order, each followed by the right rows with an equal key.
+  MergeEqualKeys(
+      keys, leftBase, leftCount, rightBase, r.rows.size(),
+      [&](size_t left, size_t right) {
+        emit(left, static_cast<int64_t>(right));
+        rightMatched[right] = true;
+        return true;
+      },
+      [&](size_t left) {
+        if (keepLeft) emit(left, -1);
+      });
   if (keepRight)
     for (size_t j = 0; j < r.rows.size(); ++j)
       if (!rightMatched[j]) emit(SIZE_MAX, static_cast<int64_t>(j));
@@ -227,34 +243,19 @@ TRelation TTarnAOJoin::Execute(const TEvalContext* outer) {
       lk.push_back(a);
       rk.push_back(b);
     }
-    // Left rows in stable key order, each matched against the run of right rows (in stable key
-    // order too) with an equal key; a row with a null key matches nothing.
+    // Left rows in key order, each matched against the right rows with an equal key.
     TRowKeys keys(fs);
     const size_t leftBase = keys.Add(l.rows, lk);
     const size_t rightBase = keys.Add(r.rows, rk);
     keys.Prepare();
-    WithComparisonCodes(26, 29, [&] {
-      const std::vector<size_t> lo = SortedOrder(keys, leftBase, l.rows.size());
-      const std::vector<size_t> ro = SortedOrder(keys, rightBase, r.rows.size());
-      size_t j = 0;
-      for (size_t i = 0; i < lo.size(); ++i) {
-        TRow& a = l.rows[lo[i] - leftBase];
-        bool matched = false;
-        if (!keys.HasNull(lo[i])) {
-          // Advance to the run of right rows whose keys are not below this left key.
-          while (j < ro.size() && keys.Compare(ro[j], lo[i]) < 0) ++j;
-          for (size_t m = j; m < ro.size(); ++m) {
-            if (keys.Compare(ro[m], lo[i]) != 0) break;
-            if (keys.HasNull(ro[m])) continue;
-            if (pair(a, ro[m] - rightBase)) matched = true;
-          }
-        }
-        if (!matched && keepLeft) {
-          combine(&a, nullptr, true);
+    MergeEqualKeys(
+        keys, leftBase, l.rows.size(), rightBase, r.rows.size(),
+        [&](size_t left, size_t right) { return pair(l.rows[left], right); },
+        [&](size_t left) {
+          if (!keepLeft) return;
+          combine(&l.rows[left], nullptr, true);
           emit();
-        }
-      }
-    });
+        });
   }
   if (keepRight) {
     for (size_t j = 0; j < r.rows.size(); ++j) {
