@@ -46,6 +46,7 @@ std::string TTarnQuery::SQLText() const {
 
 void TTarnQuery::SqlChanged() {
   if (Active()) Close();
+  prepared_.reset();
   if (paramCheck_) params_.ParseSQL(SQLText());
 }
 

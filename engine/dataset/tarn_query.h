@@ -49,6 +49,10 @@ class TTarnQuery : public TTarnDataset {
 
   // Used by the SQL engine while opening: what the query opens over.
   TTarnQueryResult& Result() const { return *result_; }
+  // What the SQL engine keeps from one open for the next open of the same text (the statement
+  // parsed and bound, for instance); the engine checks that it still fits. Dropped when the
+  // text changes.
+  std::shared_ptr<void>& Prepared() { return prepared_; }
   bool OpensTemporaryTable() const override;
 
  protected:
@@ -100,6 +104,7 @@ class TTarnQuery : public TTarnDataset {
   ParamsLink dataLink_{this};
   int rowsAffected_ = 0;
   std::unique_ptr<TTarnQueryResult> result_;
+  std::shared_ptr<void> prepared_;
 };
 
 }  // namespace ll

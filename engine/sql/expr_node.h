@@ -77,6 +77,9 @@ class TTarnTblExprNode {
     line_ = line;
     column_ = column;
   }
+  // Where the node's text starts (0 when the parser gave no position).
+  int Line() const { return line_; }
+  int Column() const { return column_; }
   // Every aggregate node in this tree (sub-queries excluded).
   void CollectAggregates(std::vector<TTarnTblExprNode*>& out);
 
@@ -98,6 +101,12 @@ class TTarnTblExprNodeConst : public TTarnTblExprNode {
   std::string Describe() const override;
   void Bind(TBindContext&) override {}
   const TTarnValue& Value() const { return value_; }
+  // Gives the literal another value of the same type (a prepared statement's new parameter
+  // value).
+  void SetValue(TTarnValue v) {
+    value_ = std::move(v);
+    size_ = static_cast<int>(value_.s.size());
+  }
   std::string blobParameter;  // set when the literal stands for a blob parameter
 
  private:

@@ -13,6 +13,7 @@
 #include "engine/index/key_compare.h"
 #include "engine/sql/index_probe.h"
 #include "engine/sql/native_errors.h"
+#include "engine/sql/parser.h"
 #include "engine/sql/script_processor.h"
 #include "engine/sql/select_planner.h"
 #include "engine/sql/tarn_catalog.h"
@@ -102,7 +103,9 @@ TTarnValue ReadColumn(ll::TTarnDataManager& dm, const uint8_t* img, int rec, int
   }
 }
 
-// Everything the open cursor needs; destroyed (table first, catalog last) when it closes.
+// Everything the open cursor needs. The table, catalog and parameters are let go (table first,
+// catalog last) when the cursor closes; the parsed statement and what was derived from it may be
+// kept on the query for its next opening of the same text (see ReopenLiveSelect).
 struct LiveState {
   std::shared_ptr<TTarnCatalog> catalog;
   std::shared_ptr<const TTarnParams> params;
@@ -128,7 +131,20 @@ struct LiveState {
   ll::TTarnDataManager* dm = nullptr;
   ll::TTarnSession* session = nullptr;
 
-  ~LiveState() {
+  // For the next opening: what must match (the text with where and how it runs, the tokens'
+  // kinds, the table's opening), the literals that parameters became (token number, literal),
+  // and the result as described, without its functions.
+  std::string key;
+  TTokenList tokens;
+  TTableLocation location;
+  uint64_t serial = 0;
+  std::vector<std::pair<size_t, TTarnTblExprNodeConst*>> parameterLiterals;
+  ll::TTarnQueryResult description;
+  bool inUse = false;
+
+  ~LiveState() { CloseTable(); }
+
+  void CloseTable() {
     try {
       if (manager && dm) {
         ll::TTarnSessionLock lock(session);
@@ -136,6 +152,12 @@ struct LiveState {
       }
     } catch (...) {
     }
+    manager = nullptr;
+    dm = nullptr;
+    session = nullptr;
+    table.reset();
+    params.reset();
+    catalog.reset();
   }
 
   // Opens the table of `where`: directly when it is one of the query's own connected database.
@@ -246,6 +268,68 @@ int ExactIndex(ll::TTarnDataManager& dm, const std::vector<int>& fields,
   }
 }
 
+// Holds an opening of a live cursor: when the query closes, the table goes and the state is
+// free for the query's next opening.
+struct LiveOpening {
+  std::shared_ptr<LiveState> state;
+  ~LiveOpening() {
+    if (!state) return;
+    state->CloseTable();
+    state->inUse = false;
+  }
+};
+
+void CollectLiterals(TTarnTblExprNode* e, std::vector<TTarnTblExprNodeConst*>& out) {
+  if (!e) return;
+  if (auto* c = dynamic_cast<TTarnTblExprNodeConst*>(e)) out.push_back(c);
+  for (auto& child : e->Children()) CollectLiterals(child.get(), out);
+}
+
+bool SameValue(const TTarnValue& a, const TTarnValue& b) {
+  return a.type == b.type && a.isNull == b.isNull && a.i == b.i &&
+         (a.d == b.d || (a.d != a.d && b.d != b.d)) && a.s == b.s;
+}
+
+// Finds, for every token that stands for a parameter, the literal the parser made of it (by
+// its position, and only where the literal is exactly the token's value). False when some
+// parameter went anywhere else (a negated number, a name, a TOP count...): such a statement is
+// parsed afresh each time.
+bool FindParameterLiterals(LiveState& st, const TTokenList& tokens) {
+  std::vector<TTarnTblExprNodeConst*> literals;
+  CollectLiterals(st.query->select->where.get(), literals);
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    const TToken& t = tokens[k];
+    if (!t.fromParameter) continue;
+    if (t.nullParameter || !t.blobParameter.empty()) return false;
+    std::optional<TTarnValue> v = LiteralValue(t);
+    if (!v) return false;
+    TTarnTblExprNodeConst* found = nullptr;
+    for (TTarnTblExprNodeConst* c : literals) {
+      if (c->Line() != t.line || c->Column() != t.column) continue;
+      if (found || !SameValue(c->Value(), *v)) return false;
+      found = c;
+    }
+    if (!found) return false;
+    st.parameterLiterals.emplace_back(k, found);
+  }
+  return true;
+}
+
+// Adds the cursor's functions to a result described from `st`, and its holder.
+void FinishResult(const std::shared_ptr<LiveState>& st, ll::TTarnQueryResult& result) {
+  if (!st->conjuncts.empty()) {
+    // The functions run only while the cursor is open, which KeepAlive outlives.
+    LiveState* p = st.get();
+    result.SqlFilter = [p](const ll::TTarnDataset& ds, int rec) { return p->Passes(ds, rec); };
+    if (!st->probes.empty())
+      result.SqlCandidates = [p](const ll::TTarnDataset& ds) { return p->Candidates(ds); };
+  }
+  st->inUse = true;
+  auto opening = std::make_shared<LiveOpening>();
+  opening->state = st;
+  result.KeepAlive = std::move(opening);
+}
+
 }  // namespace
 
 bool IsPlainSingleTableSelect(const TSetQuery& query) {
@@ -263,7 +347,8 @@ bool IsPlainSingleTableSelect(const TSetQuery& query) {
 
 bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatalog> catalog,
                     std::shared_ptr<const TTarnParams> params,
-                    std::shared_ptr<const TSqlFormatSettings> fs, ll::TTarnQueryResult& result) {
+                    std::shared_ptr<const TSqlFormatSettings> fs, ll::TTarnQueryResult& result,
+                    const TLivePrepare* prepare) {
   if (!IsPlainSingleTableSelect(*query)) return false;
   auto st = std::make_shared<LiveState>();
   st->catalog = std::move(catalog);
@@ -389,13 +474,6 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
     result.WindowSkip = s.topStart > 1 ? static_cast<int>(s.topStart) : 0;
     result.WindowMax = s.top >= 0 ? static_cast<int>(std::min<int64_t>(s.top, INT32_MAX)) : -1;
   }
-  if (!st->conjuncts.empty()) {
-    // The functions run only while the cursor is open, which KeepAlive outlives.
-    LiveState* p = st.get();
-    result.SqlFilter = [p](const ll::TTarnDataset& ds, int rec) { return p->Passes(ds, rec); };
-    if (!st->probes.empty())
-      result.SqlCandidates = [p](const ll::TTarnDataset& ds) { return p->Candidates(ds); };
-  }
   result.ShownFields.reserve(out.size());
   for (size_t k = 0; k < out.size(); ++k)
     result.ShownFields.emplace_back(st->columns[source[k]].fieldName, std::move(out[k].name));
@@ -408,7 +486,74 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
   result.InMemory = false;
   result.Temporary = false;
   result.Live = true;
-  result.KeepAlive = st;
+  // Kept for the next opening when nothing but parameter values can differ then: the ORDER BY
+  // and DISTINCT indexes belong to this opening of the table, so those statements are not.
+  if (prepare && prepare->slot && s.orderBy.empty() && !s.distinct &&
+      FindParameterLiterals(*st, *prepare->tokens)) {
+    st->key = prepare->key;
+    st->tokens = *prepare->tokens;
+    st->location = ref.location;
+    st->serial = dm.Serial();
+    st->description = result;
+    *prepare->slot = st;
+  }
+  FinishResult(st, result);
+  return true;
+}
+
+bool ReopenLiveSelect(std::shared_ptr<void>& slot, const std::string& key,
+                      const TTokenList& tokens, std::shared_ptr<TTarnCatalog> catalog,
+                      std::shared_ptr<const TTarnParams> params,
+                      std::shared_ptr<const TSqlFormatSettings> fs,
+                      ll::TTarnQueryResult& result) {
+  auto st = std::static_pointer_cast<LiveState>(slot);
+  if (!st || st->inUse || st->key != key || st->tokens.size() != tokens.size()) return false;
+  for (size_t k = 0; k < tokens.size(); ++k) {
+    const TToken& a = st->tokens[k];
+    const TToken& b = tokens[k];
+    if (a.kind != b.kind || a.keyword != b.keyword || a.fromParameter != b.fromParameter ||
+        a.nullParameter != b.nullParameter || a.blobParameter != b.blobParameter ||
+        a.wideValue.empty() != b.wideValue.empty())
+      return false;
+  }
+  // The parameters' new values, each of the type the statement was bound with.
+  std::vector<TTarnValue> values;
+  values.reserve(st->parameterLiterals.size());
+  for (const auto& [k, literal] : st->parameterLiterals) {
+    std::optional<TTarnValue> v = LiteralValue(tokens[k]);
+    if (!v || v->type != literal->Value().type) return false;
+    values.push_back(std::move(*v));
+  }
+  try {
+    st->catalog = std::move(catalog);
+    st->params = std::move(params);
+    st->fs = std::move(fs);
+    st->env.catalog = st->catalog.get();
+    st->env.fs = st->fs.get();
+    st->env.now = CurrentDateTime();
+    st->env.params = st->params.get();
+    st->OpenTable(st->location);
+    if (st->dm->Serial() != st->serial) {
+      // The table was closed and opened again since: its fields may have changed.
+      st->CloseTable();
+      slot.reset();
+      return false;
+    }
+    for (size_t k = 0; k < values.size(); ++k)
+      st->parameterLiterals[k].second->SetValue(std::move(values[k]));
+    st->probes.clear();
+    TRow none;
+    TEvalContext constants{&none, nullptr, &st->env};
+    for (TTarnTblExprNode* e : st->conjuncts)
+      if (auto p = AnalyseConjunct(e, constants)) st->probes.push_back(*p);
+  } catch (...) {
+    st->CloseTable();
+    slot.reset();
+    return false;
+  }
+  st->tokens = tokens;
+  result = st->description;
+  FinishResult(st, result);
   return true;
 }
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/dataset/tarn_sql_engine.h"
 #include "engine/sql/syntax.h"
@@ -36,8 +37,29 @@ bool IsPlainSingleTableSelect(const TSetQuery& query);
 // Describes the live cursor of `query` in `result` and keeps what it needs (the catalog, the
 // parameters, the parsed query) in result.KeepAlive. Returns false, leaving `result` empty, when
 // the query must be materialised after all; raises when the table cannot be opened.
+//
+// With `prepare`, a statement whose parameters all became literals of its WHERE, and that has no
+// ORDER BY or DISTINCT, is also kept in *prepare->slot under prepare->key (the text with
+// everything else its meaning depends on) with the tokens it was parsed from.
+struct TLivePrepare {
+  std::shared_ptr<void>* slot = nullptr;
+  std::string key;
+  const TTokenList* tokens = nullptr;
+};
 bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatalog> catalog,
                     std::shared_ptr<const TTarnParams> params,
-                    std::shared_ptr<const TSqlFormatSettings> fs, ll::TTarnQueryResult& result);
+                    std::shared_ptr<const TSqlFormatSettings> fs, ll::TTarnQueryResult& result,
+                    const TLivePrepare* prepare = nullptr);
+
+// Opens the statement kept in `slot` again, without parsing or binding it: when the key is the
+// same, the tokens differ only in parameter values that make literals of the same types, the
+// kept statement is not open, and the table is still in the same opening (so its fields are the
+// same). The literals take the new values and the index probes are worked out afresh. False
+// (the caller then opens as usual) otherwise; a kept statement that no longer fits is dropped.
+bool ReopenLiveSelect(std::shared_ptr<void>& slot, const std::string& key,
+                      const TTokenList& tokens, std::shared_ptr<TTarnCatalog> catalog,
+                      std::shared_ptr<const TTarnParams> params,
+                      std::shared_ptr<const TSqlFormatSettings> fs,
+                      ll::TTarnQueryResult& result);
 
 }  // namespace ll::sql

@@ -332,24 +332,30 @@ TExprPtr TTarnTblExpression::ParseFactor() {
   return ParsePrimary();
 }
 
-TExprPtr TTarnTblExpression::ParseNumber() {
-  const TToken& t = Cur();
-  TExprPtr n;
+std::optional<TTarnValue> LiteralValue(const TToken& t) {
+  if (t.kind == TTokenKind::tkString)
+    return t.wideValue.empty() ? TTarnValue::String(t.text)
+                               : TTarnValue::String(t.wideValue, FT::ftWideString);
+  if (t.kind != TTokenKind::tkInteger && t.kind != TTokenKind::tkFloat) return std::nullopt;
+  const char* end = t.text.data() + t.text.size();
   if (t.kind == TTokenKind::tkInteger) {
     int64_t v = 0;
-    auto r = std::from_chars(t.text.data(), t.text.data() + t.text.size(), v);
-    if (r.ec == std::errc() && r.ptr == t.text.data() + t.text.size()) {
-      FT type = (v >= INT32_MIN && v <= INT32_MAX) ? FT::ftInteger : FT::ftLargeint;
-      n = std::make_unique<TTarnTblExprNodeConst>(TTarnValue::Integer(v, type));
-    }
+    auto r = std::from_chars(t.text.data(), end, v);
+    if (r.ec == std::errc() && r.ptr == end)
+      return TTarnValue::Integer(v, (v >= INT32_MIN && v <= INT32_MAX) ? FT::ftInteger
+                                                                        : FT::ftLargeint);
   }
-  if (!n) {
-    double d = 0;
-    auto r = std::from_chars(t.text.data(), t.text.data() + t.text.size(), d);
-    if (r.ec != std::errc() || r.ptr != t.text.data() + t.text.size() || !std::isfinite(d))
-      RaiseNative(44, {t.text, int64_t(t.line), int64_t(t.column)});
-    n = std::make_unique<TTarnTblExprNodeConst>(TTarnValue::Float(d));
-  }
+  double d = 0;
+  auto r = std::from_chars(t.text.data(), end, d);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(d)) return std::nullopt;
+  return TTarnValue::Float(d);
+}
+
+TExprPtr TTarnTblExpression::ParseNumber() {
+  const TToken& t = Cur();
+  std::optional<TTarnValue> v = LiteralValue(t);
+  if (!v) RaiseNative(44, {t.text, int64_t(t.line), int64_t(t.column)});
+  TExprPtr n = std::make_unique<TTarnTblExprNodeConst>(std::move(*v));
   n->SetPosition(t.line, t.column);
   Next();
   return n;
@@ -377,9 +383,7 @@ TExprPtr TTarnTblExpression::ParsePrimary() {
     case TTokenKind::tkString: {
       const TToken* next = PeekToken(1);
       if (next && next->kind == TTokenKind::tkDot && !t.fromParameter) break;  // "t"."f"
-      TTarnValue v = t.wideValue.empty() ? TTarnValue::String(t.text)
-                                         : TTarnValue::String(t.wideValue, FT::ftWideString);
-      auto n = std::make_unique<TTarnTblExprNodeConst>(v);
+      auto n = std::make_unique<TTarnTblExprNodeConst>(*LiteralValue(t));
       n->blobParameter = t.blobParameter;
       n->SetPosition(t.line, t.column);
       Next();

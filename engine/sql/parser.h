@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/sql/syntax.h"
@@ -17,6 +18,12 @@
 namespace ll::sql {
 
 constexpr int kMaxNestingDepth = 64;
+
+// The value of a literal token as the parser makes it a constant: an integer (Integer, or
+// Largeint beyond 32 bits; a number too large for 64 bits becomes a float), a float, or a
+// quoted text (wide when it stands for a wide-string parameter). nullopt for other tokens and
+// for a number that does not read back.
+std::optional<TTarnValue> LiteralValue(const TToken& t);
 
 class TTarnParser {
  public:

@@ -69,6 +69,20 @@ TTarnPlace PlaceOf(const ll::TTarnQuery& q) {
   return place;
 }
 
+// Everything besides the tokens that the meaning of a query's text depends on: the text, where
+// it runs, and the formats that turn parameter values into literals.
+std::string PreparedKey(const ll::TTarnQuery& q, const TSqlFormatSettings& fs) {
+  std::string key = q.SQLText();
+  for (const std::string* part : {&q.SessionName(), &q.DatabaseName(), &q.DatabaseFileName(),
+                                  &fs.shortDateFormat, &fs.longTimeFormat, &fs.timeAMString,
+                                  &fs.timePMString}) {
+    key += '\0';
+    key += *part;
+  }
+  key += q.InMemory() ? "\0m" : "\0d";
+  return key;
+}
+
 }  // namespace
 
 void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& result) {
@@ -89,9 +103,22 @@ void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& resul
     cmd->Parse();
     return cmd->Execute(env, true);
   };
+  // A single statement may be kept on the query between its opens (live_select.h).
+  TLivePrepare prepare;
+  if (commands.size() == 1) {
+    prepare.slot = &query.Prepared();
+    prepare.key = PreparedKey(query, *fs);
+    prepare.tokens = &commands.back();
+    if (*prepare.slot &&
+        ReopenLiveSelect(*prepare.slot, prepare.key, commands.back(), catalog, params, fs, result))
+      return;
+  } else {
+    query.Prepared().reset();
+  }
   for (size_t k = 0; k + 1 < commands.size(); ++k) run(std::move(commands[k]));
   TTokenList last = std::move(commands.back());
-  if (OpenLive(last, catalog, params, fs, result)) return;
+  prepare.tokens = &last;
+  if (OpenLive(last, catalog, params, fs, result, prepare.slot ? &prepare : nullptr)) return;
 
   TCommandResult r = run(std::move(last));
   if (!r.hasCursor) RaiseNative(1068);
@@ -101,7 +128,7 @@ void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& resul
 bool TTarnSqlEngineImpl::OpenLive(const TTokenList& tokens, std::shared_ptr<TTarnCatalog> catalog,
                                   std::shared_ptr<const TTarnParams> params,
                                   std::shared_ptr<const TSqlFormatSettings> fs,
-                                  ll::TTarnQueryResult& result) {
+                                  ll::TTarnQueryResult& result, const TLivePrepare* prepare) {
   // Whatever keeps the query from opening live (another statement, a parse or bind error, a
   // shape that needs materialising) leaves it to the materialised path, which then runs it or
   // raises its error exactly as before.
@@ -109,7 +136,8 @@ bool TTarnSqlEngineImpl::OpenLive(const TTokenList& tokens, std::shared_ptr<TTar
     TTarnStatementParser parser(tokens);
     if (parser.Classify() != TCommandKind::ckSelect) return false;
     std::unique_ptr<TSetQuery> q = parser.ParseQueryStatement();
-    if (OpenLiveSelect(std::move(q), std::move(catalog), std::move(params), std::move(fs), result))
+    if (OpenLiveSelect(std::move(q), std::move(catalog), std::move(params), std::move(fs), result,
+                       prepare))
       return true;
   } catch (...) {
   }

@@ -28,7 +28,8 @@ class TTarnSqlEngineImpl : public ll::TTarnSqlEngine {
   // Describes the base-table cursor of a plain single-table select; false for anything else.
   static bool OpenLive(const TTokenList& tokens, std::shared_ptr<class TTarnCatalog> catalog,
                        std::shared_ptr<const TTarnParams> params,
-                       std::shared_ptr<const TSqlFormatSettings> fs, ll::TTarnQueryResult& result);
+                       std::shared_ptr<const TSqlFormatSettings> fs, ll::TTarnQueryResult& result,
+                       const struct TLivePrepare* prepare);
   // Copies a command's rows into a temporary memory table that the query opens read-only.
   static void Materialise(class TTarnCatalog& catalog, const TCommandResult& r,
                           const std::string& session, ll::TTarnQueryResult& result);

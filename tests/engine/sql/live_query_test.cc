@@ -342,6 +342,148 @@ TEST_F(LiveQueries, ParametersAndFieldOrderFollowTheSelectList) {
   EXPECT_EQ(Numbers(q), (std::vector<int>{4, 1, 2}));
 }
 
+// ---- opening the same text again with other parameter values
+
+// One query object opened again and again (its statement kept between opens) shows, each time,
+// exactly what a fresh query shows for the same parameter values, also when a value's type
+// changes, a value becomes null, or a parameter becomes part of another literal.
+struct ReopenCase {
+  const char* sql;
+  std::vector<std::vector<std::pair<std::string, ll::TVariant>>> opens;  // values per open
+  bool keeps;  // whether the statement is kept between opens of the same types
+};
+
+class Reopen : public LiveQueries, public ::testing::WithParamInterface<ReopenCase> {};
+
+TEST_P(Reopen, ShowsWhatAFreshQueryShows) {
+  MakeInvoices();
+  // The application keeps its tables open, so the table stays in one opening between the opens.
+  TTarnTable hold;
+  hold.SetDatabaseName(folder_);
+  hold.SetTableName("INVOICE");
+  hold.Open();
+  const ReopenCase& c = GetParam();
+  SCOPED_TRACE(c.sql);
+  TTarnQuery q;
+  q.SetDatabaseName(folder_);
+  q.SQL().SetText(c.sql);
+  auto set = [](TTarnQuery& query, const std::vector<std::pair<std::string, ll::TVariant>>& vs) {
+    for (const auto& [name, v] : vs) {
+      // Typed as the value is: integers as Integer (Largeint past 32 bits), floats as Float,
+      // texts as String, no value as a null Integer.
+      TParam& p = query.ParamByName(name);
+      if (v.IsNull()) {
+        p.Clear();
+        p.DataType = ll::TFieldType::ftInteger;
+        continue;
+      }
+      p.SetValue(v);
+      std::string text = v.AsString();
+      bool digits = !text.empty() && text.find_first_not_of("-0123456789") == std::string::npos;
+      bool number = !text.empty() && text.find_first_not_of("-0123456789.") == std::string::npos;
+      if (name == "S")
+        p.DataType = ll::TFieldType::ftString;
+      else if (digits)
+        p.DataType = text.size() > 9 ? ll::TFieldType::ftLargeint : ll::TFieldType::ftInteger;
+      else if (number)
+        p.DataType = ll::TFieldType::ftFloat;
+      else
+        p.DataType = ll::TFieldType::ftString;
+    }
+  };
+  const void* kept = nullptr;
+  for (size_t k = 0; k < c.opens.size(); ++k) {
+    SCOPED_TRACE("open " + std::to_string(k));
+    // The rows, or the error the open raised.
+    auto shown = [](TTarnQuery& query) {
+      try {
+        query.Open();
+      } catch (const std::exception& e) {
+        return std::vector<std::string>{std::string("error: ") + e.what()};
+      }
+      return Rows(query);
+    };
+    set(q, c.opens[k]);
+    TTarnQuery fresh;
+    fresh.SetDatabaseName(folder_);
+    fresh.SQL().SetText(c.sql);
+    set(fresh, c.opens[k]);
+    EXPECT_EQ(shown(q), shown(fresh));
+    if (c.keeps) {
+      if (k == 0) kept = q.Prepared().get();
+      EXPECT_NE(q.Prepared().get(), nullptr);
+      EXPECT_EQ(q.Prepared().get(), kept) << "parsed again";
+    }
+    q.Close();
+  }
+}
+
+using V = ll::TVariant;
+INSTANTIATE_TEST_SUITE_P(
+    Queries, Reopen,
+    ::testing::Values(
+        ReopenCase{"SELECT * FROM INVOICE WHERE Number = :ID",
+                   {{{"ID", V(1)}}, {{"ID", V(3)}}, {{"ID", V(99)}}, {{"ID", V(4)}}},
+                   true},
+        ReopenCase{"SELECT Number FROM INVOICE WHERE (Customer = :C) AND (TotalDue > :T)",
+                   {{{"C", V(1)}, {"T", V(8.0)}},
+                    {{"C", V(2)}, {"T", V(1.0)}},
+                    {{"C", V(1)}, {"T", V(100.0)}}},
+                   true},
+        ReopenCase{"SELECT Number FROM INVOICE WHERE Number BETWEEN :A AND :B",
+                   {{{"A", V(2)}, {"B", V(3)}}, {{"A", V(1)}, {"B", V(4)}}, {{"A", V(3)}, {"B", V(1)}}},
+                   true},
+        // Types that change between opens: integer, text (no common type with a number: an
+        // error either way), float, a number past 32 bits, null.
+        ReopenCase{"SELECT Number FROM INVOICE WHERE Number >= :ID",
+                   {{{"ID", V(2)}},
+                    {{"ID", V(std::string("x"))}},
+                    {{"ID", V(1.5)}},
+                    {{"ID", V(int64_t(5000000000))}},
+                    {{"ID", V()}},
+                    {{"ID", V(4)}}},
+                   false},
+        // The parameter becomes part of a negative number.
+        ReopenCase{"SELECT Number FROM INVOICE WHERE Number > -:ID",
+                   {{{"ID", V(2)}}, {{"ID", V(3)}}, {{"ID", V(0)}}},
+                   false},
+        ReopenCase{"SELECT TOP 1 Number FROM INVOICE WHERE Customer = :C",
+                   {{{"C", V(1)}}, {{"C", V(2)}}},
+                   true},
+        ReopenCase{"SELECT Number, TotalDue FROM INVOICE WHERE Customer = :C ORDER BY TotalDue",
+                   {{{"C", V(1)}}, {{"C", V(2)}}, {{"C", V(1)}}},
+                   false}));
+
+// A kept statement is not used once the table has changed: a field added between two opens
+// shows, and closing the query lets the table go.
+TEST_F(LiveQueries, AKeptStatementFollowsTheTablesNewFields) {
+  MakeInvoices();
+  TTarnQuery q;
+  q.SetDatabaseName(folder_);
+  q.SQL().SetText("SELECT * FROM INVOICE WHERE Number = :ID");
+  {
+    TTarnTable hold;
+    hold.SetDatabaseName(folder_);
+    hold.SetTableName("INVOICE");
+    hold.Open();
+    q.ParamByName("ID").SetAsInteger(1);
+    q.Open();
+    q.Close();
+    q.ParamByName("ID").SetAsInteger(2);
+    q.Open();
+    EXPECT_EQ(Numbers(q), std::vector<int>{2});
+    q.Close();
+  }
+  Exec("ALTER TABLE INVOICE ADD Note STRING(20)");
+  Exec("UPDATE INVOICE SET Note = 'n' || CAST(Number AS VARCHAR(5))");
+  q.ParamByName("ID").SetAsInteger(3);
+  q.Open();
+  ASSERT_NE(q.FindField("Note"), nullptr);
+  EXPECT_EQ(q.FieldByName("Note")->AsString(), "n3");
+  q.Close();
+  EXPECT_NO_THROW(Exec("DROP TABLE INVOICE"));
+}
+
 // ---- narrowing through indexes
 
 struct ProbeCase {
