@@ -116,8 +116,15 @@ void TTarnQuery::InternalOpen() {
 
 void TTarnQuery::FillFieldDefs() {
   const TTarnQueryResult& r = *result_;
-  if (FieldDefsCurrent(true) && shapedShown_ == r.ShownFields && shapedHidden_ == r.HiddenFields &&
-      shapedAliases_ == r.Aliases)
+  auto sameShown = [](const std::shared_ptr<const TTarnQueryResult::TShownFields>& a,
+                      const std::shared_ptr<const TTarnQueryResult::TShownFields>& b) {
+    if (a == b) return true;
+    bool aEmpty = !a || a->empty(), bEmpty = !b || b->empty();
+    if (aEmpty || bEmpty) return aEmpty == bEmpty;
+    return *a == *b;
+  };
+  if (FieldDefsCurrent(true) && sameShown(shapedShown_, r.ShownFields) &&
+      shapedHidden_ == r.HiddenFields && shapedAliases_ == r.Aliases)
     return;
   FillTableFieldDefs();
   ShowResultFields();
@@ -139,14 +146,14 @@ void TTarnQuery::ShowResultFields() {
     int stored;
   };
   std::vector<Shown> shown;
-  if (!r.ShownFields.empty()) {
+  if (r.ShownFields && !r.ShownFields->empty()) {
     // A live result shows the select list: its fields in its order under its names. The k-th
     // item usually names the k-th field; with unique names that one is tried before the search.
     bool unique = defs.NamesUnique();
     int count = defs.Count();
     int hint = 0;
-    shown.reserve(r.ShownFields.size());
-    for (const auto& item : r.ShownFields) {
+    shown.reserve(r.ShownFields->size());
+    for (const auto& item : *r.ShownFields) {
       int i = unique && hint < count && SameText(defs[hint].Name, item.first)
                   ? hint
                   : defs.IndexOf(item.first);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/dataset/tarn_dataset.h"
+#include "engine/dataset/tarn_sql_engine.h"
 #include "framework/db/data_source.h"
 #include "framework/db/params.h"
 #include "framework/db/strings.h"
@@ -94,7 +95,8 @@ class TTarnQuery : public TTarnDataset {
   // Applies the result's shown fields, hidden fields and aliases to FieldDefs.
   void ShowResultFields();
   // The result's field lists FieldDefs were last shaped by.
-  std::vector<std::pair<std::string, std::string>> shapedShown_, shapedAliases_;
+  std::shared_ptr<const TTarnQueryResult::TShownFields> shapedShown_;
+  std::vector<std::pair<std::string, std::string>> shapedAliases_;
   std::vector<std::string> shapedHidden_;
 
   bool paramCheck_ = true;

@@ -47,9 +47,11 @@ struct TTarnQueryResult {
   // stable, so records with equal keys stay in index order (by id). Null: the index order is
   // final.
   std::function<void(const TTarnDataset& dataSet, std::vector<int32_t>& records)> SqlOrder;
-  // The fields shown, in order: stored field name -> shown name. Empty: every stored field in
-  // table order, less HiddenFields, renamed by Aliases.
-  std::vector<std::pair<std::string, std::string>> ShownFields;
+  // The fields shown, in order: stored field name -> shown name. Null or empty: every stored
+  // field in table order, less HiddenFields, renamed by Aliases. Shared, so a query opened again
+  // over the same description neither copies nor compares it.
+  using TShownFields = std::vector<std::pair<std::string, std::string>>;
+  std::shared_ptr<const TShownFields> ShownFields;
   std::vector<std::string> HiddenFields;                      // not shown as fields
   std::vector<std::pair<std::string, std::string>> Aliases;   // field name -> shown name
   bool Live = false;             // writes go to the table

@@ -528,10 +528,25 @@ int TTarnDataManager::FindIndexForFields(const std::string& fields, const std::s
 int TTarnDataManager::Bound(int i, const uint8_t* key, int keyFields, bool partial, bool upper) {
   if (indexes_.at(i)->state == TIndex::State::kInvalid) IndexList(i);
   TKeyComparer cmp(Layout(), IndexHeader(i));
+  // The first key field's summary orders most steps without comparing records in full; equal
+  // summaries are compared in full unless the summary is exact and it is the only key field.
+  // A partial (prefix) search compares texts by their start, which summaries cannot.
+  TSortPrefix first(Layout(), IndexHeader(i), 0);
+  const bool summaries = !partial && keyFields != 0 && IndexHeader(i).FieldCount() > 0;
+  const bool exact = summaries && first.Exact() && (keyFields == 1 || IndexHeader(i).FieldCount() == 1);
+  const uint64_t keySummary = summaries ? first.Of(key) : 0;
   int lo = 0, hi = RecordCount();
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    int c = cmp.Compare(Record(RecordAt(i, mid)), key, keyFields, partial);
+    const uint8_t* rec = Record(RecordAt(i, mid));
+    int c;
+    uint64_t s = summaries ? first.Of(rec) : 0;
+    if (s != keySummary)
+      c = (s < keySummary) == first.Ascending() ? -1 : 1;
+    else if (exact)
+      c = 0;
+    else
+      c = cmp.Compare(rec, key, keyFields, partial);
     if (c < 0 || (upper && c == 0))
       lo = mid + 1;
     else

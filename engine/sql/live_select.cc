@@ -474,9 +474,11 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
     result.WindowSkip = s.topStart > 1 ? static_cast<int>(s.topStart) : 0;
     result.WindowMax = s.top >= 0 ? static_cast<int>(std::min<int64_t>(s.top, INT32_MAX)) : -1;
   }
-  result.ShownFields.reserve(out.size());
+  auto shown = std::make_shared<ll::TTarnQueryResult::TShownFields>();
+  shown->reserve(out.size());
   for (size_t k = 0; k < out.size(); ++k)
-    result.ShownFields.emplace_back(st->columns[source[k]].fieldName, std::move(out[k].name));
+    shown->emplace_back(st->columns[source[k]].fieldName, std::move(out[k].name));
+  result.ShownFields = std::move(shown);
 
   result.TableName = ref.location.name;
   if (ref.location.memory || CompareTextNoCase(ref.location.database, "MEMORY") == 0)
@@ -551,7 +553,6 @@ bool ReopenLiveSelect(std::shared_ptr<void>& slot, const std::string& key,
     slot.reset();
     return false;
   }
-  st->tokens = tokens;
   result = st->description;
   FinishResult(st, result);
   return true;

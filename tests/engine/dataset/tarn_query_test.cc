@@ -103,7 +103,7 @@ TEST_F(QueryFields, EachOpenShowsItsOwnResultsFields) {
   for (int round = 0; round < 2; ++round) {
     if (round == 1) holder.Close();  // now every open opens the table afresh
     for (const Step& s : steps) {
-      engine_.next.ShownFields = s.shown;
+      engine_.next.ShownFields = std::make_shared<const TTarnQueryResult::TShownFields>(s.shown);
       engine_.next.HiddenFields = s.hidden;
       engine_.next.Aliases = s.aliases;
       query_.Open();
@@ -116,7 +116,8 @@ TEST_F(QueryFields, EachOpenShowsItsOwnResultsFields) {
 // Definitions changed by hand while the query is closed are replaced at the next open, as are
 // the definitions of a table rebuilt in between.
 TEST_F(QueryFields, OpeningRestoresDefinitionsChangedSince) {
-  engine_.next.ShownFields = {{"Name", "Name"}, {"Balance", "Total"}};
+  engine_.next.ShownFields = std::make_shared<const TTarnQueryResult::TShownFields>(
+      TTarnQueryResult::TShownFields{{"Name", "Name"}, {"Balance", "Total"}});
   query_.Open();
   EXPECT_EQ(Shown(), (Texts{"Name=Ann", "Total=2.5"}));
   query_.Close();
@@ -126,7 +127,7 @@ TEST_F(QueryFields, OpeningRestoresDefinitionsChangedSince) {
   EXPECT_EQ(Shown(), (Texts{"Name=Ann", "Total=2.5"}));
   query_.Close();
 
-  engine_.next.ShownFields.clear();
+  engine_.next.ShownFields.reset();
   query_.Open();
   query_.Close();
   TTarnTable t;

@@ -388,7 +388,8 @@ TEST_F(Indexes, InterruptedDeleteIsCompletedOnOpen) {
 // Building an index sorts by summaries of its first key fields and compares in full only where
 // summaries tie; the order must equal a sort by the full comparison for every kind of key,
 // with nulls, ties, values that share a summary (long common text prefixes, neighbouring large
-// integers), -0 and 0, infinities and NaN.
+// integers), -0 and 0, infinities and NaN. Key searches take the same shortcut and must find the
+// same bounds.
 TEST_F(Indexes, BuiltIndexesEqualASortByTheFullComparison) {
   TCreateTableParams p;
   p.fields = {{"Txt", TFieldType::ftString, 12},   {"SmallV", TFieldType::ftSmallint, 0},
@@ -444,6 +445,21 @@ TEST_F(Indexes, BuiltIndexesEqualASortByTheFullComparison) {
       return cmp.CompareFull(dm_->Record(a), dm_->Record(b)) < 0;
     });
     EXPECT_EQ(dm_->IndexList(i), expected);
+    // Key searches, which also order by summaries first, agree with counting by the full
+    // comparison: on the first key field alone and on every key field.
+    for (int r = 0; r < dm_->RecordCount(); r += 7) {
+      const uint8_t* key = dm_->Record(r);
+      for (int keyFields : {1, -1}) {
+        int below = 0, notAbove = 0;
+        for (int32_t rec : expected) {
+          int c = cmp.Compare(dm_->Record(rec), key, keyFields, false);
+          below += c < 0;
+          notAbove += c <= 0;
+        }
+        EXPECT_EQ(dm_->LowerBound(i, key, keyFields, false), below) << r << "/" << keyFields;
+        EXPECT_EQ(dm_->UpperBound(i, key, keyFields, false), notAbove) << r << "/" << keyFields;
+      }
+    }
   }
 }
 
