@@ -133,7 +133,10 @@ TCommandResult TTarnSQLUnion::Execute(TExecEnv& env, bool wantCursor) {
   TSelectPlanner planner(&env);
   auto plan = planner.Plan(*query_, nullptr, nullptr);
   TCommandResult r;
-  r.cursor = plan->Run(nullptr);
+  const bool into = query_->IsSelect() && query_->select->hasInto;
+  if (env.rowsByReference && !into) r.references = RunByReference(*plan, nullptr);
+  if (r.references) r.cursor.columns = plan->Columns();
+  else r.cursor = plan->Run(nullptr);
   r.hasCursor = true;
   r.singleTable = IsSingleTableQuery(*query_);
   if (query_->IsSelect() && query_->select->hasInto) WriteInto(env, query_->select->into, r.cursor);

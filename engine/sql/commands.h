@@ -8,12 +8,16 @@
 
 #include "engine/sql/parser.h"
 #include "engine/sql/relation.h"
+#include "engine/sql/row_references.h"
 
 namespace ll::sql {
 
 struct TCommandResult {
   bool hasCursor = false;
   TRelation cursor;
+  // Set instead of cursor.rows (whose columns stay described) when the statement ran with
+  // TExecEnv::rowsByReference and its rows could be given as references to stored records.
+  std::shared_ptr<const TRowReferences> references;
   // For a cursor over one stored table (no join, grouping or computed column): that table.
   bool singleTable = false;
   int64_t rowsAffected = 0;

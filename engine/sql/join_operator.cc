@@ -15,12 +15,24 @@ using internal::WithComparisonCodes;
 
 // Joined rows as tuples: per joined row one input row number for each of the `inputs` relations
 // (the tables of a chain of joins, left to right), -1 where the row is null-extended.
+//
+// By record, every input is a stored table read for the columns `needed` lists only: its rows
+// hold those values alone (`places` tells where each column is) and `records` the record number
+// of each row.
 struct TTarnAOJoin::TTuples {
   std::vector<TRelation> inputs;
   std::vector<size_t> firstColumn;  // of each input among the joined columns
   std::vector<int64_t> rows;        // inputs.size() entries to a joined row
+  bool byRecord = false;
+  std::vector<std::vector<int>> needed;       // by record: per input, the columns read
+  std::vector<std::vector<int>> places;       // by record: per input, column -> place in a row
+  std::vector<std::vector<int64_t>> records;  // by record: per input, row -> record number
   size_t Width() const { return inputs.size(); }
   size_t Count() const { return inputs.empty() ? 0 : rows.size() / inputs.size(); }
+  // Where column `column` of input `input` is in that input's rows.
+  size_t Place(size_t input, size_t column) const {
+    return byRecord ? size_t(places[input][column]) : column;
+  }
 };
 
 namespace {
@@ -59,6 +71,31 @@ void MergeEqualKeys(const TRowKeys& keys, size_t leftBase, size_t leftCount, siz
   });
 }
 
+// The rows of one input: all of them as the operator gives them, or by record the columns
+// `needed` of each row of the stored table `ao` (`places` tells where each column went) with its
+// record number.
+TRelation ReadInput(TTarnAO& ao, const TEvalContext* outer, bool byRecord,
+                    const std::vector<int>& needed, std::vector<int>& places,
+                    std::vector<int64_t>& records) {
+  if (!byRecord) return ao.Execute(outer);
+  auto& table = static_cast<TTarnAOTable&>(ao);
+  std::vector<bool> keep(table.Columns().size(), false);
+  places.assign(table.Columns().size(), -1);
+  for (size_t p = 0; p < needed.size(); ++p) {
+    keep[size_t(needed[p])] = true;
+    places[size_t(needed[p])] = static_cast<int>(p);
+  }
+  table.KeepOnly(std::move(keep));
+  TRelation r;
+  table.ScanRecords(outer, [&](int64_t rec, TRow& row) {
+    TRow& narrow = r.rows.emplace_back();
+    narrow.reserve(needed.size());
+    for (int c : needed) narrow.push_back(std::move(row[size_t(c)]));
+    records.push_back(rec);
+  });
+  return r;
+}
+
 }  // namespace
 
 TTarnAOJoin::TTarnAOJoin(TExecEnv* env, std::unique_ptr<TTarnAO> left,
@@ -74,17 +111,24 @@ void TTarnAOJoin::HideRightColumn(int rightColumn) {
 }
 
 void TTarnAOJoin::Collect(const TEvalContext* outer, TTuples& t) {
+  static const std::vector<int> kNone;
   // The inputs run in the order the row-by-row join runs them: left, then right.
   auto* leftJoin = dynamic_cast<TTarnAOJoin*>(left_.get());
   if (leftJoin && leftJoin->TupleJoin()) {
     leftJoin->Collect(outer, t);
   } else {
-    t.inputs.push_back(left_->Execute(outer));
+    t.places.emplace_back();
+    t.records.emplace_back();
+    t.inputs.push_back(ReadInput(*left_, outer, t.byRecord, t.byRecord ? t.needed[0] : kNone,
+                                 t.places.back(), t.records.back()));
     t.firstColumn.push_back(0);
     t.rows = Identity(t.inputs.back().rows.size());
   }
-  TRelation r = right_->Execute(outer);
   const size_t width = t.Width(), leftCount = t.Count();
+  t.places.emplace_back();
+  t.records.emplace_back();
+  TRelation r = ReadInput(*right_, outer, t.byRecord, t.byRecord ? t.needed[width] : kNone,
+                          t.places.back(), t.records.back());
 
   // The key values of each left tuple (a null-extended input gives null keys).
   static const TTarnValue kNull;
@@ -94,7 +138,7 @@ void TTarnAOJoin::Collect(const TEvalContext* outer, TTuples& t) {
   for (auto [l, rk] : keys_) {
     size_t input = width - 1;
     while (input > 0 && t.firstColumn[input] > size_t(l)) --input;
-    places.push_back({input, size_t(l) - t.firstColumn[input]});
+    places.push_back({input, t.Place(input, size_t(l) - t.firstColumn[input])});
   }
   for (size_t i = 0; i < leftCount; ++i)
     for (auto [input, column] : places) {
@@ -102,7 +146,8 @@ void TTarnAOJoin::Collect(const TEvalContext* outer, TTuples& t) {
       leftKeys.push_back(row < 0 ? &kNull : &t.inputs[input].rows[size_t(row)][column]);
     }
   std::vector<int> rk;
-  for (auto [l, right] : keys_) rk.push_back(right);
+  for (auto [l, right] : keys_)
+    rk.push_back(t.byRecord ? t.places[width][size_t(right)] : right);
 
   TRowKeys keys(*env_->fs);
   const size_t leftBase = keys.AddValues(leftKeys, keys_.size());
@@ -265,6 +310,116 @@ TRelation TTarnAOJoin::Execute(const TEvalContext* outer) {
     }
   }
   return out;
+}
+
+}  // namespace ll::sql
+
+namespace ll::sql {
+
+std::shared_ptr<TRowReferences> ReferenceRows(TTarnAO& tree, const std::vector<int>& outputColumns,
+                                              const std::vector<int>& orderColumns,
+                                              const std::vector<bool>& descending,
+                                              const TEvalContext* outer,
+                                              const TSqlFormatSettings& fs) {
+  // The stored tables of the chain, left to right, and its joins, innermost first: the join of
+  // tables[0] and tables[1] comes first.
+  std::vector<TTarnAOTable*> tables;
+  std::vector<TTarnAOJoin*> joins;
+  TTarnAO* at = &tree;
+  while (auto* j = dynamic_cast<TTarnAOJoin*>(at)) {
+    auto* right = dynamic_cast<TTarnAOTable*>(j->Right());
+    if (!j->TupleJoin() || !right) return nullptr;
+    joins.push_back(j);
+    tables.push_back(right);
+    at = j->Left();
+  }
+  auto* leftmost = dynamic_cast<TTarnAOTable*>(at);
+  if (!leftmost) return nullptr;
+  tables.push_back(leftmost);
+  std::reverse(tables.begin(), tables.end());
+  std::reverse(joins.begin(), joins.end());
+
+  const size_t width = tables.size();
+  std::vector<size_t> first(width, 0);
+  for (size_t k = 1; k < width; ++k) first[k] = first[k - 1] + tables[k - 1]->Columns().size();
+  const size_t total = first.back() + tables.back()->Columns().size();
+  auto inputOf = [&](size_t column) {
+    size_t k = width - 1;
+    while (k > 0 && first[k] > column) --k;
+    return k;
+  };
+  for (int c : outputColumns)
+    if (c < 0 || size_t(c) >= total) return nullptr;
+  for (int c : orderColumns)
+    if (c < 0 || size_t(c) >= total) return nullptr;
+
+  // Each table is read for the columns its joins and the order compare.
+  std::vector<std::vector<bool>> wanted(width);
+  for (size_t k = 0; k < width; ++k) wanted[k].assign(tables[k]->Columns().size(), false);
+  auto want = [&](size_t column) { wanted[inputOf(column)][column - first[inputOf(column)]] = true; };
+  for (size_t n = 0; n < joins.size(); ++n)
+    for (auto [l, r] : joins[n]->keys_) {
+      want(size_t(l));
+      want(first[n + 1] + size_t(r));
+    }
+  for (int c : orderColumns) want(size_t(c));
+
+  TTarnAOJoin::TTuples t;
+  t.byRecord = true;
+  t.needed.resize(width);
+  for (size_t k = 0; k < width; ++k)
+    for (size_t c = 0; c < wanted[k].size(); ++c)
+      if (wanted[k][c]) t.needed[k].push_back(static_cast<int>(c));
+  if (joins.empty()) {
+    t.places.emplace_back();
+    t.records.emplace_back();
+    t.inputs.push_back(
+        ReadInput(*leftmost, outer, true, t.needed[0], t.places.back(), t.records.back()));
+    t.firstColumn.push_back(0);
+    t.rows = Identity(t.inputs.back().rows.size());
+  } else {
+    joins.back()->Collect(outer, t);
+  }
+
+  const size_t count = t.Count();
+  std::vector<size_t> order;
+  if (!orderColumns.empty() && count >= 2) {
+    static const TTarnValue kNull;
+    std::vector<std::pair<size_t, size_t>> keyAt;  // input and place of each order column
+    for (int c : orderColumns) {
+      size_t k = inputOf(size_t(c));
+      keyAt.push_back({k, t.Place(k, size_t(c) - first[k])});
+    }
+    std::vector<const TTarnValue*> values;
+    values.reserve(count * keyAt.size());
+    for (size_t i = 0; i < count; ++i)
+      for (auto [k, place] : keyAt) {
+        int64_t row = t.rows[i * width + k];
+        values.push_back(row < 0 ? &kNull : &t.inputs[k].rows[size_t(row)][place]);
+      }
+    TRowKeys keys(fs);
+    keys.AddValues(values, keyAt.size());
+    keys.Prepare();
+    keys.SetDescending(descending);
+    WithComparisonCodes(25, 28, [&] { order = SortedOrder(keys); });
+  } else {
+    order.resize(count);
+    std::iota(order.begin(), order.end(), size_t(0));
+  }
+
+  auto refs = std::make_shared<TRowReferences>();
+  for (auto* table : tables) refs->sources.push_back(table->Source());
+  for (int c : outputColumns) {
+    size_t k = inputOf(size_t(c));
+    refs->columns.push_back({static_cast<int>(k), static_cast<int>(size_t(c) - first[k])});
+  }
+  refs->records.reserve(count * width);
+  for (size_t i : order)
+    for (size_t k = 0; k < width; ++k) {
+      int64_t row = t.rows[i * width + k];
+      refs->records.push_back(row < 0 ? -1 : t.records[k][size_t(row)]);
+    }
+  return refs;
 }
 
 }  // namespace ll::sql

@@ -269,6 +269,11 @@ TRelation TTarnAOTable::Execute(const TEvalContext* outer) {
 }
 
 void TTarnAOTable::Scan(const TEvalContext* outer, const std::function<void(TRow&)>& sink) {
+  ScanRecords(outer, [&](int64_t, TRow& row) { sink(row); });
+}
+
+void TTarnAOTable::ScanRecords(const TEvalContext* outer,
+                               const std::function<void(int64_t, TRow&)>& sink) {
   // The conditions are tested on the columns they read; the whole row is read only for rows
   // that pass. A condition with a sub-query may read this row from inside it: read it all.
   std::vector<int> tested;
@@ -320,6 +325,12 @@ void TTarnAOTable::Scan(const TEvalContext* outer, const std::function<void(TRow
     if (kept.size() == columns_.size()) kept.clear();
     else if (kept.empty()) kept.push_back(0);  // a row still needs its place
   }
+  // The kept columns a row that passed has not been read for yet.
+  std::vector<int> rest;
+  for (int c : kept)
+    if (std::find(tested.begin(), tested.end(), c) == tested.end() &&
+        std::find(quickColumns.begin(), quickColumns.end(), c) == quickColumns.end())
+      rest.push_back(c);
   auto candidates = filters_.empty() ? std::nullopt : CandidateRecords(*source_, filters_, *env_);
   int64_t n = candidates ? static_cast<int64_t>(candidates->size()) : source_->RecordCount();
   TRow row;
@@ -338,14 +349,16 @@ void TTarnAOTable::Scan(const TEvalContext* outer, const std::function<void(TRow
     if (wholeRow) {
       if (kept.empty()) source_->ReadRecord(rec, row);
       else source_->ReadFields(rec, kept, row);
-      if (PassesFilters(row, outer)) sink(row);
+      if (PassesFilters(row, outer)) sink(rec, row);
       continue;
     }
-    source_->ReadFields(rec, tested, row);
+    if (!tested.empty()) source_->ReadFields(rec, tested, row);
     if (!PassesFilters(row, outer)) continue;
+    // The columns tested are in the row already (the sink may move values out of a row only
+    // after this).
     if (kept.empty()) source_->ReadRecord(rec, row);
-    else source_->ReadFields(rec, kept, row);
-    sink(row);
+    else if (!rest.empty()) source_->ReadFields(rec, rest, row);
+    sink(rec, row);
   }
 }
 

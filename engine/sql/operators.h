@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/sql/expr_node.h"
+#include "engine/sql/row_references.h"
 #include "engine/sql/syntax.h"
 
 namespace ll::sql {
@@ -29,6 +30,7 @@ class TTarnAO {
   virtual TRelation Execute(const TEvalContext* outer) = 0;
   // Conditions evaluated on this operator's rows (not owned).
   void AddFilter(TTarnTblExprNode* condition) { filters_.push_back(condition); }
+  bool Filtered() const { return !filters_.empty(); }
 
  protected:
   bool PassesFilters(const TRow& row, const TEvalContext* outer) const;
@@ -49,6 +51,9 @@ class TTarnAOTable : public TTarnAO {
   // Passes each row that meets the conditions to `sink`, in table order. The row is reused for
   // the next one: the sink may move values (or the whole row) out of it.
   void Scan(const TEvalContext* outer, const std::function<void(TRow&)>& sink);
+  // The same, with each row's record number.
+  void ScanRecords(const TEvalContext* outer, const std::function<void(int64_t, TRow&)>& sink);
+  const std::shared_ptr<ITableSource>& Source() const { return source_; }
 
  private:
   std::shared_ptr<ITableSource> source_;
@@ -70,6 +75,11 @@ class TTarnAOJoin : public TTarnAO {
   TJoinKind Kind() const { return kind_; }
 
  private:
+  friend std::shared_ptr<TRowReferences> ReferenceRows(TTarnAO&, const std::vector<int>&,
+                                                       const std::vector<int>&,
+                                                       const std::vector<bool>&,
+                                                       const TEvalContext*,
+                                                       const TSqlFormatSettings&);
   // Which rows of its inputs each joined row is made of (join_operator.cc).
   struct TTuples;
   // Whether the joined rows can be worked out as tuples of input rows: equal keys and no
@@ -98,6 +108,9 @@ class TTarnAOTableExpr : public TTarnAO {
   TTarnAOTableExpr(TExecEnv* env, std::unique_ptr<TTarnAO> input, std::vector<TOutputItem> items,
                    std::vector<TColumn> columns, int64_t rowLimit);
   TRelation Execute(const TEvalContext* outer) override;
+  TTarnAO* Input() const { return input_.get(); }
+  const std::vector<TOutputItem>& Items() const { return items_; }
+  int64_t RowLimit() const { return rowLimit_; }
 
  private:
   std::unique_ptr<TTarnAO> input_;
@@ -126,6 +139,18 @@ class TTarnAOGroupBy : public TTarnAO {
   TTarnTblExprNode* having_;
   std::vector<TTarnTblExprNode*> aggregates_;
 };
+
+// Runs `tree` for references to its rows instead of the rows (see row_references.h), where it is
+// a stored table or a chain of joins on equal keys without conditions on joined rows (see
+// TTarnAOJoin) whose inputs are stored tables: of each table only the columns the joins and the
+// order need are read. The result has one column per entry of `outputColumns` (columns of the
+// tree) and its rows are those Execute gives, ordered by `orderColumns` as SortRows orders them
+// (errors 25 and 28 alike). nullptr when the tree has another shape; nothing has run then.
+std::shared_ptr<TRowReferences> ReferenceRows(TTarnAO& tree, const std::vector<int>& outputColumns,
+                                              const std::vector<int>& orderColumns,
+                                              const std::vector<bool>& descending,
+                                              const TEvalContext* outer,
+                                              const TSqlFormatSettings& fs);
 
 // Candidate records for conditions that must all hold on one stored table's rows (bound to its
 // columns, depth 0): among the top-level conditions `field op constant` that an index can

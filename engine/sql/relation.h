@@ -29,6 +29,9 @@ struct TExecEnv {
   const TSqlFormatSettings* fs = nullptr;
   double now = 0;  // date-time the statement started
   const std::vector<struct TTarnParam>* params = nullptr;
+  // The caller copies a SELECT's result into a table at once, before anything else runs: the
+  // result may then come as references to the stored records (TCommandResult::references).
+  bool rowsByReference = false;
 };
 
 // The row an expression is evaluated for, and the rows of enclosing queries (correlated

@@ -1,3 +1,5 @@
+#include "engine/sql/result_table.h"
+
 #include <random>
 
 #include "engine/sql/sql_engine.h"
@@ -21,8 +23,7 @@ std::string TemporaryName(ICatalog& memory) {
 
 }  // namespace
 
-void TTarnSqlEngineImpl::Materialise(TTarnCatalog& catalog, const TCommandResult& r,
-                                     const std::string& session, ll::TTarnQueryResult& result) {
+TTableLocation CreateResultTable(ICatalog& catalog, const TCommandResult& r) {
   TTableLocation temp;
   temp.memory = true;
   temp.name = TemporaryName(catalog);
@@ -40,7 +41,8 @@ void TTarnSqlEngineImpl::Materialise(TTarnCatalog& catalog, const TCommandResult
   catalog.CreateTable(temp, def);
   try {
     auto table = catalog.OpenTable(temp);
-    table->AppendRows(r.cursor.rows);
+    if (r.references) AppendReferencedRows(*table, *r.references);
+    else table->AppendRows(r.cursor.rows);
   } catch (...) {
     // The result table is nobody's yet: it goes with the failure instead of staying behind.
     try {
@@ -49,6 +51,12 @@ void TTarnSqlEngineImpl::Materialise(TTarnCatalog& catalog, const TCommandResult
     }
     throw;
   }
+  return temp;
+}
+
+void TTarnSqlEngineImpl::Materialise(TTarnCatalog& catalog, const TCommandResult& r,
+                                     const std::string& session, ll::TTarnQueryResult& result) {
+  TTableLocation temp = CreateResultTable(catalog, r);
   result.TableName = temp.name;
   result.DatabaseName = "MEMORY";
   result.InMemory = false;

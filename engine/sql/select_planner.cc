@@ -506,6 +506,26 @@ void ApplyCursorOptions(TRelation& r, bool distinct, const std::vector<int>& ord
   }
 }
 
+std::shared_ptr<TRowReferences> RunByReference(TQueryPlan& plan, const TEvalContext* outer) {
+  auto* select = dynamic_cast<SelectPlan*>(&plan);
+  if (!select || select->distinct || select->top >= 0 || select->topStart > 1) return nullptr;
+  auto* expr = dynamic_cast<TTarnAOTableExpr*>(select->root.get());
+  if (!expr || expr->Filtered() || expr->RowLimit() >= 0 || !expr->Input()) return nullptr;
+  std::vector<int> outputColumns;
+  for (const auto& item : expr->Items()) {
+    if (item.sourceColumn < 0) return nullptr;
+    outputColumns.push_back(item.sourceColumn);
+  }
+  // ORDER BY names output columns; the references sort by the input columns they copy.
+  std::vector<int> orderColumns;
+  for (int c : select->orderColumns) {
+    if (c < 0 || size_t(c) >= outputColumns.size()) return nullptr;
+    orderColumns.push_back(outputColumns[size_t(c)]);
+  }
+  return ReferenceRows(*expr->Input(), outputColumns, orderColumns, select->descending, outer,
+                       *select->env->fs);
+}
+
 std::unique_ptr<TQueryPlan> TSelectPlanner::Plan(const TSetQuery& query, const TBindScope* outer,
                                                  TTarnTblExprNodeSubQuery* owner) {
   if (query.IsSelect()) {

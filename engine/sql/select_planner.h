@@ -23,6 +23,12 @@ class TSelectPlanner : public TQueryPlanner {
   TExecEnv* env_;
 };
 
+// Runs a plan for references to the rows of its result instead of the rows (row_references.h),
+// where the query allows: a SELECT of plain columns (or *) over one stored table or a chain of
+// joins on equal keys (see ReferenceRows), with or without WHERE conditions on single tables and
+// ORDER BY, without grouping, DISTINCT or TOP. nullptr for any other query, which has not run.
+std::shared_ptr<TRowReferences> RunByReference(TQueryPlan& plan, const TEvalContext* outer);
+
 // Output column names: the alias, else the field's name, else "EXPR" and a number; a name equal
 // (ignoring case) to an earlier one gets "_1", then further counters while it still clashes.
 void MakeColumnNamesUnique(std::vector<TColumn>& columns);

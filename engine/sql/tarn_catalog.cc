@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <variant>
@@ -16,6 +17,8 @@
 #include "engine/index/key_compare.h"
 #include "engine/sql/index_probe.h"
 #include "engine/sql/native_errors.h"
+#include "engine/sql/row_references.h"
+#include "engine/table/byte_io.h"
 #include "engine/table/table_errors.h"
 #include "framework/core/currency.h"
 #include "framework/core/date_time.h"
@@ -258,6 +261,153 @@ class TTarnTableSource : public ITableSource {
       dm_->AppendRecord(image.data(), BlobWrites(blobs));
     }
   }
+  // AppendRows(RealiseRows(refs)), with the values of fields whose source field is stored alike
+  // copied from the source record's bytes (only what decoding and encoding would change is
+  // worked out: Booleans stored as 0 or 1, amounts rounded to four places, dates of day zero or
+  // before null); others, blobs and the id column go through the values.
+  void AppendReferences(const TRowReferences& refs) {
+    const size_t count = refs.Count(), width = refs.Width();
+    if (count == 0) return;
+    CheckWritable(true);
+    ll::TTarnSessionLock lock(session_);
+    bool unchecked = dm_->RecordCount() == 0 && refs.columns.size() == fields_.size();
+    for (int i = 0; i < dm_->IndexCount() && unchecked; ++i) {
+      const ll::TIndexHeader& h = dm_->IndexHeader(i);
+      unchecked = h.FieldCount() == 1 && h.fields[0] == -1;
+    }
+    if (!unchecked) {
+      AppendRows(RealiseRows(refs));
+      return;
+    }
+    enum class How { kBytes, kString, kBoolean, kCurrency, kDate, kId, kValue };
+    struct TCopy {
+      size_t to;    // field of this table
+      int from;     // field of the source
+      How how = How::kValue;
+      int fromEf = -1, toEf = -1, fromOffset = 0, toOffset = 0, size = 0;
+    };
+    const ll::TRecordLayout& layout = dm_->Layout();
+    std::vector<std::vector<TCopy>> copies(width);  // per source
+    std::vector<const TTarnTableSource*> stored(width, nullptr);
+    for (size_t k = 0; k < width; ++k)
+      stored[k] = dynamic_cast<const TTarnTableSource*>(refs.sources[k].get());
+    for (size_t j = 0; j < refs.columns.size(); ++j) {
+      auto [source, field] = refs.columns[j];
+      TCopy c;
+      c.to = j;
+      c.from = field;
+      const TTarnTableSource* src = stored[size_t(source)];
+      const int fromEf = src ? src->ef_[size_t(field)] : -1;
+      if (src && fromEf < 0 && ef_[j] >= 0 && fields_[j].type == FT::ftInteger &&
+          layout.Field(ef_[j]).type == ll::TFieldType::ftInteger) {
+        // The id column into an integer field: the id as it is.
+        c.how = How::kId;
+        c.toEf = ef_[j];
+        c.toOffset = layout.Field(ef_[j]).offset;
+      } else if (src && fromEf >= 0 && !src->blob_[size_t(field)] && ef_[j] >= 0 && !blob_[j] &&
+          src->fields_[size_t(field)].type == fields_[j].type) {
+        const ll::TFieldInfo& a = src->dm_->Layout().Field(fromEf);
+        const ll::TFieldInfo& b = layout.Field(ef_[j]);
+        if (a.type == b.type && a.storedSize == b.storedSize) {
+          switch (a.type) {
+            case ll::TFieldType::ftSmallint:
+            case ll::TFieldType::ftWord:
+            case ll::TFieldType::ftInteger:
+            case ll::TFieldType::ftLargeint:
+            case ll::TFieldType::ftFloat: c.how = How::kBytes; break;
+            case ll::TFieldType::ftString: c.how = How::kString; break;
+            case ll::TFieldType::ftBoolean: c.how = How::kBoolean; break;
+            case ll::TFieldType::ftCurrency: c.how = How::kCurrency; break;
+            case ll::TFieldType::ftDate: c.how = How::kDate; break;
+            default: break;
+          }
+          c.fromEf = fromEf;
+          c.toEf = ef_[j];
+          c.fromOffset = a.offset;
+          c.toOffset = b.offset;
+          c.size = a.storedSize;
+        }
+      }
+      copies[size_t(source)].push_back(c);
+    }
+    bool required = false;
+    for (int f = 0; f < layout.FieldCount(); ++f) required = required || layout.Field(f).required;
+    // Null flags are bits of the bitmap after the id (record_layout.h).
+    auto isNull = [](const uint8_t* image, int nullOffset, int ef) {
+      return (image[nullOffset + ef / 8] >> (ef % 8)) & 1;
+    };
+    const int toNulls = layout.NullOffset();
+    const std::vector<uint8_t> blank = layout.NewRecord(0);
+    std::vector<uint8_t> image;
+    std::map<int, std::string> blobs;
+    TRow scratch;
+    for (size_t i = 0; i < count; ++i) {
+      image = blank;
+      layout.SetId(image.data(), dm_->LastId() + 1);
+      blobs.clear();
+      uint8_t* to = image.data();
+      for (size_t k = 0; k < width; ++k) {
+        const int64_t rec = refs.records[i * width + k];
+        if (rec < 0) {
+          // A row without this source: its fields stay null; a blob gets empty contents written.
+          for (const TCopy& c : copies[k])
+            if (blob_[c.to]) Put(image, blobs, c.to, TTarnValue::Null(fields_[c.to].type));
+          continue;
+        }
+        const TTarnTableSource* src = stored[k];
+        const uint8_t* from = nullptr;
+        if (src) from = src->Image(rec);
+        const int fromNulls = src ? src->dm_->Layout().NullOffset() : 0;
+        for (const TCopy& c : copies[k]) {
+          if (c.how == How::kValue) continue;
+          uint8_t* b = to + c.toOffset;
+          if (c.how == How::kId) {
+            ll::bytes::PutI32(b, src->dm_->Layout().Id(from));
+            to[toNulls + c.toEf / 8] &= uint8_t(~(1 << (c.toEf % 8)));
+            continue;
+          }
+          if (isNull(from, fromNulls, c.fromEf)) continue;
+          const uint8_t* a = from + c.fromOffset;
+          switch (c.how) {
+            case How::kBytes: std::memcpy(b, a, size_t(c.size)); break;
+            case How::kString:
+              std::memcpy(b, a, strnlen(reinterpret_cast<const char*>(a), size_t(c.size - 1)));
+              break;
+            case How::kBoolean: ll::bytes::PutU16(b, ll::bytes::GetU16(a) != 0 ? 1 : 0); break;
+            case How::kCurrency: {
+              double amount = AmountOf(AmountOf(ll::bytes::GetF64(a)).ToDouble()).ToDouble();
+              ll::bytes::PutF64(b, amount);
+              break;
+            }
+            case How::kDate: {
+              int32_t days = ll::bytes::GetI32(a);
+              if (days <= 0) continue;  // reads as null
+              ll::bytes::PutI32(b, ll::DateTimeToDayCount(ll::DateOf(ll::DayCountToDateTime(days))));
+              break;
+            }
+            case How::kId:
+            case How::kValue: break;
+          }
+          to[toNulls + c.toEf / 8] &= uint8_t(~(1 << (c.toEf % 8)));
+        }
+        for (const TCopy& c : copies[k]) {
+          if (c.how != How::kValue) continue;
+          TTarnValue v;
+          if (src) {
+            // Reading a blob may load other records: the image is looked up again.
+            v = src->Decode(rec, src->Image(rec), size_t(c.from));
+          } else {
+            refs.sources[k]->ReadFields(rec, {c.from}, scratch);
+            v = std::move(scratch[size_t(c.from)]);
+          }
+          if (v.isNull && !blob_[c.to]) continue;  // the blank image holds nulls already
+          Put(image, blobs, c.to, v);
+        }
+      }
+      if (required) CheckRequired(image, blobs, -1);
+      dm_->AppendRecord(image.data(), BlobWrites(blobs));
+    }
+  }
   void Update(int64_t rec, const TRow& values) override {
     std::vector<int> all(std::min(fields_.size(), values.size()));
     for (size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
@@ -484,6 +634,11 @@ std::optional<std::vector<int64_t>> TTarnTableSource::FindMatching(int field, TM
 }
 
 }  // namespace
+
+void AppendReferencedRows(ITableSource& target, const TRowReferences& refs) {
+  if (auto* table = dynamic_cast<TTarnTableSource*>(&target)) table->AppendReferences(refs);
+  else target.AppendRows(RealiseRows(refs));
+}
 
 TTarnCatalog::TTarnCatalog(TTarnPlace place) : place_(std::move(place)) {
   if (!place_.databaseName.empty())

@@ -18,6 +18,14 @@ class TTarnTable;
 
 namespace ll::sql {
 
+struct TRowReferences;
+
+// Appends the rows `refs` stands for to `target` as target.AppendRows(RealiseRows(refs)) would
+// (values, nulls and errors alike), copying the stored bytes of fields stored alike in the
+// source and in a table of this engine. For a result table being filled right after its
+// statement ran (see TExecEnv::rowsByReference).
+void AppendReferencedRows(ITableSource& target, const TRowReferences& refs);
+
 // Where a statement's tables live.
 struct TTarnPlace {
   std::string sessionName;

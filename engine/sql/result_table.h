@@ -1,0 +1,17 @@
+// The temporary table a query's result is written into when the query cannot show a stored
+// table itself: one field per result column, in the memory database.
+#pragma once
+
+#include "engine/sql/commands.h"
+#include "engine/sql/table_source.h"
+
+namespace ll::sql {
+
+// Creates a table of the memory database named "@TABLE" and a random number, with a field per
+// column of `r.cursor` (its name, type and size; an id column becomes an integer, a column of
+// unknown type a string, strings without a size 255 long, bytes at least one), and appends the
+// cursor's rows, or the records `r.references` stands for (see TExecEnv::rowsByReference), in
+// order. A table whose filling fails is dropped and the error raised again.
+TTableLocation CreateResultTable(ICatalog& catalog, const TCommandResult& r);
+
+}  // namespace ll::sql
