@@ -1,10 +1,12 @@
 // sql_vs_sqlite [--invoices N] [--customers C] [--divisor D] [--keep DIR] [--only TEXT]
-//               [--no-hold]
+//               [--no-hold] [--cold]
 //
 // --only TEXT runs only the workloads whose name contains TEXT (or one of several texts
 // separated by commas). By default one table component
 // per table stays open while the workloads run, as the application's data module keeps all of
 // its tables open; --no-hold leaves them closed, so each statement opens and closes the files.
+// Held tables are read through once before the workloads, as SQLite's cache holds every page
+// after the load; --cold skips that.
 //
 // --divisor D divides the repetition counts (10,000 lookups, 100 date ranges, 2,000 updates and
 // deletes, 20,000 inserts) for a quicker run; the ratios compare the same work on both sides.
@@ -612,7 +614,7 @@ int main(int argc, char** argv) {
   int customers = 0;
   int divisor = 1;
   std::string keep, only;
-  bool hold = true;
+  bool hold = true, cold = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--invoices" && i + 1 < argc)
@@ -627,10 +629,12 @@ int main(int argc, char** argv) {
       only = argv[++i];
     else if (a == "--no-hold")
       hold = false;
+    else if (a == "--cold")
+      cold = true;
     else {
       std::fprintf(stderr,
                    "Usage: sql_vs_sqlite [--invoices N] [--customers C] [--divisor D] [--keep DIR] "
-                   "[--only TEXT] [--no-hold]\n");
+                   "[--only TEXT] [--no-hold] [--cold]\n");
       return 2;
     }
   }
@@ -687,9 +691,19 @@ int main(int argc, char** argv) {
       held.back()->SetDatabaseName(folder);
       held.back()->SetTableName(name);
       held.back()->Open();
+      // SQLite starts the workloads with every page in its cache (it loaded them in this
+      // connection, with a cache larger than the file); ours starts equally warm: each record
+      // and index list read once. --cold leaves our caches empty, so the first workloads also
+      // pay for reading the tables.
+      if (!cold) {
+        ll::TTarnDataManager* dm = held.back()->Cursor().dm;
+        for (int r = 0; r < dm->RecordCount(); ++r) dm->Record(r);
+        for (int i = 0; i < dm->IndexCount(); ++i) dm->IndexList(i);
+      }
     }
   }
-  std::printf("tables %s during the workloads\n\n", hold ? "held open" : "not held open");
+  std::printf("tables %s during the workloads%s\n\n", hold ? "held open" : "not held open",
+              hold && !cold ? ", their records and index lists read once before" : "");
 
   std::printf("%-44s %10s %10s %8s %8s  %s\n", "workload", "ours ms", "SQLite ms", "ratio",
               "target", "rows / check");

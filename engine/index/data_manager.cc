@@ -535,10 +535,16 @@ int TTarnDataManager::Bound(int i, const uint8_t* key, int keyFields, bool parti
   const bool summaries = !partial && keyFields != 0 && IndexHeader(i).FieldCount() > 0;
   const bool exact = summaries && first.Exact() && (keyFields == 1 || IndexHeader(i).FieldCount() == 1);
   const uint64_t keySummary = summaries ? first.Of(key) : 0;
+  // A list in memory is read directly; one still on disk entry by entry.
+  const TIndex& index = *indexes_[size_t(i)];
+  const int32_t* list = index.state == TIndex::State::kLoaded &&
+                                index.list.size() == size_t(RecordCount())
+                            ? index.list.data()
+                            : nullptr;
   int lo = 0, hi = RecordCount();
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    const uint8_t* rec = Record(RecordAt(i, mid));
+    const uint8_t* rec = Record(list ? list[mid] : RecordAt(i, mid));
     int c;
     uint64_t s = summaries ? first.Of(rec) : 0;
     if (s != keySummary)

@@ -152,17 +152,21 @@ struct LiveState {
       }
     } catch (...) {
     }
+    // A table opened as a component closes with it; one that only named a directly acquired
+    // data manager holds nothing open and is kept for the next opening.
+    if (table && (!manager || table->Active())) table.reset();
     manager = nullptr;
     dm = nullptr;
     session = nullptr;
-    table.reset();
     params.reset();
     catalog.reset();
   }
 
   // Opens the table of `where`: directly when it is one of the query's own connected database.
   void OpenTable(const TTableLocation& where) {
-    table = catalog->MakeTable(where);
+    // A table component kept from an earlier opening that acquired directly serves again as
+    // the identity the data manager knows this cursor by.
+    if (!table || table->Active()) table = catalog->MakeTable(where);
     TTarnCatalog::TDirectTable direct = catalog->AcquireDirect(where, *table);
     if (direct.dm) {
       manager = direct.manager;

@@ -71,8 +71,9 @@ TTarnPlace PlaceOf(const ll::TTarnQuery& q) {
 
 // Everything besides the tokens that the meaning of a query's text depends on: the text, where
 // it runs, and the formats that turn parameter values into literals.
-std::string PreparedKey(const ll::TTarnQuery& q, const TSqlFormatSettings& fs) {
-  std::string key = q.SQLText();
+std::string PreparedKey(const std::string& text, const ll::TTarnQuery& q,
+                        const TSqlFormatSettings& fs) {
+  std::string key = text;
   for (const std::string* part : {&q.SessionName(), &q.DatabaseName(), &q.DatabaseFileName(),
                                   &fs.shortDateFormat, &fs.longTimeFormat, &fs.timeAMString,
                                   &fs.timePMString}) {
@@ -91,7 +92,8 @@ void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& resul
   auto fs = std::make_shared<const TSqlFormatSettings>(CurrentSqlFormats());
   // As the script processor runs a text: all of it tokenised first, then command by command.
   TTarnLexer lexer(params.get(), *fs);
-  std::vector<TTokenList> commands = lexer.Tokenize(query.SQLText());
+  const std::string text = query.SQLText();
+  std::vector<TTokenList> commands = lexer.Tokenize(text);
   if (commands.empty()) RaiseNative(1001);
   auto run = [&](TTokenList tokens) {
     TExecEnv env;
@@ -107,7 +109,7 @@ void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& resul
   TLivePrepare prepare;
   if (commands.size() == 1) {
     prepare.slot = &query.Prepared();
-    prepare.key = PreparedKey(query, *fs);
+    prepare.key = PreparedKey(text, query, *fs);
     prepare.tokens = &commands.back();
     if (*prepare.slot &&
         ReopenLiveSelect(*prepare.slot, prepare.key, commands.back(), catalog, params, fs, result))
