@@ -81,6 +81,32 @@ ll::Currency AmountOf(double d) {
 TTarnValue DecodeStored(const ll::TRecordLayout& layout, const uint8_t* img, int ef, FT type) {
   if (ef < 0) return TTarnValue::Integer(layout.Id(img), type);
   if (layout.IsNull(img, ef)) return TTarnValue::Null(type);
+  // The common kinds stored as declared, read from their bytes as GetValue reads them.
+  const ll::TFieldInfo& info = layout.Field(ef);
+  if (static_cast<int>(info.type) == static_cast<int>(type)) {
+    const uint8_t* p = img + info.offset;
+    switch (type) {
+      case FT::ftSmallint: return TTarnValue::Integer(ll::bytes::GetI16(p), type);
+      case FT::ftWord: return TTarnValue::Integer(ll::bytes::GetU16(p), type);
+      case FT::ftInteger: return TTarnValue::Integer(ll::bytes::GetI32(p), type);
+      case FT::ftLargeint: return TTarnValue::Integer(ll::bytes::GetI64(p), type);
+      case FT::ftBoolean: return TTarnValue::Boolean(ll::bytes::GetU16(p) != 0);
+      case FT::ftFloat: return TTarnValue::Float(ll::bytes::GetF64(p), type);
+      case FT::ftCurrency:
+        return TTarnValue::Float(AmountOf(ll::bytes::GetF64(p)).ToDouble(), type);
+      case FT::ftDate: {
+        int32_t days = ll::bytes::GetI32(p);
+        if (days <= 0) return TTarnValue::Null(type);
+        return TTarnValue::Date(ll::DayCountToDateTime(days), type);
+      }
+      case FT::ftString: {
+        const char* c = reinterpret_cast<const char*>(p);
+        return TTarnValue::String(std::string(c, strnlen(c, size_t(info.storedSize))), type);
+      }
+      default:
+        break;
+    }
+  }
   ll::TFieldValue v = layout.GetValue(img, ef);
   if (auto* s = std::get_if<std::string>(&v)) return TTarnValue::String(std::move(*s), type);
   if (auto* i = std::get_if<int64_t>(&v)) {
