@@ -78,6 +78,7 @@ void TTarnLexer::AddParameter(TTokenList& out, const std::string& name, int line
     return;
   }
   t.fromParameter = true;
+  t.parameterName = name;
   const TTarnValue& v = found->value;
   if (found->isBlob) {
     t.kind = TTokenKind::tkString;
@@ -340,6 +341,12 @@ std::vector<TTokenList> TTarnLexer::Tokenize(const std::string& text) {
     commands.push_back(std::move(out));
   }
   return commands;
+}
+
+TToken TTarnLexer::ParameterToken(const std::string& name, int line, int column) {
+  TTokenList one;
+  AddParameter(one, name, line, column);
+  return std::move(one.front());
 }
 
 TTokenList TTarnLexer::TokenizeOne(const std::string& text) {

@@ -27,6 +27,9 @@ class TTarnLexer {
   // Tokenises one command, throwing on the first error of the text (all commands are checked).
   static TTokenList TokenizeOne(const std::string& text);
 
+  // The token the marker ":name" at line, column becomes, as Tokenize makes it.
+  TToken ParameterToken(const std::string& name, int line, int column);
+
  private:
   // Scans the text, replacing markers as it meets them.
   std::vector<TTokenList> Scan(const std::string& text);

@@ -12,6 +12,7 @@
 #include "engine/dataset/tarn_table.h"
 #include "engine/index/key_compare.h"
 #include "engine/sql/index_probe.h"
+#include "engine/sql/lexer.h"
 #include "engine/sql/native_errors.h"
 #include "engine/sql/parser.h"
 #include "engine/sql/script_processor.h"
@@ -140,6 +141,7 @@ struct LiveState {
   uint64_t serial = 0;
   std::vector<std::pair<size_t, TTarnTblExprNodeConst*>> parameterLiterals;
   ll::TTarnQueryResult description;
+  bool usesNow = true;
   bool inUse = false;
 
   ~LiveState() { CloseTable(); }
@@ -289,6 +291,15 @@ void CollectLiterals(TTarnTblExprNode* e, std::vector<TTarnTblExprNodeConst*>& o
   for (auto& child : e->Children()) CollectLiterals(child.get(), out);
 }
 
+// Whether the tree reads the statement's date and time (NOW, CURRENT_DATE, CURRENT_TIME...).
+bool ReadsClock(TTarnTblExprNode* e) {
+  if (!e) return false;
+  if (dynamic_cast<TTarnTblExprNodeDateFunction*>(e)) return true;
+  for (auto& child : e->Children())
+    if (ReadsClock(child.get())) return true;
+  return false;
+}
+
 bool SameValue(const TTarnValue& a, const TTarnValue& b) {
   return a.type == b.type && a.isNull == b.isNull && a.i == b.i &&
          (a.d == b.d || (a.d != a.d && b.d != b.d)) && a.s == b.s;
@@ -303,6 +314,7 @@ bool FindParameterLiterals(LiveState& st, const TTokenList& tokens) {
   CollectLiterals(st.query->select->where.get(), literals);
   for (size_t k = 0; k < tokens.size(); ++k) {
     const TToken& t = tokens[k];
+    if (t.kind == TTokenKind::tkParameter) return false;  // a marker without a parameter
     if (!t.fromParameter) continue;
     if (t.nullParameter || !t.blobParameter.empty()) return false;
     std::optional<TTarnValue> v = LiteralValue(t);
@@ -498,6 +510,7 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
       FindParameterLiterals(*st, *prepare->tokens)) {
     st->key = prepare->key;
     st->tokens = *prepare->tokens;
+    st->usesNow = ReadsClock(s.where.get());
     st->location = ref.location;
     st->serial = dm.Serial();
     st->description = result;
@@ -507,26 +520,26 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
   return true;
 }
 
-bool ReopenLiveSelect(std::shared_ptr<void>& slot, const std::string& key,
-                      const TTokenList& tokens, std::shared_ptr<TTarnCatalog> catalog,
+bool ReopenLiveSelect(std::shared_ptr<void>& slot, const std::string& key, TTarnLexer& lexer,
+                      std::shared_ptr<TTarnCatalog> catalog,
                       std::shared_ptr<const TTarnParams> params,
                       std::shared_ptr<const TSqlFormatSettings> fs,
                       ll::TTarnQueryResult& result) {
   auto st = std::static_pointer_cast<LiveState>(slot);
-  if (!st || st->inUse || st->key != key || st->tokens.size() != tokens.size()) return false;
-  for (size_t k = 0; k < tokens.size(); ++k) {
+  if (!st || st->inUse || st->key != key) return false;
+  // The same key is the same text, so the same tokens but for the parameters' values: each
+  // parameter's token is made again, and it must be of the same kind and make a literal of the
+  // same type.
+  std::vector<TTarnValue> values;
+  values.reserve(st->parameterLiterals.size());
+  for (const auto& [k, literal] : st->parameterLiterals) {
     const TToken& a = st->tokens[k];
-    const TToken& b = tokens[k];
+    TToken b = lexer.ParameterToken(a.parameterName, a.line, a.column);
     if (a.kind != b.kind || a.keyword != b.keyword || a.fromParameter != b.fromParameter ||
         a.nullParameter != b.nullParameter || a.blobParameter != b.blobParameter ||
         a.wideValue.empty() != b.wideValue.empty())
       return false;
-  }
-  // The parameters' new values, each of the type the statement was bound with.
-  std::vector<TTarnValue> values;
-  values.reserve(st->parameterLiterals.size());
-  for (const auto& [k, literal] : st->parameterLiterals) {
-    std::optional<TTarnValue> v = LiteralValue(tokens[k]);
+    std::optional<TTarnValue> v = LiteralValue(b);
     if (!v || v->type != literal->Value().type) return false;
     values.push_back(std::move(*v));
   }
@@ -536,7 +549,8 @@ bool ReopenLiveSelect(std::shared_ptr<void>& slot, const std::string& key,
     st->fs = std::move(fs);
     st->env.catalog = st->catalog.get();
     st->env.fs = st->fs.get();
-    st->env.now = CurrentDateTime();
+    // The clock is read only for a WHERE that asks for the date or time.
+    st->env.now = st->usesNow ? CurrentDateTime() : 0;
     st->env.params = st->params.get();
     st->OpenTable(st->location);
     if (st->dm->Serial() != st->serial) {

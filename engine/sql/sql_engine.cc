@@ -93,6 +93,12 @@ void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& resul
   // As the script processor runs a text: all of it tokenised first, then command by command.
   TTarnLexer lexer(params.get(), *fs);
   const std::string text = query.SQLText();
+  // A statement kept on the query from its last open (live_select.h) opens without tokenising.
+  std::string key;
+  if (query.Prepared()) {
+    key = PreparedKey(text, query, *fs);
+    if (ReopenLiveSelect(query.Prepared(), key, lexer, catalog, params, fs, result)) return;
+  }
   std::vector<TTokenList> commands = lexer.Tokenize(text);
   if (commands.empty()) RaiseNative(1001);
   auto run = [&](TTokenList tokens) {
@@ -105,15 +111,11 @@ void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& resul
     cmd->Parse();
     return cmd->Execute(env, true);
   };
-  // A single statement may be kept on the query between its opens (live_select.h).
+  // A single statement may be kept for the next open.
   TLivePrepare prepare;
   if (commands.size() == 1) {
     prepare.slot = &query.Prepared();
-    prepare.key = PreparedKey(text, query, *fs);
-    prepare.tokens = &commands.back();
-    if (*prepare.slot &&
-        ReopenLiveSelect(*prepare.slot, prepare.key, commands.back(), catalog, params, fs, result))
-      return;
+    prepare.key = key.empty() ? PreparedKey(text, query, *fs) : std::move(key);
   } else {
     query.Prepared().reset();
   }

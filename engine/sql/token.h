@@ -30,6 +30,7 @@ struct TToken {
   int line = 1;
   int column = 1;
   bool fromParameter = false;  // the token is a parameter's value
+  std::string parameterName;   // ... of the parameter the marker named
   bool nullParameter = false;  // ... and that value was null
   std::string blobParameter;   // name of a blob parameter whose data the token stands for
   std::string wideValue;       // the wide value of a wide-string parameter

@@ -450,6 +450,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReopenCase{"SELECT TOP 1 Number FROM INVOICE WHERE Customer = :C",
                    {{{"C", V(1)}}, {{"C", V(2)}}},
                    true},
+        // The clock is read again on each open of a statement that asks for the date.
+        ReopenCase{"SELECT Number FROM INVOICE WHERE (Customer = :C) AND "
+                   "(CURRENT_DATE > TODATE('2000-01-01', 'YYYY-MM-DD'))",
+                   {{{"C", V(1)}}, {{"C", V(2)}}},
+                   true},
         ReopenCase{"SELECT Number, TotalDue FROM INVOICE WHERE Customer = :C ORDER BY TotalDue",
                    {{{"C", V(1)}}, {{"C", V(2)}}, {{"C", V(1)}}},
                    false}));
