@@ -101,8 +101,9 @@ void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& resul
   }
   std::vector<TTokenList> commands = lexer.Tokenize(text);
   if (commands.empty()) RaiseNative(1001);
-  auto run = [&](TTokenList tokens) {
+  auto run = [&](TTokenList tokens, bool copiedAtOnce) {
     TExecEnv env;
+    env.rowsByReference = copiedAtOnce;
     env.catalog = catalog.get();
     env.fs = fs.get();
     env.now = CurrentDateTime();
@@ -119,12 +120,13 @@ void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& resul
   } else {
     query.Prepared().reset();
   }
-  for (size_t k = 0; k + 1 < commands.size(); ++k) run(std::move(commands[k]));
+  for (size_t k = 0; k + 1 < commands.size(); ++k) run(std::move(commands[k]), false);
   TTokenList last = std::move(commands.back());
   prepare.tokens = &last;
   if (OpenLive(last, catalog, params, fs, result, prepare.slot ? &prepare : nullptr)) return;
 
-  TCommandResult r = run(std::move(last));
+  // The last statement's rows go into the result table before anything else runs.
+  TCommandResult r = run(std::move(last), true);
   if (!r.hasCursor) RaiseNative(1068);
   Materialise(*catalog, r, query.SessionName(), result);
 }
