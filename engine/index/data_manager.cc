@@ -704,6 +704,11 @@ void TTarnDataManager::InsertEntries(int record, const uint8_t* image,
     TIndex& index = *indexes_[i];
     TKeyComparer cmp(Layout(), index.header);
     std::vector<int32_t>& list = index.list;
+    // Records usually come in key order (counters, ids): one comparison places them last.
+    if (list.empty() || cmp.CompareFull(Record(list.back()), image) <= 0) {
+      list.push_back(record);
+      continue;
+    }
     int lo = 0, hi = int(list.size());
     while (lo < hi) {
       int mid = lo + (hi - lo) / 2;
