@@ -520,13 +520,18 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
   return true;
 }
 
-bool ReopenLiveSelect(std::shared_ptr<void>& slot, const std::string& key, TTarnLexer& lexer,
+const std::string* KeptStatementKey(const std::shared_ptr<void>& slot) {
+  auto* st = static_cast<const LiveState*>(slot.get());
+  return st ? &st->key : nullptr;
+}
+
+bool ReopenLiveSelect(std::shared_ptr<void>& slot, TTarnLexer& lexer,
                       std::shared_ptr<TTarnCatalog> catalog,
                       std::shared_ptr<const TTarnParams> params,
                       std::shared_ptr<const TSqlFormatSettings> fs,
                       ll::TTarnQueryResult& result) {
   auto st = std::static_pointer_cast<LiveState>(slot);
-  if (!st || st->inUse || st->key != key) return false;
+  if (!st || st->inUse) return false;
   // The same key is the same text, so the same tokens but for the parameters' values: each
   // parameter's token is made again, and it must be of the same kind and make a literal of the
   // same type.

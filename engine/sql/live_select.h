@@ -51,15 +51,18 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
                     std::shared_ptr<const TSqlFormatSettings> fs, ll::TTarnQueryResult& result,
                     const TLivePrepare* prepare = nullptr);
 
-// Opens the statement kept in `slot` again, without tokenising, parsing or binding it: when the
-// key is the same (so is the text, and with it every token but the parameters' values), each
-// parameter's token as `lexer` makes it now is of the same kind and makes a literal of the same
-// type, the kept statement is not open, and the table is still in the same opening (so its
-// fields are the same). The literals take the new values and the index probes are worked out
-// afresh. False (the caller then opens as usual) otherwise; a kept statement that no longer fits
-// the table is dropped.
-bool ReopenLiveSelect(std::shared_ptr<void>& slot, const std::string& key,
-                      class TTarnLexer& lexer, std::shared_ptr<TTarnCatalog> catalog,
+// The key the statement kept in `slot` was kept under, or null when none is kept.
+const std::string* KeptStatementKey(const std::shared_ptr<void>& slot);
+
+// Opens the statement kept in `slot` again, without tokenising, parsing or binding it. The
+// caller has found its key to be the key of this opening (so the text is the same, and with it
+// every token but the parameters' values). It opens when each parameter's token as `lexer`
+// makes it now is of the same kind and makes a literal of the same type, the kept statement is
+// not open, and the table is still in the same opening (so its fields are the same). The
+// literals take the new values and the index probes are worked out afresh. False (the caller
+// then opens as usual) otherwise; a kept statement that no longer fits the table is dropped.
+bool ReopenLiveSelect(std::shared_ptr<void>& slot, class TTarnLexer& lexer,
+                      std::shared_ptr<TTarnCatalog> catalog,
                       std::shared_ptr<const TTarnParams> params,
                       std::shared_ptr<const TSqlFormatSettings> fs,
                       ll::TTarnQueryResult& result);

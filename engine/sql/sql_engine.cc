@@ -80,8 +80,27 @@ std::string PreparedKey(const std::string& text, const ll::TTarnQuery& q,
     key += '\0';
     key += *part;
   }
-  key += q.InMemory() ? "\0m" : "\0d";
+  key += '\0';
+  key += q.InMemory() ? 'm' : 'd';
   return key;
+}
+
+// Whether `key` is PreparedKey(q.SQLText(), q, fs), found without building either.
+bool IsPreparedKey(std::string_view key, const ll::TTarnQuery& q, const TSqlFormatSettings& fs) {
+  size_t at = 0;
+  auto take = [&](std::string_view part) {
+    if (key.size() - at < part.size() || key.compare(at, part.size(), part) != 0) return false;
+    at += part.size();
+    return true;
+  };
+  const ll::TStrings& lines = q.SQL();
+  for (int i = 0; i < lines.Count(); ++i)
+    if ((i && !take("\r\n")) || !take(lines[i])) return false;
+  for (const std::string* part : {&q.SessionName(), &q.DatabaseName(), &q.DatabaseFileName(),
+                                  &fs.shortDateFormat, &fs.longTimeFormat, &fs.timeAMString,
+                                  &fs.timePMString})
+    if (!take(std::string_view("\0", 1)) || !take(*part)) return false;
+  return take(std::string_view(q.InMemory() ? "\0m" : "\0d", 2)) && at == key.size();
 }
 
 }  // namespace
@@ -92,13 +111,12 @@ void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& resul
   auto fs = std::make_shared<const TSqlFormatSettings>(CurrentSqlFormats());
   // As the script processor runs a text: all of it tokenised first, then command by command.
   TTarnLexer lexer(params.get(), *fs);
-  const std::string text = query.SQLText();
   // A statement kept on the query from its last open (live_select.h) opens without tokenising.
-  std::string key;
-  if (query.Prepared()) {
-    key = PreparedKey(text, query, *fs);
-    if (ReopenLiveSelect(query.Prepared(), key, lexer, catalog, params, fs, result)) return;
-  }
+  const std::string* kept = KeptStatementKey(query.Prepared());
+  if (kept && IsPreparedKey(*kept, query, *fs) &&
+      ReopenLiveSelect(query.Prepared(), lexer, catalog, params, fs, result))
+    return;
+  const std::string text = query.SQLText();
   std::vector<TTokenList> commands = lexer.Tokenize(text);
   if (commands.empty()) RaiseNative(1001);
   auto run = [&](TTokenList tokens, bool copiedAtOnce) {
@@ -116,7 +134,7 @@ void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& resul
   TLivePrepare prepare;
   if (commands.size() == 1) {
     prepare.slot = &query.Prepared();
-    prepare.key = key.empty() ? PreparedKey(text, query, *fs) : std::move(key);
+    prepare.key = PreparedKey(text, query, *fs);
   } else {
     query.Prepared().reset();
   }

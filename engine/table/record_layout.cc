@@ -24,7 +24,11 @@ TRecordLayout::TRecordLayout(std::vector<TFieldInfo> fields) : fields_(std::move
 
 std::vector<uint8_t> TRecordLayout::NewRecord(int32_t id) const {
   std::vector<uint8_t> rec(recordSize_, 0);
-  for (int i = 0; i < FieldCount(); ++i) SetNull(rec.data(), i, true);
+  // Every field's null bit set: whole bytes of the bitmap, then the bits of the last one.
+  const int fields = FieldCount();
+  uint8_t* nulls = rec.data() + NullOffset();
+  std::memset(nulls, 0xFF, size_t(fields / 8));
+  if (fields % 8) nulls[fields / 8] = uint8_t((1u << (fields % 8)) - 1);
   SetId(rec.data(), id);
   return rec;
 }

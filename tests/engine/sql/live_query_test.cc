@@ -489,6 +489,39 @@ TEST_F(LiveQueries, AKeptStatementFollowsTheTablesNewFields) {
   EXPECT_NO_THROW(Exec("DROP TABLE INVOICE"));
 }
 
+// A kept statement serves only the database it was made for: the same text opened on another
+// database shows that database's rows, and back again the first's.
+TEST_F(LiveQueries, AKeptStatementIsNotUsedOnAnotherDatabase) {
+  MakeInvoices();
+  auto exec = [](const std::string& database, const std::string& sql) {
+    TTarnQuery q;
+    q.SetDatabaseName(database);
+    q.SQL().SetText(sql);
+    q.ExecSQL();
+  };
+  exec("MEMORY", "CREATE TABLE INVOICE (Number INTEGER, Customer INTEGER)");
+  exec("MEMORY", "INSERT INTO INVOICE (Number, Customer) VALUES (30, 1)");
+  TTarnTable hold;
+  hold.SetDatabaseName(folder_);
+  hold.SetTableName("INVOICE");
+  hold.Open();
+  TTarnQuery q;
+  q.SQL().SetText("SELECT Number FROM INVOICE WHERE Customer = :C");
+  q.ParamByName("C").SetAsInteger(1);
+  for (const auto& [database, numbers] :
+       {std::pair<std::string, std::vector<int>>{folder_, {1, 2, 4}},
+        {folder_, {1, 2, 4}},
+        {"MEMORY", {30}},
+        {folder_, {1, 2, 4}}}) {
+    SCOPED_TRACE(database);
+    q.SetDatabaseName(database);
+    q.Open();
+    EXPECT_EQ(Numbers(q), numbers);
+    q.Close();
+  }
+  exec("MEMORY", "DROP TABLE INVOICE");
+}
+
 // ---- narrowing through indexes
 
 struct ProbeCase {

@@ -114,6 +114,12 @@ TEST(RecordLayout, SizeIsFieldAreaPlusPaddedTrailer) {
     int b = (fields + 7) / 8;
     EXPECT_EQ(layout.BitmapSize(), b);
     EXPECT_EQ(layout.RecordSize(), 4 * fields + std::max(32, b + 17)) << fields;
+    // A new record has every field null and the bitmap's bits past the last field clear.
+    auto rec = layout.NewRecord(3);
+    for (int i = 0; i < fields; ++i) EXPECT_TRUE(layout.IsNull(rec.data(), i)) << fields;
+    for (int bit = fields; bit < b * 8; ++bit)
+      EXPECT_EQ((rec[size_t(layout.NullOffset() + bit / 8)] >> (bit % 8)) & 1, 0) << fields;
+    EXPECT_EQ(layout.Id(rec.data()), 3);
   }
 }
 
