@@ -126,7 +126,8 @@ struct LiveState {
   std::vector<uint8_t> image;
   // Keeps the table (and its indexes) open: a table component's open, or for a table of the
   // query's own connected database its data manager acquired directly, which spares the
-  // record view and field objects an open builds.
+  // record view and field objects an open builds. A kept statement opened again over a table
+  // someone else holds open keeps nothing open itself: the query's cursor holds the table.
   std::unique_ptr<ll::TTarnTable> table;
   ll::TTarnDatabaseManager* manager = nullptr;
   ll::TTarnDataManager* dm = nullptr;
@@ -557,9 +558,16 @@ bool ReopenLiveSelect(std::shared_ptr<void>& slot, TTarnLexer& lexer,
     // The clock is read only for a WHERE that asks for the date or time.
     st->env.now = st->usesNow ? CurrentDateTime() : 0;
     st->env.params = st->params.get();
-    st->OpenTable(st->location);
-    if (st->dm->Serial() != st->serial) {
-      // The table was closed and opened again since: its fields may have changed.
+    // The table must be in the opening the statement was bound in (closed and opened again
+    // since, its fields may have changed). A table of the query's own database is only looked
+    // at: it is still in that opening only when someone else holds it, and the cursor that opens
+    // next holds it while open. Any other table is opened as it was the first time.
+    ll::TTarnDataManager* open = nullptr;
+    if (!st->catalog->FindDirect(st->location, open)) {
+      st->OpenTable(st->location);
+      open = st->dm;
+    }
+    if (!open || open->Serial() != st->serial) {
       st->CloseTable();
       slot.reset();
       return false;

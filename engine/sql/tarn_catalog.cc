@@ -713,17 +713,37 @@ std::unique_ptr<ll::TTarnTable> TTarnCatalog::MakeTable(const TTableLocation& wh
   return t;
 }
 
+bool TTarnCatalog::IsDirect(const TTableLocation& where) const {
+  return !where.memory && where.database.empty() && !place_.inMemory &&
+         CompareTextNoCase(place_.databaseName, "MEMORY") != 0 && !place_.databaseName.empty();
+}
+
+ll::TTarnDatabase* TTarnCatalog::DirectDatabase(ll::TTarnSession* session) const {
+  ll::TTarnDatabase* db = session ? session->FindDatabase(place_.databaseName) : nullptr;
+  ll::TTarnDatabaseManager* manager = db && db->Connected() ? db->Manager() : nullptr;
+  return manager && manager->FileSystem ? db : nullptr;
+}
+
+bool TTarnCatalog::FindDirect(const TTableLocation& where, ll::TTarnDataManager*& open) const {
+  open = nullptr;
+  if (!IsDirect(where)) return false;
+  ll::TTarnSession* session = ll::TTarnSession::Find(place_.sessionName);
+  ll::TTarnSessionLock lock(session);
+  ll::TTarnDatabase* db = DirectDatabase(session);
+  if (!db) return false;
+  open = ll::TTarnDataManagers::Find(*db->Manager(), where.name);
+  return true;
+}
+
 TTarnCatalog::TDirectTable TTarnCatalog::AcquireDirect(const TTableLocation& where,
                                                       const ll::TTarnTable& user) const {
   TDirectTable direct;
-  bool plain = !where.memory && where.database.empty() && !place_.inMemory &&
-               CompareTextNoCase(place_.databaseName, "MEMORY") != 0 && !place_.databaseName.empty();
-  if (!plain) return direct;
+  if (!IsDirect(where)) return direct;
   ll::TTarnSession* session = ll::TTarnSession::Find(place_.sessionName);
   ll::TTarnSessionLock lock(session);
-  ll::TTarnDatabase* db = session ? session->FindDatabase(place_.databaseName) : nullptr;
-  ll::TTarnDatabaseManager* manager = db && db->Connected() ? db->Manager() : nullptr;
-  if (!manager || !manager->FileSystem) return direct;
+  ll::TTarnDatabase* db = DirectDatabase(session);
+  if (!db) return direct;
+  ll::TTarnDatabaseManager* manager = db->Manager();
   ll::TOpenOptions options;
   options.readOnly = db->ReadOnly() || manager->ReadOnly;
   options.password = where.password;

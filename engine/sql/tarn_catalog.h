@@ -68,7 +68,16 @@ class TTarnCatalog : public ICatalog {
   };
   TDirectTable AcquireDirect(const TTableLocation& where, const ll::TTarnTable& user) const;
 
+  // For a table AcquireDirect would attach to: true, with `open` set to its data manager when
+  // the table is open now and to null when it is not; nothing is acquired. False for anything
+  // else.
+  bool FindDirect(const TTableLocation& where, ll::TTarnDataManager*& open) const;
+
  private:
+  // Whether `where` is a table of the statement's own database, which may be attached directly.
+  bool IsDirect(const TTableLocation& where) const;
+  // That database in `session` when connected with a file system, else null.
+  ll::TTarnDatabase* DirectDatabase(ll::TTarnSession* session) const;
   // Keeps a connected database component for `name` while the catalog lives, unless the session
   // already has one: tables then share one connection instead of each making its own.
   void EnsureDatabase(const std::string& name, const std::string& fileName, bool inMemory);

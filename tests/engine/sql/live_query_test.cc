@@ -481,11 +481,17 @@ TEST_F(LiveQueries, AKeptStatementFollowsTheTablesNewFields) {
   }
   Exec("ALTER TABLE INVOICE ADD Note STRING(20)");
   Exec("UPDATE INVOICE SET Note = 'n' || CAST(Number AS VARCHAR(5))");
+  // Held open again by the application: the table is open, but in another opening.
+  TTarnTable again;
+  again.SetDatabaseName(folder_);
+  again.SetTableName("INVOICE");
+  again.Open();
   q.ParamByName("ID").SetAsInteger(3);
   q.Open();
   ASSERT_NE(q.FindField("Note"), nullptr);
   EXPECT_EQ(q.FieldByName("Note")->AsString(), "n3");
   q.Close();
+  again.Close();
   EXPECT_NO_THROW(Exec("DROP TABLE INVOICE"));
 }
 
