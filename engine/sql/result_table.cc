@@ -4,6 +4,7 @@
 
 #include "engine/sql/sql_engine.h"
 #include "engine/sql/tarn_catalog.h"
+#include "engine/sql/tarn_table_source.h"
 
 namespace ll::sql {
 

@@ -1,6 +1,7 @@
-// The table-source interfaces over the engine's own tables: every table is opened as a
-// `TTarnTable` in the session and database the statement runs in, so reads, writes, key
-// violations, required fields and id values behave exactly as through any dataset.
+// The catalog of the engine's own tables a statement runs against: every table is opened as a
+// `TTarnTable` in the session and database the statement runs in (tarn_table_source.h), so
+// reads, writes, key violations, required fields and id values behave exactly as through any
+// dataset.
 #pragma once
 
 #include <memory>
@@ -17,14 +18,6 @@ class TTarnTable;
 }
 
 namespace ll::sql {
-
-struct TRowReferences;
-
-// Appends the rows `refs` stands for to `target` as target.AppendRows(RealiseRows(refs)) would
-// (values, nulls and errors alike), copying the stored bytes of fields stored alike in the
-// source and in a table of this engine. For a result table being filled right after its
-// statement ran (see TExecEnv::rowsByReference).
-void AppendReferencedRows(ITableSource& target, const TRowReferences& refs);
 
 // Where a statement's tables live.
 struct TTarnPlace {

@@ -1,0 +1,647 @@
+#include "engine/sql/tarn_table_source.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <variant>
+
+#include "engine/dataset/field_values.h"
+#include "engine/dataset/tarn_cursor.h"
+#include "engine/dataset/tarn_database_manager.h"
+#include "engine/dataset/tarn_session.h"
+#include "engine/dataset/tarn_table.h"
+#include "engine/index/data_manager.h"
+#include "engine/index/key_compare.h"
+#include "engine/sql/index_probe.h"
+#include "engine/sql/native_errors.h"
+#include "engine/sql/row_references.h"
+#include "engine/table/byte_io.h"
+#include "engine/table/table_errors.h"
+#include "framework/core/currency.h"
+#include "framework/core/date_time.h"
+#include "framework/db/database_error.h"
+#include "framework/db/field.h"
+
+namespace ll::sql {
+
+using FT = TFieldType;
+
+namespace {
+
+ll::TFieldType ToEngine(FT t) { return static_cast<ll::TFieldType>(static_cast<int>(t)); }
+FT FromEngine(ll::TFieldType t) { return static_cast<FT>(static_cast<int>(t)); }
+
+// Currency::FromDouble, without going through the decimal text when the amount is already a
+// whole number of ten-thousandths (then it is its own rounding), as stored amounts are.
+ll::Currency AmountOf(double d) {
+  double scaled = std::nearbyint(d * 10000.0);
+  if (std::fabs(d) < 1e11 && scaled / 10000.0 == d)
+    return ll::Currency::FromRaw(static_cast<int64_t>(scaled));
+  return ll::Currency::FromDouble(d);
+}
+
+// A stored value as a dataset field reports it (the same conversions as TField gives through
+// GetFieldData): currency rounded to four places, dates and date-times with a day count of zero
+// or less are null.
+TTarnValue DecodeStored(const ll::TRecordLayout& layout, const uint8_t* img, int ef, FT type) {
+  if (ef < 0) return TTarnValue::Integer(layout.Id(img), type);
+  if (layout.IsNull(img, ef)) return TTarnValue::Null(type);
+  // The common kinds stored as declared, read from their bytes as GetValue reads them.
+  const ll::TFieldInfo& info = layout.Field(ef);
+  if (static_cast<int>(info.type) == static_cast<int>(type)) {
+    const uint8_t* p = img + info.offset;
+    switch (type) {
+      case FT::ftSmallint: return TTarnValue::Integer(ll::bytes::GetI16(p), type);
+      case FT::ftWord: return TTarnValue::Integer(ll::bytes::GetU16(p), type);
+      case FT::ftInteger: return TTarnValue::Integer(ll::bytes::GetI32(p), type);
+      case FT::ftLargeint: return TTarnValue::Integer(ll::bytes::GetI64(p), type);
+      case FT::ftBoolean: return TTarnValue::Boolean(ll::bytes::GetU16(p) != 0);
+      case FT::ftFloat: return TTarnValue::Float(ll::bytes::GetF64(p), type);
+      case FT::ftCurrency:
+        return TTarnValue::Float(AmountOf(ll::bytes::GetF64(p)).ToDouble(), type);
+      case FT::ftDate: {
+        int32_t days = ll::bytes::GetI32(p);
+        if (days <= 0) return TTarnValue::Null(type);
+        return TTarnValue::Date(ll::DayCountToDateTime(days), type);
+      }
+      case FT::ftString: {
+        const char* c = reinterpret_cast<const char*>(p);
+        return TTarnValue::String(std::string(c, strnlen(c, size_t(info.storedSize))), type);
+      }
+      default:
+        break;
+    }
+  }
+  ll::TFieldValue v = layout.GetValue(img, ef);
+  if (auto* s = std::get_if<std::string>(&v)) return TTarnValue::String(std::move(*s), type);
+  if (auto* i = std::get_if<int64_t>(&v)) {
+    if (type == FT::ftBoolean) return TTarnValue::Boolean(*i != 0);
+    if (type == FT::ftLargeint) return TTarnValue::Integer(*i, type);
+    return TTarnValue::Integer(static_cast<int>(*i), type);
+  }
+  if (auto* b = std::get_if<bool>(&v)) return TTarnValue::Boolean(*b);
+  if (auto* d = std::get_if<double>(&v)) {
+    if (type == FT::ftCurrency) return TTarnValue::Float(AmountOf(*d).ToDouble(), type);
+    if (IsIntegerType(type)) return TTarnValue::Integer(static_cast<int64_t>(*d), type);
+    return TTarnValue::Float(*d, type);
+  }
+  if (auto* d = std::get_if<ll::TDateValue>(&v)) {
+    if (d->days <= 0) return TTarnValue::Null(type);
+    return TTarnValue::Date(ll::DayCountToDateTime(d->days), type);
+  }
+  if (auto* t = std::get_if<ll::TTimeValue>(&v))
+    return TTarnValue::Date(static_cast<double>(t->ms) / ll::kMSecsPerDay, type);
+  if (auto* dt = std::get_if<ll::TDateTimeValue>(&v)) {
+    if (std::floor(dt->ms / ll::kMSecsPerDay) == 0) return TTarnValue::Null(type);
+    return TTarnValue::Date(ll::MSecsToDateTime(dt->ms), type);
+  }
+  // Wide strings, bytes and BCD: through the dataset's own conversion.
+  ll::TVariant var = ll::EngineToVariant(v, ToEngine(type));
+  if (var.IsNullOrEmpty()) return TTarnValue::Null(type);
+  if (ValueKind(type) == FT::ftFloat) return TTarnValue::Float(var.AsFloat(), type);
+  return TTarnValue::String(var.AsString(), type);
+}
+
+// The dataset value a field is set to for an SQL value (what TField::SetValue would receive).
+ll::TVariant ToVariant(FT type, const TTarnValue& v) {
+  if (v.isNull) return ll::TVariant::Null();
+  TTarnValue c = IsBlobType(type) ? v : ConvertValue(v, type, SqlFormatSettings());
+  switch (ValueKind(type)) {
+    case FT::ftString:
+    case FT::ftWideString:
+    case FT::ftMemo:
+    case FT::ftFmtMemo:
+      return ll::TVariant(c.s);
+    case FT::ftBoolean:
+      return ll::TVariant(c.i != 0);
+    case FT::ftFloat:
+      return ll::TVariant(c.d);
+    case FT::ftCurrency:
+      return ll::TVariant(AmountOf(c.d));
+    case FT::ftDate:
+    case FT::ftTime:
+    case FT::ftDateTime:
+      return ll::TVariant::FromDateTime(c.d);
+    case FT::ftBlob:
+    case FT::ftGraphic:
+    case FT::ftBytes:
+      return ll::TVariant(c.isNull ? std::string()
+                                   : (IsStringType(ValueKind(c.type)) ? c.s
+                                                                      : ValueText(c, SqlFormatSettings())));
+    default:
+      return ll::TVariant(static_cast<int64_t>(c.i));
+  }
+}
+
+// A table the statement reads and writes straight through its data manager: records are read
+// from the manager's record images (no dataset is moved), and writes make the same checks a
+// dataset's post makes (values coerced by the field objects, required fields, unique keys with
+// the key-violation text, blob contents), so they behave as through the table component.
+// Record numbers are physical; the table's order is that of its first index, as a table
+// component opened without an index shows it.
+class TTarnTableSource : public ITableSource {
+ public:
+  // Over a table component opened for this statement.
+  explicit TTarnTableSource(std::unique_ptr<ll::TTarnTable> table) : table_(std::move(table)) {
+    ll::TTarnCursor& c = table_->Cursor();
+    dm_ = c.dm;
+    session_ = table_->Session();
+    readOnly_ = c.readOnly;
+    for (int k = 0; k < table_->FieldDefs().Count(); ++k) {
+      const auto& d = table_->FieldDefs()[k];
+      AddField(d.Name, d.DataType, d.Size, d.Required,
+               k < static_cast<int>(c.fieldMap.size()) ? c.fieldMap[k] : -1);
+    }
+  }
+  // Over a data manager acquired for `identity` (a table component that stays closed and only
+  // stands for this statement among the table's users), as a table component's open would.
+  TTarnTableSource(std::unique_ptr<ll::TTarnTable> identity, ll::TTarnDatabaseManager* manager,
+                   ll::TTarnDataManager* dm, ll::TTarnSession* session, bool readOnly)
+      : table_(std::move(identity)), manager_(manager), dm_(dm), session_(session) {
+    readOnly_ = readOnly || dm_->ReadOnly();
+    int stored = dm_->Layout().FieldCount();
+    const std::vector<ll::TFieldDef>& defs = dm_->Storage().FieldDefs();
+    fields_.reserve(defs.size());
+    ef_.reserve(defs.size());
+    blob_.reserve(defs.size());
+    for (size_t i = 0; i < defs.size(); ++i)
+      AddField(defs[i].name, defs[i].type, defs[i].size, defs[i].required,
+               static_cast<int>(i) < stored ? static_cast<int>(i) : -1);
+  }
+  ~TTarnTableSource() override {
+    try {
+      if (manager_) {
+        ll::TTarnSessionLock lock(session_);
+        ll::TTarnDataManagers::Release(*manager_, dm_, table_.get());
+      } else if (table_->Active()) {
+        table_->Close();
+      }
+    } catch (...) {
+    }
+  }
+  std::string Name() const override { return table_->TableName(); }
+  const std::vector<TFieldDef>& Fields() const override { return fields_; }
+  int64_t RecordCount() const override { return dm_->RecordCount(); }
+  int64_t RecordAt(int64_t position) const override {
+    if (dm_->IndexCount() == 0) return position;
+    return dm_->IndexList(0).at(static_cast<size_t>(position));
+  }
+  void ReadRecord(int64_t rec, TRow& out) const override {
+    const uint8_t* img = Image(rec);
+    out.resize(fields_.size());
+    for (size_t k = 0; k < fields_.size(); ++k) out[k] = Decode(rec, img, k);
+  }
+  void ReadFields(int64_t rec, const std::vector<int>& fields, TRow& out) const override {
+    const uint8_t* img = Image(rec);
+    out.resize(fields_.size());
+    for (int k : fields) out[size_t(k)] = Decode(rec, img, size_t(k));
+  }
+  std::optional<std::vector<int64_t>> FindMatching(int field, TMatchOp op, const TTarnValue& value,
+                                                   const TTarnValue& high,
+                                                   const TSqlFormatSettings& fs,
+                                                   size_t limit) const override;
+  int64_t Append(const TRow& values, const std::vector<bool>& given) override {
+    CheckWritable(true);
+    ll::TTarnSessionLock lock(session_);
+    std::vector<uint8_t> image = dm_->NewRecord();
+    std::map<int, std::string> blobs;
+    for (size_t k = 0; k < fields_.size() && k < values.size(); ++k) {
+      if (k >= given.size() || !given[k]) continue;
+      // A new image holds every stored field null already (and no id is set from a null), so
+      // only a blob, whose empty contents are written, needs a null put.
+      if (values[k].isNull && !blob_[k]) continue;
+      Put(image, blobs, k, values[k]);
+    }
+    CheckRequired(image, blobs, -1);
+    std::vector<ll::TBlobWrite> writes = BlobWrites(blobs);
+    try {
+      return dm_->InsertRecord(image, writes);
+    } catch (const ll::EKeyViolation& e) {
+      throw ll::EDatabaseError(e.what());
+    }
+  }
+  // One session lock for all rows. Into an empty table whose only indexes are on the id column,
+  // each row is appended without the key checks of an insert: its id is one past the last id,
+  // which no record holds, and no other key can clash.
+  void AppendRows(const std::vector<TRow>& rows) override {
+    if (rows.empty()) return;
+    CheckWritable(true);
+    ll::TTarnSessionLock lock(session_);
+    bool unchecked = dm_->RecordCount() == 0;
+    for (int i = 0; i < dm_->IndexCount() && unchecked; ++i) {
+      const ll::TIndexHeader& h = dm_->IndexHeader(i);
+      unchecked = h.FieldCount() == 1 && h.fields[0] == -1;
+    }
+    if (!unchecked) {
+      std::vector<bool> given(fields_.size(), true);
+      for (const TRow& row : rows) Append(row, given);
+      return;
+    }
+    const std::vector<uint8_t> blank = dm_->Layout().NewRecord(0);
+    std::vector<uint8_t> image;
+    std::map<int, std::string> blobs;
+    for (const TRow& values : rows) {
+      image = blank;
+      dm_->Layout().SetId(image.data(), dm_->LastId() + 1);
+      blobs.clear();
+      for (size_t k = 0; k < fields_.size() && k < values.size(); ++k) {
+        if (values[k].isNull && !blob_[k]) continue;  // the blank image holds nulls already
+        Put(image, blobs, k, values[k]);
+      }
+      CheckRequired(image, blobs, -1);
+      dm_->AppendRecord(image.data(), BlobWrites(blobs));
+    }
+  }
+  // AppendRows(RealiseRows(refs)), with the values of fields whose source field is stored alike
+  // copied from the source record's bytes (only what decoding and encoding would change is
+  // worked out: Booleans stored as 0 or 1, amounts rounded to four places, dates of day zero or
+  // before null); others, blobs and the id column go through the values.
+  void AppendReferences(const TRowReferences& refs) {
+    const size_t count = refs.Count(), width = refs.Width();
+    if (count == 0) return;
+    CheckWritable(true);
+    ll::TTarnSessionLock lock(session_);
+    bool unchecked = dm_->RecordCount() == 0 && refs.columns.size() == fields_.size();
+    for (int i = 0; i < dm_->IndexCount() && unchecked; ++i) {
+      const ll::TIndexHeader& h = dm_->IndexHeader(i);
+      unchecked = h.FieldCount() == 1 && h.fields[0] == -1;
+    }
+    if (!unchecked) {
+      AppendRows(RealiseRows(refs));
+      return;
+    }
+    enum class How { kBytes, kString, kBoolean, kCurrency, kDate, kId, kValue };
+    struct TCopy {
+      size_t to;    // field of this table
+      int from;     // field of the source
+      How how = How::kValue;
+      int fromEf = -1, toEf = -1, fromOffset = 0, toOffset = 0, size = 0;
+    };
+    const ll::TRecordLayout& layout = dm_->Layout();
+    std::vector<std::vector<TCopy>> copies(width);  // per source
+    std::vector<const TTarnTableSource*> stored(width, nullptr);
+    for (size_t k = 0; k < width; ++k)
+      stored[k] = dynamic_cast<const TTarnTableSource*>(refs.sources[k].get());
+    for (size_t j = 0; j < refs.columns.size(); ++j) {
+      auto [source, field] = refs.columns[j];
+      TCopy c;
+      c.to = j;
+      c.from = field;
+      const TTarnTableSource* src = stored[size_t(source)];
+      const int fromEf = src ? src->ef_[size_t(field)] : -1;
+      if (src && fromEf < 0 && ef_[j] >= 0 && fields_[j].type == FT::ftInteger &&
+          layout.Field(ef_[j]).type == ll::TFieldType::ftInteger) {
+        // The id column into an integer field: the id as it is.
+        c.how = How::kId;
+        c.toEf = ef_[j];
+        c.toOffset = layout.Field(ef_[j]).offset;
+      } else if (src && fromEf >= 0 && !src->blob_[size_t(field)] && ef_[j] >= 0 && !blob_[j] &&
+          src->fields_[size_t(field)].type == fields_[j].type) {
+        const ll::TFieldInfo& a = src->dm_->Layout().Field(fromEf);
+        const ll::TFieldInfo& b = layout.Field(ef_[j]);
+        if (a.type == b.type && a.storedSize == b.storedSize) {
+          switch (a.type) {
+            case ll::TFieldType::ftSmallint:
+            case ll::TFieldType::ftWord:
+            case ll::TFieldType::ftInteger:
+            case ll::TFieldType::ftLargeint:
+            case ll::TFieldType::ftFloat: c.how = How::kBytes; break;
+            case ll::TFieldType::ftString: c.how = How::kString; break;
+            case ll::TFieldType::ftBoolean: c.how = How::kBoolean; break;
+            case ll::TFieldType::ftCurrency: c.how = How::kCurrency; break;
+            case ll::TFieldType::ftDate: c.how = How::kDate; break;
+            default: break;
+          }
+          c.fromEf = fromEf;
+          c.toEf = ef_[j];
+          c.fromOffset = a.offset;
+          c.toOffset = b.offset;
+          c.size = a.storedSize;
+        }
+      }
+      copies[size_t(source)].push_back(c);
+    }
+    bool required = false;
+    for (int f = 0; f < layout.FieldCount(); ++f) required = required || layout.Field(f).required;
+    // Null flags are bits of the bitmap after the id (record_layout.h).
+    auto isNull = [](const uint8_t* image, int nullOffset, int ef) {
+      return (image[nullOffset + ef / 8] >> (ef % 8)) & 1;
+    };
+    const int toNulls = layout.NullOffset();
+    const std::vector<uint8_t> blank = layout.NewRecord(0);
+    std::vector<uint8_t> image;
+    std::map<int, std::string> blobs;
+    TRow scratch;
+    for (size_t i = 0; i < count; ++i) {
+      image = blank;
+      layout.SetId(image.data(), dm_->LastId() + 1);
+      blobs.clear();
+      uint8_t* to = image.data();
+      for (size_t k = 0; k < width; ++k) {
+        const int64_t rec = refs.records[i * width + k];
+        if (rec < 0) {
+          // A row without this source: its fields stay null; a blob gets empty contents written.
+          for (const TCopy& c : copies[k])
+            if (blob_[c.to]) Put(image, blobs, c.to, TTarnValue::Null(fields_[c.to].type));
+          continue;
+        }
+        const TTarnTableSource* src = stored[k];
+        const uint8_t* from = nullptr;
+        if (src) from = src->Image(rec);
+        const int fromNulls = src ? src->dm_->Layout().NullOffset() : 0;
+        for (const TCopy& c : copies[k]) {
+          if (c.how == How::kValue) continue;
+          uint8_t* b = to + c.toOffset;
+          if (c.how == How::kId) {
+            ll::bytes::PutI32(b, src->dm_->Layout().Id(from));
+            to[toNulls + c.toEf / 8] &= uint8_t(~(1 << (c.toEf % 8)));
+            continue;
+          }
+          if (isNull(from, fromNulls, c.fromEf)) continue;
+          const uint8_t* a = from + c.fromOffset;
+          switch (c.how) {
+            case How::kBytes: std::memcpy(b, a, size_t(c.size)); break;
+            case How::kString:
+              std::memcpy(b, a, strnlen(reinterpret_cast<const char*>(a), size_t(c.size - 1)));
+              break;
+            case How::kBoolean: ll::bytes::PutU16(b, ll::bytes::GetU16(a) != 0 ? 1 : 0); break;
+            case How::kCurrency: {
+              double amount = AmountOf(AmountOf(ll::bytes::GetF64(a)).ToDouble()).ToDouble();
+              ll::bytes::PutF64(b, amount);
+              break;
+            }
+            case How::kDate: {
+              int32_t days = ll::bytes::GetI32(a);
+              if (days <= 0) continue;  // reads as null
+              ll::bytes::PutI32(b, ll::DateTimeToDayCount(ll::DateOf(ll::DayCountToDateTime(days))));
+              break;
+            }
+            case How::kId:
+            case How::kValue: break;
+          }
+          to[toNulls + c.toEf / 8] &= uint8_t(~(1 << (c.toEf % 8)));
+        }
+        for (const TCopy& c : copies[k]) {
+          if (c.how != How::kValue) continue;
+          TTarnValue v;
+          if (src) {
+            // Reading a blob may load other records: the image is looked up again.
+            v = src->Decode(rec, src->Image(rec), size_t(c.from));
+          } else {
+            refs.sources[k]->ReadFields(rec, {c.from}, scratch);
+            v = std::move(scratch[size_t(c.from)]);
+          }
+          if (v.isNull && !blob_[c.to]) continue;  // the blank image holds nulls already
+          Put(image, blobs, c.to, v);
+        }
+      }
+      if (required) CheckRequired(image, blobs, -1);
+      dm_->AppendRecord(image.data(), BlobWrites(blobs));
+    }
+  }
+  void Update(int64_t rec, const TRow& values) override {
+    std::vector<int> all(std::min(fields_.size(), values.size()));
+    for (size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+    UpdateFields(rec, values, all);
+  }
+  // Only the listed fields are put: the others keep their stored bytes, as a table component's
+  // edit leaves the fields it does not set.
+  void UpdateFields(int64_t rec, const TRow& values, const std::vector<int>& fields) override {
+    CheckWritable(false);
+    ll::TTarnSessionLock lock(session_);
+    const uint8_t* img = Image(rec);
+    std::vector<uint8_t> image(img, img + dm_->Layout().RecordSize());
+    std::map<int, std::string> blobs;
+    for (int f : fields) {
+      if (f < 0) continue;
+      size_t k = static_cast<size_t>(f);
+      if (k >= fields_.size() || k >= values.size()) continue;
+      if (fields_[k].type == FT::ftAutoInc) {
+        TTarnValue old = Decode(rec, image.data(), k);
+        if (!values[k].isNull && !old.isNull && old.i == values[k].i) continue;
+      }
+      Put(image, blobs, k, values[k]);
+    }
+    CheckRequired(image, blobs, static_cast<int>(rec));
+    std::vector<ll::TBlobWrite> writes = BlobWrites(blobs);
+    try {
+      dm_->PostRecord(static_cast<int>(rec), image.data(), writes);
+    } catch (const ll::EKeyViolation& e) {
+      throw ll::EDatabaseError(e.what());
+    }
+  }
+  void Delete(int64_t rec) override {
+    if (!dm_) throw ll::Exception("Error in TTarnDataSet.InternalDelete - table is not open.");
+    if (readOnly_) throw ll::Exception("Error in TTarnDataSet.InternalDelete - table is read only.");
+    ll::TTarnSessionLock lock(session_);
+    if (rec < 0 || rec >= dm_->RecordCount())
+      throw ll::Exception("Error in TTarnDataSet.InternalDelete - no records in table.");
+    dm_->DeleteRecord(static_cast<int>(rec));
+  }
+
+ private:
+  void AddField(const std::string& name, ll::TFieldType type, int size, bool required, int ef) {
+    TFieldDef& def = fields_.emplace_back();
+    def.name = name;
+    def.type = FromEngine(type);
+    def.size = size;
+    def.required = required;
+    ef_.push_back(ef);
+    blob_.push_back(ef >= 0 && ll::IsBlobFieldType(dm_->Layout().Field(ef).type));
+  }
+  // A field object of field k, for the value coercion a dataset's field applies on writes.
+  ll::TField& FieldObject(size_t k) const {
+    if (fieldObjects_.empty()) fieldObjects_.resize(fields_.size());
+    if (!fieldObjects_[k]) {
+      const TFieldDef& d = fields_[k];
+      fieldObjects_[k].reset(ll::CreateField(nullptr, ToEngine(d.type), d.size));
+      fieldObjects_[k]->SetFieldName(d.name);
+    }
+    return *fieldObjects_[k];
+  }
+  const uint8_t* Image(int64_t rec) const {
+    if (!dm_ || rec < 0 || rec >= dm_->RecordCount())
+      throw ll::Exception("Error in TTarnDataSet.SetRecNo - no table was opened.");
+    return dm_->Record(static_cast<int>(rec));
+  }
+  TTarnValue Decode(int64_t rec, const uint8_t* img, size_t k) const {
+    FT type = fields_[k].type;
+    int ef = ef_[k];
+    if (blob_[k]) {
+      std::vector<uint8_t> bytes = dm_->ReadBlob(static_cast<int>(rec), ef);
+      if (bytes.empty()) return TTarnValue::Null(type);
+      return TTarnValue::String(std::string(bytes.begin(), bytes.end()), type);
+    }
+    return DecodeStored(dm_->Layout(), img, ef, type);
+  }
+  // The common cases of Put: a value of the field's own kind, stored as the field object's
+  // coercion and the dataset's conversion would store it. False leaves the value to Put.
+  bool PutSameKind(std::vector<uint8_t>& image, size_t k, const TTarnValue& v) const {
+    const int ef = ef_[k];
+    if (ef < 0 || blob_[k] || v.isNull) return false;
+    const ll::TRecordLayout& layout = dm_->Layout();
+    const FT type = fields_[k].type;
+    switch (type) {
+      case FT::ftSmallint:
+      case FT::ftWord:
+      case FT::ftInteger: {
+        if (!IsIntegerType(v.type)) return false;
+        bool fits = type == FT::ftSmallint ? (v.i >= -32768 && v.i <= 32767)
+                    : type == FT::ftWord   ? (v.i >= 0 && v.i <= 65535)
+                                           : (v.i >= INT32_MIN && v.i <= INT32_MAX);
+        if (!fits) return false;  // Put raises the field's own error
+        layout.SetValue(image.data(), ef, ll::TFieldValue(v.i));
+        return true;
+      }
+      case FT::ftLargeint:
+        if (!IsIntegerType(v.type)) return false;
+        layout.SetValue(image.data(), ef, ll::TFieldValue(v.i));
+        return true;
+      case FT::ftFloat:
+        if (v.type != FT::ftFloat) return false;
+        layout.SetValue(image.data(), ef, ll::TFieldValue(v.d));
+        return true;
+      case FT::ftCurrency:
+        if (v.type != FT::ftCurrency) return false;
+        layout.SetValue(image.data(), ef, ll::TFieldValue(AmountOf(v.d).ToDouble()));
+        return true;
+      case FT::ftBoolean:
+        if (v.type != FT::ftBoolean) return false;
+        layout.SetValue(image.data(), ef, ll::TFieldValue(static_cast<int64_t>(v.i != 0 ? 1 : 0)));
+        return true;
+      case FT::ftDate:
+        if (v.type != FT::ftDate) return false;
+        layout.SetValue(image.data(), ef,
+                        ll::TFieldValue(ll::TDateValue{ll::DateTimeToDayCount(ll::DateOf(v.d))}));
+        return true;
+      case FT::ftString: {
+        if (v.type != FT::ftString) return false;
+        int size = fields_[k].size;
+        if (size > 0 && static_cast<int>(v.s.size()) > size)
+          layout.SetValue(image.data(), ef, ll::TFieldValue(v.s.substr(0, size_t(size))));
+        else
+          layout.SetValue(image.data(), ef, ll::TFieldValue(v.s));
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+  // Sets field k of `image` (or its blob contents) as the field object would.
+  void Put(std::vector<uint8_t>& image, std::map<int, std::string>& blobs, size_t k,
+           const TTarnValue& value) const {
+    if (PutSameKind(image, k, value)) return;
+    FT type = fields_[k].type;
+    ll::TVariant v = FieldObject(k).Coerce(ToVariant(type, value));
+    int ef = ef_[k];
+    const ll::TRecordLayout& layout = dm_->Layout();
+    if (ef < 0) {
+      if (!v.IsNullOrEmpty()) layout.SetId(image.data(), static_cast<int32_t>(v.AsInteger()));
+      return;
+    }
+    if (blob_[k]) {
+      blobs[ef] = v.IsNullOrEmpty() ? std::string() : v.AsString();
+      return;
+    }
+    layout.SetValue(image.data(), ef, ll::VariantToEngine(v, ToEngine(type)));
+  }
+  void CheckRequired(const std::vector<uint8_t>& image, const std::map<int, std::string>& blobs,
+                     int rec) const {
+    const ll::TRecordLayout& layout = dm_->Layout();
+    for (int f = 0; f < layout.FieldCount(); ++f) {
+      const ll::TFieldInfo& info = layout.Field(f);
+      if (!info.required) continue;
+      bool isNull;
+      if (ll::IsBlobFieldType(info.type)) {
+        auto it = blobs.find(f);
+        isNull = it != blobs.end() ? it->second.empty() : (rec < 0 || dm_->BlobLength(rec, f) == 0);
+      } else {
+        isNull = layout.IsNull(image.data(), f);
+      }
+      if (isNull) throw ll::EDatabaseError("Field '" + info.name + "' must have a value");
+    }
+  }
+  static std::vector<ll::TBlobWrite> BlobWrites(const std::map<int, std::string>& blobs) {
+    std::vector<ll::TBlobWrite> out;
+    for (const auto& [field, bytes] : blobs) out.push_back(ll::TBlobWrite{field, bytes});
+    return out;
+  }
+  void CheckWritable(bool inserting) const {
+    if (!dm_) throw ll::Exception("Error in TTarnDataSet.InternalPost - table is not open.");
+    if (readOnly_)
+      throw ll::Exception(inserting ? "Error in TTarnDataSet.InternalAddRecord - table is read only."
+                                    : "Error in TTarnDataSet.InternalPost - table is read only.");
+  }
+
+  std::unique_ptr<ll::TTarnTable> table_;
+  ll::TTarnDatabaseManager* manager_ = nullptr;  // set when the data manager was acquired directly
+  ll::TTarnDataManager* dm_ = nullptr;
+  ll::TTarnSession* session_ = nullptr;
+  bool readOnly_ = false;
+  std::vector<TFieldDef> fields_;
+  mutable std::vector<std::unique_ptr<ll::TField>> fieldObjects_;
+  std::vector<int> ef_;     // stored field number per field (-1: the id column)
+  std::vector<bool> blob_;  // whether the field's contents live in the blob file
+};
+
+std::optional<std::vector<int64_t>> TTarnTableSource::FindMatching(int field, TMatchOp op,
+                                                                   const TTarnValue& value,
+                                                                   const TTarnValue& high,
+                                                                   const TSqlFormatSettings& fs,
+                                                                   size_t limit) const {
+  if (!dm_ || field < 0 || field >= static_cast<int>(fields_.size())) return std::nullopt;
+  if (blob_[size_t(field)]) return std::nullopt;
+  static const TProbeOp kOps[] = {TProbeOp::poEqual,   TProbeOp::poLess,
+                                  TProbeOp::poLessEqual, TProbeOp::poGreater,
+                                  TProbeOp::poGreaterEqual, TProbeOp::poBetween,
+                                  TProbeOp::poIsNull};
+  auto range = ProbeRange(*dm_, ef_[size_t(field)], kOps[static_cast<int>(op)], value, high, fs);
+  if (!range) return std::nullopt;
+  const ll::TRecordLayout& layout = dm_->Layout();
+  int lo = range->first, hi = range->last;
+  if (hi < lo) hi = lo;
+  if (static_cast<size_t>(hi - lo) > limit) return std::nullopt;
+  std::vector<int64_t> out;
+  out.reserve(size_t(hi - lo));
+  const std::vector<int32_t>& list = dm_->IndexList(range->indexNo);
+  for (int p = lo; p < hi; ++p) out.push_back(list[size_t(p)]);
+  // Back into the table's order (its first index: key, then id).
+  if (dm_->IndexCount() > 0 && out.size() > 1) {
+    const ll::TIndexHeader& first = dm_->IndexHeader(0);
+    if (first.fields.size() == 1 && first.fields[0] == -1 && first.IsAscending(0)) {
+      std::vector<std::pair<int32_t, int64_t>> byId;
+      byId.reserve(out.size());
+      for (int64_t r : out) byId.push_back({layout.Id(dm_->Record(static_cast<int>(r))), r});
+      std::sort(byId.begin(), byId.end());
+      for (size_t k = 0; k < out.size(); ++k) out[k] = byId[k].second;
+    } else {
+      ll::TKeyComparer cmp(layout, first);
+      std::sort(out.begin(), out.end(), [&](int64_t a, int64_t b) {
+        return cmp.CompareFull(dm_->Record(static_cast<int>(a)), dm_->Record(static_cast<int>(b))) < 0;
+      });
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> table) {
+  return std::make_shared<TTarnTableSource>(std::move(table));
+}
+
+std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> identity,
+                                              ll::TTarnDatabaseManager* manager,
+                                              ll::TTarnDataManager* dm,
+                                              ll::TTarnSession* session, bool readOnly) {
+  return std::make_shared<TTarnTableSource>(std::move(identity), manager, dm, session, readOnly);
+}
+
+void AppendReferencedRows(ITableSource& target, const TRowReferences& refs) {
+  if (auto* table = dynamic_cast<TTarnTableSource*>(&target)) table->AppendReferences(refs);
+  else target.AppendRows(RealiseRows(refs));
+}
+
+}  // namespace ll::sql

@@ -1,0 +1,38 @@
+// A statement's view of one of the engine's own tables (ITableSource): rows read from and
+// written to the table's records through its data manager, with the field conversions, key
+// violations, required fields and id values of any dataset over the table.
+#pragma once
+
+#include <memory>
+
+#include "engine/sql/table_source.h"
+
+namespace ll {
+class TTarnDatabaseManager;
+class TTarnDataManager;
+class TTarnSession;
+class TTarnTable;
+}
+
+namespace ll::sql {
+
+struct TRowReferences;
+
+// Over a table component opened for this statement; the component closes with the source.
+std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> table);
+
+// Over a data manager acquired directly for `identity` (a table component that stays closed and
+// only stands for this statement among the table's users), as a table component's open would;
+// released under the session's lock when the source goes.
+std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> identity,
+                                              ll::TTarnDatabaseManager* manager,
+                                              ll::TTarnDataManager* dm,
+                                              ll::TTarnSession* session, bool readOnly);
+
+// Appends the rows `refs` stands for to `target` as target.AppendRows(RealiseRows(refs)) would
+// (values, nulls and errors alike), copying the stored bytes of fields stored alike in the
+// source and in a table of this engine. For a result table being filled right after its
+// statement ran (see TExecEnv::rowsByReference).
+void AppendReferencedRows(ITableSource& target, const TRowReferences& refs);
+
+}  // namespace ll::sql
