@@ -63,17 +63,6 @@ const uint8_t* TRecordCache::Get(int n, int recordCount) {
 void TRecordCache::Put(int n, const uint8_t* image) {
   size_t pageNo = size_t(n / pageRecords_);
   int offset = n % pageRecords_;
-  if (cacheAll_ && offset == 0 && (pageNo >= pages_.size() || !pages_[pageNo])) {
-    // A page is started at its first record, so records appended in order are held as they
-    // are written instead of being read back from the file.
-    if (pageNo >= pages_.size()) pages_.resize(pageNo + 1);
-    if (int(loaded_.size()) >= maxPages_ && bytesHeld_ >= byteBudget_ && !loaded_.empty())
-      EvictOne();
-    pages_[pageNo] = std::make_unique<Page>();
-    pages_[pageNo]->first = int(pageNo) * pageRecords_;
-    pages_[pageNo]->lastUse = ++tick_;
-    loaded_.push_back(int(pageNo));
-  }
   if (pageNo >= pages_.size() || !pages_[pageNo]) return;
   Page& page = *pages_[pageNo];
   if (offset < page.count) {

@@ -22,8 +22,7 @@ class TRecordCache {
   void Configure(int recordSize, int pageRecords, bool cacheAll, int64_t byteBudget, Loader loader);
   // The image of record n (0 <= n < recordCount).
   const uint8_t* Get(int n, int recordCount);
-  // Replaces the cached image of record n if its page is held (appending to the page's end too);
-  // with caching enabled, the first record of a page not held starts that page.
+  // Replaces the cached image of record n if its page is held (appending to the page's end too).
   void Put(int n, const uint8_t* image);
   // Forgets records from `recordCount` on (after deletes or a failed write).
   void Truncate(int recordCount);
