@@ -57,6 +57,11 @@ void TMemoryFile::SetSize(int64_t newSize) {
   stream_->bytes.resize(static_cast<size_t>(newSize));
 }
 
+void TMemoryFile::Reserve(int64_t size) {
+  if (readOnly_ || size <= 0 || size > kMaxMemoryFileSize) return;
+  stream_->bytes.reserve(static_cast<size_t>(size));
+}
+
 TMemoryPlainFileSystem::~TMemoryPlainFileSystem() = default;
 
 TAbstractFile* TMemoryPlainFileSystem::OpenFile(const std::string& name, bool create,

@@ -32,6 +32,7 @@ class TMemoryFile : public TAbstractFile {
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override;
   void SetSize(int64_t newSize) override;
+  void Reserve(int64_t size) override;
 
  private:
   std::shared_ptr<TMemoryStream> stream_;

@@ -63,6 +63,9 @@ class TAbstractFile {
   virtual void SetSize(int64_t newSize) = 0;
   // Pushes buffered bytes to the store.
   virtual void Flush() {}
+  // A hint that the file is about to grow to `size` bytes: a file held in memory makes its room
+  // at once instead of growing piece by piece. Changes nothing that can be read.
+  virtual void Reserve(int64_t size) { (void)size; }
 
   // Reads exactly `count` bytes or raises kReadBufferError.
   void ReadBuffer(void* buffer, int64_t count);

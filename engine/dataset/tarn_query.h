@@ -55,6 +55,9 @@ class TTarnQuery : public TTarnDataset {
   // text changes.
   std::shared_ptr<void>& Prepared() { return prepared_; }
   bool OpensTemporaryTable() const override;
+  // A result copied into a temporary table is held in memory already: its records are read
+  // from there instead of being cached a second time.
+  bool CursorCacheEnabled() const override { return !OpensTemporaryTable(); }
 
  protected:
   std::string CursorTableName() const override;

@@ -127,6 +127,8 @@ class TTarnDataManager {
 
   // Without key checks; every index is maintained. Return/record numbers as in TTableStorage.
   int AppendRecord(const uint8_t* image, const std::vector<TBlobWrite>& blobs = {});
+  // A hint that `count` records are about to be appended, so their room is made at once.
+  void ReserveRecords(int count) { storage_.ReserveRecords(count); }
   void UpdateRecord(int n, const uint8_t* image, const std::vector<TBlobWrite>& blobs = {});
   void DeleteRecord(int n);
 

@@ -41,7 +41,9 @@ TTableLocation CreateResultTable(ICatalog& catalog, const TCommandResult& r) {
   }
   catalog.CreateTable(temp, def);
   try {
-    auto table = catalog.OpenTable(temp);
+    TTableLocation filling = temp;
+    filling.filledOnce = true;
+    auto table = catalog.OpenTable(filling);
     if (r.references) AppendReferencedRows(*table, *r.references);
     else table->AppendRows(r.cursor.rows);
   } catch (...) {

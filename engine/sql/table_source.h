@@ -52,6 +52,9 @@ struct TTableLocation {
   std::string name;
   std::string password;
   bool memory = false;
+  // A result table, filled once right after its statement ran: its records are not kept in a
+  // cache beside the memory file that holds them already.
+  bool filledOnce = false;
 };
 
 // Comparisons an index can narrow: field = v, <, <=, >, >=, BETWEEN v AND high, IS NULL.

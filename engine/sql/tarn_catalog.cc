@@ -99,6 +99,7 @@ std::unique_ptr<ll::TTarnTable> TTarnCatalog::MakeTable(const TTableLocation& wh
   }
   t->SetTableName(where.name);
   if (!where.password.empty()) t->SetPassword(where.password);
+  if (where.filledOnce) t->SetCacheEnabled(false);
   return t;
 }
 

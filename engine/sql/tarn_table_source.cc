@@ -242,6 +242,7 @@ class TTarnTableSource : public ITableSource {
     const std::vector<uint8_t> blank = dm_->Layout().NewRecord(0);
     std::vector<uint8_t> image;
     std::map<int, std::string> blobs;
+    dm_->ReserveRecords(static_cast<int>(std::min<size_t>(rows.size(), INT_MAX)));
     for (const TRow& values : rows) {
       image = blank;
       dm_->Layout().SetId(image.data(), dm_->LastId() + 1);
@@ -334,6 +335,7 @@ class TTarnTableSource : public ITableSource {
     std::vector<uint8_t> image;
     std::map<int, std::string> blobs;
     TRow scratch;
+    dm_->ReserveRecords(static_cast<int>(std::min<size_t>(count, INT_MAX)));
     for (size_t i = 0; i < count; ++i) {
       image = blank;
       layout.SetId(image.data(), dm_->LastId() + 1);

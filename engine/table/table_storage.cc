@@ -608,6 +608,10 @@ TBlobIndexFileState TTableStorage::BlobIndexFileState() const {
   return {bifBaseEnd_, bifLogEnd_ - bifBaseEnd_, bifEntries_};
 }
 
+void TTableStorage::ReserveRecords(int count) {
+  if (dat_ && !readOnly_ && count > 0) dat_->Reserve(RecordOffset(recordCount_ + count));
+}
+
 int TTableStorage::Append(const uint8_t* image, const std::vector<TBlobWrite>& blobs) {
   CheckWritable();
   ++changeCounter_;

@@ -132,6 +132,8 @@ class TTableStorage {
   const uint8_t* Record(int n);
   // Appends a record; its id becomes the last id when larger. Returns its record number.
   int Append(const uint8_t* image, const std::vector<TBlobWrite>& blobs = {});
+  // A hint that `count` records are about to be appended (see TAbstractFile::Reserve).
+  void ReserveRecords(int count);
   void Update(int n, const uint8_t* image, const std::vector<TBlobWrite>& blobs = {});
   // Frees the record's blobs and moves the last record into slot n.
   void Delete(int n);

@@ -53,6 +53,7 @@ TEST_P(PlainFileSystemTest, WritesSeeksAndReadsBack) {
   file->WriteBuffer(data.data(), 6000);
   file->Seek(-1000, TSeekOrigin::soCurrent);
   file->WriteBuffer(data.data() + 5000, 5000);
+  file->Reserve(int64_t(1) << 20);  // room made for growth changes nothing that can be read
   EXPECT_EQ(file->Size(), 10000);
   EXPECT_EQ(file->Position(), 10000);
   pfs_->CloseFile(file);
