@@ -619,10 +619,21 @@ std::optional<std::vector<int64_t>> TTarnTableSource::FindMatching(int field, TM
       std::sort(byId.begin(), byId.end());
       for (size_t k = 0; k < out.size(); ++k) out[k] = byId[k].second;
     } else {
+      // A record image stays valid only until the next record is read: the candidates' images
+      // are copied out once and sorted there.
       ll::TKeyComparer cmp(layout, first);
-      std::sort(out.begin(), out.end(), [&](int64_t a, int64_t b) {
-        return cmp.CompareFull(dm_->Record(static_cast<int>(a)), dm_->Record(static_cast<int>(b))) < 0;
+      const size_t size = size_t(layout.RecordSize());
+      std::vector<uint8_t> images(out.size() * size);
+      for (size_t k = 0; k < out.size(); ++k)
+        std::memcpy(images.data() + k * size, dm_->Record(static_cast<int>(out[k])), size);
+      std::vector<size_t> order(out.size());
+      for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+      std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return cmp.CompareFull(images.data() + a * size, images.data() + b * size) < 0;
       });
+      std::vector<int64_t> sorted(out.size());
+      for (size_t k = 0; k < order.size(); ++k) sorted[k] = out[order[k]];
+      out = std::move(sorted);
     }
   }
   return out;

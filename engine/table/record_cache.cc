@@ -22,13 +22,13 @@ void TRecordCache::Clear() {
   bytesHeld_ = 0;
 }
 
-void TRecordCache::EvictOne() {
+std::unique_ptr<TRecordCache::Page> TRecordCache::TakeOldest() {
   auto oldest = std::min_element(loaded_.begin(), loaded_.end(), [&](int a, int b) {
     return pages_[a]->lastUse < pages_[b]->lastUse;
   });
-  bytesHeld_ -= static_cast<int64_t>(pages_[*oldest]->data.capacity());
-  pages_[*oldest].reset();
+  std::unique_ptr<Page> page = std::move(pages_[*oldest]);
   loaded_.erase(oldest);
+  return page;
 }
 
 const uint8_t* TRecordCache::Get(int n, int recordCount) {
@@ -43,8 +43,8 @@ const uint8_t* TRecordCache::Get(int n, int recordCount) {
   if (!pages_[pageNo]) {
     bool full = cacheAll_ ? (int(loaded_.size()) >= maxPages_ && bytesHeld_ >= byteBudget_)
                           : int(loaded_.size()) >= maxPages_;
-    if (full && !loaded_.empty()) EvictOne();
-    pages_[pageNo] = std::make_unique<Page>();
+    // The page replaced lends its room (still counted as held) to the new one.
+    pages_[pageNo] = full && !loaded_.empty() ? TakeOldest() : std::make_unique<Page>();
     loaded_.push_back(int(pageNo));
   }
   Page& page = *pages_[pageNo];

@@ -36,7 +36,8 @@ class TRecordCache {
     uint64_t lastUse = 0;
     std::vector<uint8_t> data;
   };
-  void EvictOne();
+  // Takes the least recently used page out of the cache, its bytes still counted as held.
+  std::unique_ptr<Page> TakeOldest();
 
   int recordSize_ = 0;
   int pageRecords_ = 1000;

@@ -702,10 +702,14 @@ void TTableStorage::Delete(int n) {
 int TTableStorage::RepairInterruptedDelete() {
   if (!IsOpen() || recordCount_ < 2) return -1;
   int last = recordCount_ - 1;
-  int32_t lastId = layout_.Id(Record(last));
+  // An image stays valid only until the next record is read: the last one is copied.
+  const uint8_t* lastImage = Record(last);
+  const std::vector<uint8_t> moved(lastImage, lastImage + layout_.FieldAreaSize() + kIdSize);
+  int32_t lastId = layout_.Id(moved.data());
   for (int n = 0; n < last; ++n) {
-    if (layout_.Id(Record(n)) != lastId) continue;
-    if (std::memcmp(Record(n), Record(last), layout_.FieldAreaSize() + kIdSize) != 0) continue;
+    const uint8_t* image = Record(n);
+    if (layout_.Id(image) != lastId) continue;
+    if (std::memcmp(image, moved.data(), moved.size()) != 0) continue;
     // The copy in slot n is the moved record; finish the delete without touching slot n.
     // The blob index may already have been written for this delete (one header fewer).
     if (HasBlobs() && blobs_.RecordCount() == recordCount_) blobs_.MoveLastInto(n);

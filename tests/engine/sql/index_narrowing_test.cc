@@ -254,6 +254,29 @@ TEST_P(IndexNarrowing, TableComponentsSeeStatementChanges) {
   t.Close();
 }
 
+// Candidates found through an index are put back into table order by comparing their records;
+// a table whose records are not cached (a handful held at a time) must give the same order as a
+// scan does, however many candidates there are.
+TEST_P(IndexNarrowing, CandidatesOfAnUncachedTableComeInTableOrder) {
+  Exec("CREATE TABLE P (Code INTEGER, Grp INTEGER, PRIMARY KEY (Code))");
+  Exec("CREATE INDEX P_Grp ON P (Grp)");
+  for (int k = 0; k < 200; ++k)
+    Exec("INSERT INTO P (Code, Grp) VALUES (" + std::to_string((k * 37) % 200) + ", " +
+         std::to_string(k % 5) + ")");
+  TTarnTable uncached;
+  uncached.SetDatabaseName(folder_);
+  uncached.SetTableName("P");
+  uncached.SetCacheEnabled(false);
+  if (GetParam()) uncached.Open();
+  // A computed column keeps the result from showing the table itself; the second condition
+  // cannot be narrowed, so it is a scan in table order.
+  Rows narrowed = Select("SELECT Code, Grp + 0 AS G FROM P WHERE Grp = 1");
+  Rows scanned = Select("SELECT Code, Grp + 0 AS G FROM P WHERE Grp + 0 = 1");
+  EXPECT_EQ(narrowed.size(), 40u);
+  EXPECT_EQ(narrowed, scanned);
+  if (GetParam()) uncached.Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(HeldOpenOrNot, IndexNarrowing, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "TablesHeldOpen" : "TablesClosed";
