@@ -283,7 +283,7 @@ void TTarnDataset::RebuildView() {
         walkCandidates = true;
       } else if (recs.size() * 8 < static_cast<size_t>(n) + 8) {
         walk = std::move(recs);
-        if (walk.size() > 1) SortByIndex(walk, c.indexNo);
+        if (walk.size() > 1) dm.SortByIndex(walk, c.indexNo);
         walkCandidates = true;
       }
     }
@@ -361,27 +361,6 @@ void TTarnDataset::RebuildView() {
     throw;
   }
   c.building = false;
-}
-
-void TTarnDataset::SortByIndex(std::vector<int32_t>& records, int indexNo) const {
-  TTarnDataManager& dm = *cursor_->dm;
-  const TRecordLayout& layout = dm.Layout();
-  size_t size = static_cast<size_t>(layout.RecordSize());
-  // Record images are copied first: the record cache may move an image when another is read.
-  std::vector<uint8_t> images(records.size() * size);
-  for (size_t k = 0; k < records.size(); ++k) {
-    const uint8_t* img = dm.Record(records[k]);
-    std::copy(img, img + size, images.begin() + static_cast<std::ptrdiff_t>(k * size));
-  }
-  std::vector<size_t> at(records.size());
-  for (size_t k = 0; k < at.size(); ++k) at[k] = k;
-  TKeyComparer cmp(layout, dm.IndexHeader(indexNo));
-  std::sort(at.begin(), at.end(), [&](size_t a, size_t b) {
-    return cmp.CompareFull(images.data() + a * size, images.data() + b * size) < 0;
-  });
-  std::vector<int32_t> sorted(records.size());
-  for (size_t k = 0; k < at.size(); ++k) sorted[k] = records[at[k]];
-  records = std::move(sorted);
 }
 
 void TTarnDataset::KeepDistinct(std::vector<int32_t>& records,

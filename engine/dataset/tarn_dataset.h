@@ -139,8 +139,6 @@ class TTarnDataset : public TDataSet {
   int FindKeyPosition(const std::vector<std::string>& names, const std::vector<TVariant>& values,
                       TLocateOptions options);
   void BuildFindList();
-  // Puts physical records into the order of index `indexNo` (its key, then id).
-  void SortByIndex(std::vector<int32_t>& records, int indexNo) const;
   // Keeps the first record (in the order of an index on exactly `fields`) of every run of equal
   // distinct keys; `records` keeps its order. Native error 32 when no such index can be had.
   void KeepDistinct(std::vector<int32_t>& records, const std::vector<int>& fields) const;

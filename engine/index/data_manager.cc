@@ -569,6 +569,23 @@ int TTarnDataManager::UpperBound(int i, const uint8_t* key, int keyFields, bool 
   return Bound(i, key, keyFields, partial, true);
 }
 
+void TTarnDataManager::SortByIndex(std::vector<int32_t>& records, int i) {
+  const size_t size = static_cast<size_t>(Layout().RecordSize());
+  // Record images are copied first: the record cache may move an image when another is read.
+  std::vector<uint8_t> images(records.size() * size);
+  for (size_t k = 0; k < records.size(); ++k)
+    std::memcpy(images.data() + k * size, Record(records[k]), size);
+  std::vector<size_t> at(records.size());
+  for (size_t k = 0; k < at.size(); ++k) at[k] = k;
+  TKeyComparer cmp(Layout(), IndexHeader(i));
+  std::sort(at.begin(), at.end(), [&](size_t a, size_t b) {
+    return cmp.CompareFull(images.data() + a * size, images.data() + b * size) < 0;
+  });
+  std::vector<int32_t> sorted(records.size());
+  for (size_t k = 0; k < at.size(); ++k) sorted[k] = records[at[k]];
+  records = std::move(sorted);
+}
+
 int TTarnDataManager::KeySearch(int i, const uint8_t* key, int keyFields, TSearchMode mode,
                                 bool partial) {
   int pos = LowerBound(i, key, keyFields, partial);

@@ -194,6 +194,8 @@ class TTarnDataManager {
   // First position whose key is not before `key` / first position whose key is after it.
   int LowerBound(int i, const uint8_t* key, int keyFields, bool partial = false);
   int UpperBound(int i, const uint8_t* key, int keyFields, bool partial = false);
+  // Puts physical records into the order of index i (its key, then id).
+  void SortByIndex(std::vector<int32_t>& records, int i);
 
   // The records satisfying `field op value` (value taken from the key record `key`; ignored for
   // coIsNull/coIsNotNull), as a flag per physical record. Uses the first index whose first key

@@ -1,5 +1,8 @@
 #include "engine/sql/sql_engine.h"
 
+#include <array>
+#include <string_view>
+
 #include "engine/dataset/tarn_query.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/live_select.h"
@@ -69,19 +72,25 @@ TTarnPlace PlaceOf(const ll::TTarnQuery& q) {
   return place;
 }
 
-// Everything besides the tokens that the meaning of a query's text depends on: the text, where
-// it runs, and the formats that turn parameter values into literals.
+// Besides the text, what the meaning of a query's tokens depends on: where it runs and the
+// formats that turn parameter values into literals (the in-memory flag follows them).
+std::array<std::string_view, 7> KeySettings(const ll::TTarnQuery& q, const TSqlFormatSettings& fs) {
+  return {q.SessionName(),    q.DatabaseName(), q.DatabaseFileName(), fs.shortDateFormat,
+          fs.longTimeFormat, fs.timeAMString,  fs.timePMString};
+}
+char ModeMark(const ll::TTarnQuery& q) { return q.InMemory() ? 'm' : 'd'; }
+
+// The key a statement is kept under: the text, then each setting and the in-memory flag, each
+// after a NUL.
 std::string PreparedKey(const std::string& text, const ll::TTarnQuery& q,
                         const TSqlFormatSettings& fs) {
   std::string key = text;
-  for (const std::string* part : {&q.SessionName(), &q.DatabaseName(), &q.DatabaseFileName(),
-                                  &fs.shortDateFormat, &fs.longTimeFormat, &fs.timeAMString,
-                                  &fs.timePMString}) {
+  for (std::string_view part : KeySettings(q, fs)) {
     key += '\0';
-    key += *part;
+    key += part;
   }
   key += '\0';
-  key += q.InMemory() ? 'm' : 'd';
+  key += ModeMark(q);
   return key;
 }
 
@@ -96,11 +105,10 @@ bool IsPreparedKey(std::string_view key, const ll::TTarnQuery& q, const TSqlForm
   const ll::TStrings& lines = q.SQL();
   for (int i = 0; i < lines.Count(); ++i)
     if ((i && !take("\r\n")) || !take(lines[i])) return false;
-  for (const std::string* part : {&q.SessionName(), &q.DatabaseName(), &q.DatabaseFileName(),
-                                  &fs.shortDateFormat, &fs.longTimeFormat, &fs.timeAMString,
-                                  &fs.timePMString})
-    if (!take(std::string_view("\0", 1)) || !take(*part)) return false;
-  return take(std::string_view(q.InMemory() ? "\0m" : "\0d", 2)) && at == key.size();
+  for (std::string_view part : KeySettings(q, fs))
+    if (!take(std::string_view("\0", 1)) || !take(part)) return false;
+  const char mode[] = {'\0', ModeMark(q)};
+  return take(std::string_view(mode, 2)) && at == key.size();
 }
 
 }  // namespace

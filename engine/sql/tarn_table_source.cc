@@ -605,38 +605,22 @@ std::optional<std::vector<int64_t>> TTarnTableSource::FindMatching(int field, TM
   int lo = range->first, hi = range->last;
   if (hi < lo) hi = lo;
   if (static_cast<size_t>(hi - lo) > limit) return std::nullopt;
-  std::vector<int64_t> out;
-  out.reserve(size_t(hi - lo));
   const std::vector<int32_t>& list = dm_->IndexList(range->indexNo);
-  for (int p = lo; p < hi; ++p) out.push_back(list[size_t(p)]);
+  std::vector<int32_t> found(list.begin() + lo, list.begin() + hi);
   // Back into the table's order (its first index: key, then id).
-  if (dm_->IndexCount() > 0 && out.size() > 1) {
+  if (dm_->IndexCount() > 0 && found.size() > 1) {
     const ll::TIndexHeader& first = dm_->IndexHeader(0);
     if (first.fields.size() == 1 && first.fields[0] == -1 && first.IsAscending(0)) {
-      std::vector<std::pair<int32_t, int64_t>> byId;
-      byId.reserve(out.size());
-      for (int64_t r : out) byId.push_back({layout.Id(dm_->Record(static_cast<int>(r))), r});
+      std::vector<std::pair<int32_t, int32_t>> byId;
+      byId.reserve(found.size());
+      for (int32_t r : found) byId.push_back({layout.Id(dm_->Record(r)), r});
       std::sort(byId.begin(), byId.end());
-      for (size_t k = 0; k < out.size(); ++k) out[k] = byId[k].second;
+      for (size_t k = 0; k < found.size(); ++k) found[k] = byId[k].second;
     } else {
-      // A record image stays valid only until the next record is read: the candidates' images
-      // are copied out once and sorted there.
-      ll::TKeyComparer cmp(layout, first);
-      const size_t size = size_t(layout.RecordSize());
-      std::vector<uint8_t> images(out.size() * size);
-      for (size_t k = 0; k < out.size(); ++k)
-        std::memcpy(images.data() + k * size, dm_->Record(static_cast<int>(out[k])), size);
-      std::vector<size_t> order(out.size());
-      for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-      std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return cmp.CompareFull(images.data() + a * size, images.data() + b * size) < 0;
-      });
-      std::vector<int64_t> sorted(out.size());
-      for (size_t k = 0; k < order.size(); ++k) sorted[k] = out[order[k]];
-      out = std::move(sorted);
+      dm_->SortByIndex(found, 0);
     }
   }
-  return out;
+  return std::vector<int64_t>(found.begin(), found.end());
 }
 
 }  // namespace
