@@ -188,6 +188,13 @@ void TTarnQuery::ShowResultFields() {
 
 void TTarnQuery::SelectInitialIndex() {
   TTarnCursor& c = Cursor();
+  // A result table whose filling the engine left to this opening is filled before its view is
+  // built (the first thing after the table opened).
+  if (result_->FillOnOpen) {
+    std::function<void(TTarnDataManager&)> fill = std::move(result_->FillOnOpen);
+    result_->FillOnOpen = nullptr;
+    fill(*c.dm);
+  }
   if (!result_->IndexName.empty()) {
     int i = c.dm->FindIndex(result_->IndexName);
     if (i >= 0) c.indexNo = i;
@@ -208,14 +215,8 @@ void TTarnQuery::InternalClose() {
   c.windowSkip = 0;
   c.windowMax = -1;
   c.distinctFields.clear();
-  TTarnDatabaseManager* db = c.dbManager;
-  std::string table = result_->TableName;
-  bool temporary = result_->Temporary;
   TTarnDataset::InternalClose();
-  if (temporary && db == nullptr) {
-    // nothing further: the database went with the cursor
-  }
-  (void)table;
+  result_->FillOnOpen = nullptr;
   result_->SqlFilter = nullptr;
   result_->SqlCandidates = nullptr;
   result_->SqlOrder = nullptr;

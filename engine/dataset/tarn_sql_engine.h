@@ -15,6 +15,7 @@
 
 namespace ll {
 
+class TTarnDataManager;
 class TTarnQuery;
 class TTarnDataset;
 
@@ -56,6 +57,10 @@ struct TTarnQueryResult {
   std::vector<std::pair<std::string, std::string>> Aliases;   // field name -> shown name
   bool Live = false;             // writes go to the table
   std::shared_ptr<void> KeepAlive;  // whatever the SQL engine must keep while the query is open
+  // Fills the temporary table once the query has opened it, before its records are read (the
+  // engine may leave filling to then: see DeferReferencedRows); called at most once. Null: the
+  // table is filled already.
+  std::function<void(TTarnDataManager& table)> FillOnOpen;
 };
 
 class TTarnSqlEngine {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <numeric>
 #include <random>
 
 #include "engine/index/index_file.h"
@@ -194,6 +195,9 @@ void TTarnDataManager::CloseTable() {
   std::exception_ptr failure;
   try {
     EndBulkLoad();
+    // Supplied records are dropped by the close (they were never written): so are their entries.
+    if (storage_.Supplied())
+      for (auto& index : indexes_) index->list.clear();
     if (!storage_.ReadOnly() && idx_ && idxFileCounter_ != storage_.ChangeCounter()) {
       MaterializeAll();
       WriteIndexFile();
@@ -809,6 +813,22 @@ void TTarnDataManager::DeleteRecord(int n) {
   } catch (...) {
     InvalidateAll();
     throw;
+  }
+}
+
+void TTarnDataManager::SupplyRecords(std::shared_ptr<TRecordSupplier> supplier, int count) {
+  for (int i = 0; i < IndexCount(); ++i) {
+    const TIndexHeader& h = IndexHeader(i);
+    if (h.FieldCount() != 1 || h.fields[0] != -1 || RecordCount() != 0)
+      throw ETarnError("Error in TTarnDataManager - records cannot be supplied to table " +
+                       TableName());
+  }
+  BeginWrite();
+  storage_.Supply(std::move(supplier), count);
+  for (auto& index : indexes_) {
+    index->list.resize(size_t(RecordCount()));
+    std::iota(index->list.begin(), index->list.end(), 0);
+    index->state = TIndex::State::kLoaded;
   }
 }
 

@@ -24,7 +24,8 @@ std::string TemporaryName(ICatalog& memory) {
 
 }  // namespace
 
-TTableLocation CreateResultTable(ICatalog& catalog, const TCommandResult& r) {
+TTableLocation CreateResultTable(ICatalog& catalog, const TCommandResult& r,
+                                 std::function<void(ll::TTarnDataManager&)>* deferred) {
   TTableLocation temp;
   temp.memory = true;
   temp.name = TemporaryName(catalog);
@@ -44,8 +45,14 @@ TTableLocation CreateResultTable(ICatalog& catalog, const TCommandResult& r) {
     TTableLocation filling = temp;
     filling.filledOnce = true;
     auto table = catalog.OpenTable(filling);
-    if (r.references) AppendReferencedRows(*table, *r.references);
-    else table->AppendRows(r.cursor.rows);
+    if (r.references && deferred) *deferred = DeferReferencedRows(*table, r.references);
+    if (deferred && *deferred) {
+      // Filled when the query opens it.
+    } else if (r.references) {
+      AppendReferencedRows(*table, *r.references);
+    } else {
+      table->AppendRows(r.cursor.rows);
+    }
   } catch (...) {
     // The result table is nobody's yet: it goes with the failure instead of staying behind.
     try {
@@ -59,7 +66,9 @@ TTableLocation CreateResultTable(ICatalog& catalog, const TCommandResult& r) {
 
 void TTarnSqlEngineImpl::Materialise(TTarnCatalog& catalog, const TCommandResult& r,
                                      const std::string& session, ll::TTarnQueryResult& result) {
-  TTableLocation temp = CreateResultTable(catalog, r);
+  std::function<void(ll::TTarnDataManager&)> deferred;
+  TTableLocation temp = CreateResultTable(catalog, r, &deferred);
+  result.FillOnOpen = std::move(deferred);
   result.TableName = temp.name;
   result.DatabaseName = "MEMORY";
   result.InMemory = false;

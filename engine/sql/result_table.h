@@ -2,8 +2,14 @@
 // table itself: one field per result column, in the memory database.
 #pragma once
 
+#include <functional>
+
 #include "engine/sql/commands.h"
 #include "engine/sql/table_source.h"
+
+namespace ll {
+class TTarnDataManager;
+}
 
 namespace ll::sql {
 
@@ -12,6 +18,9 @@ namespace ll::sql {
 // unknown type a string, strings without a size 255 long, bytes at least one), and appends the
 // cursor's rows, or the records `r.references` stands for (see TExecEnv::rowsByReference), in
 // order. A table whose filling fails is dropped and the error raised again.
-TTableLocation CreateResultTable(ICatalog& catalog, const TCommandResult& r);
+// With `deferred`, references whose rows the table can be given when it is opened (see
+// DeferReferencedRows) are not appended: *deferred is set to that fill instead.
+TTableLocation CreateResultTable(ICatalog& catalog, const TCommandResult& r,
+                                 std::function<void(ll::TTarnDataManager&)>* deferred = nullptr);
 
 }  // namespace ll::sql

@@ -18,6 +18,7 @@
 #include "engine/sql/native_errors.h"
 #include "engine/sql/row_references.h"
 #include "engine/table/byte_io.h"
+#include "engine/table/record_supplier.h"
 #include "engine/table/table_errors.h"
 #include "framework/core/currency.h"
 #include "framework/core/date_time.h"
@@ -134,6 +135,110 @@ ll::TVariant ToVariant(FT type, const TTarnValue& v) {
       return ll::TVariant(static_cast<int64_t>(c.i));
   }
 }
+
+class TTarnTableSource;
+
+// How a column of a result table is filled from the stored record of its source: its bytes
+// copied (and only what decoding and encoding would change worked out: Booleans stored as 0 or
+// 1, amounts rounded to four places, dates of day zero or before null), the source's id, or
+// through the values.
+enum class How { kBytes, kString, kBoolean, kCurrency, kDate, kId, kValue };
+struct TCopy {
+  size_t to;    // field of the result table
+  int from;     // field of the source
+  How how = How::kValue;
+  int fromEf = -1, toEf = -1, fromOffset = 0, toOffset = 0, size = 0;
+};
+// The columns one source of the rows gives.
+struct TSourceCopies {
+  const TTarnTableSource* stored = nullptr;  // null: not one of this engine's tables
+  ll::TTarnDataManager* dm = nullptr;        // its data manager (of a stored source)
+  int fromNulls = 0;                         // where its records' null flags start
+  std::vector<TCopy> copies;
+  bool anyValue = false;                     // whether a copy goes through the values
+};
+
+// Copies the columns of `source` that are copied as bytes from its record image `from` into
+// the result record `to` (null flags from `toNulls`), clearing their null flags.
+void CopyStored(const TSourceCopies& source, const uint8_t* from, uint8_t* to, int toNulls) {
+  // Null flags are bits of the bitmap after the id (record_layout.h).
+  auto isNull = [](const uint8_t* image, int nullOffset, int ef) {
+    return (image[nullOffset + ef / 8] >> (ef % 8)) & 1;
+  };
+  for (const TCopy& c : source.copies) {
+    if (c.how == How::kValue) continue;
+    uint8_t* b = to + c.toOffset;
+    if (c.how == How::kId) {
+      ll::bytes::PutI32(b, source.dm->Layout().Id(from));
+      to[toNulls + c.toEf / 8] &= uint8_t(~(1 << (c.toEf % 8)));
+      continue;
+    }
+    if (isNull(from, source.fromNulls, c.fromEf)) continue;
+    const uint8_t* a = from + c.fromOffset;
+    switch (c.how) {
+      case How::kBytes: std::memcpy(b, a, size_t(c.size)); break;
+      case How::kString:
+        std::memcpy(b, a, strnlen(reinterpret_cast<const char*>(a), size_t(c.size - 1)));
+        break;
+      case How::kBoolean: ll::bytes::PutU16(b, ll::bytes::GetU16(a) != 0 ? 1 : 0); break;
+      case How::kCurrency: {
+        double amount = AmountOf(AmountOf(ll::bytes::GetF64(a)).ToDouble()).ToDouble();
+        ll::bytes::PutF64(b, amount);
+        break;
+      }
+      case How::kDate: {
+        int32_t days = ll::bytes::GetI32(a);
+        if (days <= 0) continue;  // reads as null
+        ll::bytes::PutI32(b, ll::DateTimeToDayCount(ll::DateOf(ll::DayCountToDateTime(days))));
+        break;
+      }
+      case How::kId:
+      case How::kValue: break;
+    }
+    to[toNulls + c.toEf / 8] &= uint8_t(~(1 << (c.toEf % 8)));
+  }
+}
+
+// The records of a result table made from the stored records its rows stand for, each when it
+// is read. Listens to the source tables: before any of their records changes, or one of them
+// closes, the result table's records are written for good (which lets this supplier go).
+class TReferencedRecords final : public ll::TRecordSupplier, public ll::TRecordChangeListener {
+ public:
+  TReferencedRecords(std::vector<TSourceCopies> sources, std::vector<int64_t> records,
+                     size_t width, ll::TTarnDataManager& target)
+      : sources_(std::move(sources)), records_(std::move(records)), width_(width),
+        target_(target), blank_(target.Layout().NewRecord(0)) {}
+  ~TReferencedRecords() override {
+    for (const TSourceCopies& s : sources_) s.dm->Storage().RemoveChangeListener(this);
+  }
+  void Listen() {
+    for (const TSourceCopies& s : sources_) s.dm->Storage().AddChangeListener(this);
+  }
+  void Supply(int first, int count, int32_t firstId, uint8_t* out) override {
+    const ll::TRecordLayout& layout = target_.Layout();
+    const size_t size = blank_.size();
+    const int toNulls = layout.NullOffset();
+    for (int i = 0; i < count; ++i) {
+      const int n = first + i;
+      uint8_t* to = out + size_t(i) * size;
+      std::memcpy(to, blank_.data(), size);
+      layout.SetId(to, firstId + n);
+      for (size_t k = 0; k < width_; ++k) {
+        const int64_t rec = records_[size_t(n) * width_ + k];
+        if (rec >= 0) CopyStored(sources_[k], sources_[k].dm->Record(int(rec)), to, toNulls);
+      }
+    }
+  }
+  // Realising lets this supplier go: nothing of it is touched after.
+  void BeforeRecordsChange() override { target_.Storage().RealiseSupplied(); }
+
+ private:
+  const std::vector<TSourceCopies> sources_;
+  const std::vector<int64_t> records_;
+  const size_t width_;
+  ll::TTarnDataManager& target_;
+  const std::vector<uint8_t> blank_;
+};
 
 // A table the statement reads and writes straight through its data manager: records are read
 // from the manager's record images (no dataset is moved), and writes make the same checks a
@@ -264,72 +369,14 @@ class TTarnTableSource : public ITableSource {
     if (count == 0) return;
     CheckWritable(true);
     ll::TTarnSessionLock lock(session_);
-    bool unchecked = dm_->RecordCount() == 0 && refs.columns.size() == fields_.size();
-    for (int i = 0; i < dm_->IndexCount() && unchecked; ++i) {
-      const ll::TIndexHeader& h = dm_->IndexHeader(i);
-      unchecked = h.FieldCount() == 1 && h.fields[0] == -1;
-    }
-    if (!unchecked) {
+    if (!TakesRowsUnchecked(refs)) {
       AppendRows(RealiseRows(refs));
       return;
     }
-    enum class How { kBytes, kString, kBoolean, kCurrency, kDate, kId, kValue };
-    struct TCopy {
-      size_t to;    // field of this table
-      int from;     // field of the source
-      How how = How::kValue;
-      int fromEf = -1, toEf = -1, fromOffset = 0, toOffset = 0, size = 0;
-    };
+    const std::vector<TSourceCopies> plan = PlanCopies(refs);
     const ll::TRecordLayout& layout = dm_->Layout();
-    std::vector<std::vector<TCopy>> copies(width);  // per source
-    std::vector<const TTarnTableSource*> stored(width, nullptr);
-    for (size_t k = 0; k < width; ++k)
-      stored[k] = dynamic_cast<const TTarnTableSource*>(refs.sources[k].get());
-    for (size_t j = 0; j < refs.columns.size(); ++j) {
-      auto [source, field] = refs.columns[j];
-      TCopy c;
-      c.to = j;
-      c.from = field;
-      const TTarnTableSource* src = stored[size_t(source)];
-      const int fromEf = src ? src->ef_[size_t(field)] : -1;
-      if (src && fromEf < 0 && ef_[j] >= 0 && fields_[j].type == FT::ftInteger &&
-          layout.Field(ef_[j]).type == ll::TFieldType::ftInteger) {
-        // The id column into an integer field: the id as it is.
-        c.how = How::kId;
-        c.toEf = ef_[j];
-        c.toOffset = layout.Field(ef_[j]).offset;
-      } else if (src && fromEf >= 0 && !src->blob_[size_t(field)] && ef_[j] >= 0 && !blob_[j] &&
-          src->fields_[size_t(field)].type == fields_[j].type) {
-        const ll::TFieldInfo& a = src->dm_->Layout().Field(fromEf);
-        const ll::TFieldInfo& b = layout.Field(ef_[j]);
-        if (a.type == b.type && a.storedSize == b.storedSize) {
-          switch (a.type) {
-            case ll::TFieldType::ftSmallint:
-            case ll::TFieldType::ftWord:
-            case ll::TFieldType::ftInteger:
-            case ll::TFieldType::ftLargeint:
-            case ll::TFieldType::ftFloat: c.how = How::kBytes; break;
-            case ll::TFieldType::ftString: c.how = How::kString; break;
-            case ll::TFieldType::ftBoolean: c.how = How::kBoolean; break;
-            case ll::TFieldType::ftCurrency: c.how = How::kCurrency; break;
-            case ll::TFieldType::ftDate: c.how = How::kDate; break;
-            default: break;
-          }
-          c.fromEf = fromEf;
-          c.toEf = ef_[j];
-          c.fromOffset = a.offset;
-          c.toOffset = b.offset;
-          c.size = a.storedSize;
-        }
-      }
-      copies[size_t(source)].push_back(c);
-    }
     bool required = false;
     for (int f = 0; f < layout.FieldCount(); ++f) required = required || layout.Field(f).required;
-    // Null flags are bits of the bitmap after the id (record_layout.h).
-    auto isNull = [](const uint8_t* image, int nullOffset, int ef) {
-      return (image[nullOffset + ef / 8] >> (ef % 8)) & 1;
-    };
     const int toNulls = layout.NullOffset();
     const std::vector<uint8_t> blank = layout.NewRecord(0);
     std::vector<uint8_t> image;
@@ -340,52 +387,19 @@ class TTarnTableSource : public ITableSource {
       image = blank;
       layout.SetId(image.data(), dm_->LastId() + 1);
       blobs.clear();
-      uint8_t* to = image.data();
       for (size_t k = 0; k < width; ++k) {
+        const TSourceCopies& source = plan[k];
         const int64_t rec = refs.records[i * width + k];
         if (rec < 0) {
           // A row without this source: its fields stay null; a blob gets empty contents written.
-          for (const TCopy& c : copies[k])
+          for (const TCopy& c : source.copies)
             if (blob_[c.to]) Put(image, blobs, c.to, TTarnValue::Null(fields_[c.to].type));
           continue;
         }
-        const TTarnTableSource* src = stored[k];
-        const uint8_t* from = nullptr;
-        if (src) from = src->Image(rec);
-        const int fromNulls = src ? src->dm_->Layout().NullOffset() : 0;
-        for (const TCopy& c : copies[k]) {
-          if (c.how == How::kValue) continue;
-          uint8_t* b = to + c.toOffset;
-          if (c.how == How::kId) {
-            ll::bytes::PutI32(b, src->dm_->Layout().Id(from));
-            to[toNulls + c.toEf / 8] &= uint8_t(~(1 << (c.toEf % 8)));
-            continue;
-          }
-          if (isNull(from, fromNulls, c.fromEf)) continue;
-          const uint8_t* a = from + c.fromOffset;
-          switch (c.how) {
-            case How::kBytes: std::memcpy(b, a, size_t(c.size)); break;
-            case How::kString:
-              std::memcpy(b, a, strnlen(reinterpret_cast<const char*>(a), size_t(c.size - 1)));
-              break;
-            case How::kBoolean: ll::bytes::PutU16(b, ll::bytes::GetU16(a) != 0 ? 1 : 0); break;
-            case How::kCurrency: {
-              double amount = AmountOf(AmountOf(ll::bytes::GetF64(a)).ToDouble()).ToDouble();
-              ll::bytes::PutF64(b, amount);
-              break;
-            }
-            case How::kDate: {
-              int32_t days = ll::bytes::GetI32(a);
-              if (days <= 0) continue;  // reads as null
-              ll::bytes::PutI32(b, ll::DateTimeToDayCount(ll::DateOf(ll::DayCountToDateTime(days))));
-              break;
-            }
-            case How::kId:
-            case How::kValue: break;
-          }
-          to[toNulls + c.toEf / 8] &= uint8_t(~(1 << (c.toEf % 8)));
-        }
-        for (const TCopy& c : copies[k]) {
+        const TTarnTableSource* src = source.stored;
+        if (src) CopyStored(source, src->Image(rec), image.data(), toNulls);
+        if (!source.anyValue) continue;
+        for (const TCopy& c : source.copies) {
           if (c.how != How::kValue) continue;
           TTarnValue v;
           if (src) {
@@ -402,6 +416,33 @@ class TTarnTableSource : public ITableSource {
       if (required) CheckRequired(image, blobs, -1);
       dm_->AppendRecord(image.data(), BlobWrites(blobs));
     }
+  }
+  // The fill DeferReferencedRows describes, or an empty one.
+  std::function<void(ll::TTarnDataManager&)> DeferReferences(
+      std::shared_ptr<const TRowReferences> refs) {
+    if (!refs || refs->Count() == 0 || refs->Count() > size_t(INT_MAX)) return {};
+    if (readOnly_ || !TakesRowsUnchecked(*refs) || dm_->Storage().Encrypted() ||
+        dm_->Storage().HasBlobs())
+      return {};
+    const ll::TRecordLayout& layout = dm_->Layout();
+    for (int f = 0; f < layout.FieldCount(); ++f)
+      if (layout.Field(f).required) return {};
+    std::vector<TSourceCopies> plan = PlanCopies(*refs);
+    for (const TSourceCopies& source : plan)
+      if (!source.stored || source.anyValue) return {};
+    const int recordSize = layout.RecordSize();
+    return [plan = std::move(plan), refs = std::move(refs),
+            recordSize](ll::TTarnDataManager& opened) mutable {
+      if (opened.Layout().RecordSize() != recordSize)
+        throw ll::Exception("Error in TTarnDataManager - the result table is not the one filled.");
+      // The sources' records are read through their data managers from now on: the sources
+      // themselves (and with them the tables they hold open) go when this fill is done.
+      for (TSourceCopies& source : plan) source.stored = nullptr;
+      auto supplier = std::make_shared<TReferencedRecords>(std::move(plan), refs->records,
+                                                           refs->Width(), opened);
+      opened.SupplyRecords(supplier, static_cast<int>(refs->Count()));
+      supplier->Listen();
+    };
   }
   void Update(int64_t rec, const TRow& values) override {
     std::vector<int> all(std::min(fields_.size(), values.size()));
@@ -462,6 +503,71 @@ class TTarnTableSource : public ITableSource {
       fieldObjects_[k]->SetFieldName(d.name);
     }
     return *fieldObjects_[k];
+  }
+  // Whether rows can be appended without key checks: the table is empty, has a field per
+  // column and only indexes on the id column (each row's id is then one past the last id, which
+  // no record holds, and no other key can clash).
+  bool TakesRowsUnchecked(const TRowReferences& refs) const {
+    bool unchecked = dm_->RecordCount() == 0 && refs.columns.size() == fields_.size();
+    for (int i = 0; i < dm_->IndexCount() && unchecked; ++i) {
+      const ll::TIndexHeader& h = dm_->IndexHeader(i);
+      unchecked = h.FieldCount() == 1 && h.fields[0] == -1;
+    }
+    return unchecked;
+  }
+  // Per source of `refs`, how the columns it gives are filled in this table's records.
+  std::vector<TSourceCopies> PlanCopies(const TRowReferences& refs) const {
+    const ll::TRecordLayout& layout = dm_->Layout();
+    std::vector<TSourceCopies> plan(refs.Width());
+    for (size_t k = 0; k < plan.size(); ++k) {
+      plan[k].stored = dynamic_cast<const TTarnTableSource*>(refs.sources[k].get());
+      if (plan[k].stored) {
+        plan[k].dm = plan[k].stored->dm_;
+        plan[k].fromNulls = plan[k].dm->Layout().NullOffset();
+      }
+    }
+    for (size_t j = 0; j < refs.columns.size(); ++j) {
+      auto [source, field] = refs.columns[j];
+      TCopy c;
+      c.to = j;
+      c.from = field;
+      const TTarnTableSource* src = plan[size_t(source)].stored;
+      const int fromEf = src ? src->ef_[size_t(field)] : -1;
+      if (src && fromEf < 0 && ef_[j] >= 0 && fields_[j].type == FT::ftInteger &&
+          layout.Field(ef_[j]).type == ll::TFieldType::ftInteger) {
+        // The id column into an integer field: the id as it is.
+        c.how = How::kId;
+        c.toEf = ef_[j];
+        c.toOffset = layout.Field(ef_[j]).offset;
+      } else if (src && fromEf >= 0 && !src->blob_[size_t(field)] && ef_[j] >= 0 && !blob_[j] &&
+                 src->fields_[size_t(field)].type == fields_[j].type) {
+        const ll::TFieldInfo& a = src->dm_->Layout().Field(fromEf);
+        const ll::TFieldInfo& b = layout.Field(ef_[j]);
+        if (a.type == b.type && a.storedSize == b.storedSize) {
+          switch (a.type) {
+            case ll::TFieldType::ftSmallint:
+            case ll::TFieldType::ftWord:
+            case ll::TFieldType::ftInteger:
+            case ll::TFieldType::ftLargeint:
+            case ll::TFieldType::ftFloat: c.how = How::kBytes; break;
+            case ll::TFieldType::ftString: c.how = How::kString; break;
+            case ll::TFieldType::ftBoolean: c.how = How::kBoolean; break;
+            case ll::TFieldType::ftCurrency: c.how = How::kCurrency; break;
+            case ll::TFieldType::ftDate: c.how = How::kDate; break;
+            default: break;
+          }
+          c.fromEf = fromEf;
+          c.toEf = ef_[j];
+          c.fromOffset = a.offset;
+          c.toOffset = b.offset;
+          c.size = a.storedSize;
+        }
+      }
+      TSourceCopies& into = plan[size_t(source)];
+      into.anyValue = into.anyValue || c.how == How::kValue;
+      into.copies.push_back(c);
+    }
+    return plan;
   }
   const uint8_t* Image(int64_t rec) const {
     if (!dm_ || rec < 0 || rec >= dm_->RecordCount())
@@ -639,6 +745,13 @@ std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> id
 void AppendReferencedRows(ITableSource& target, const TRowReferences& refs) {
   if (auto* table = dynamic_cast<TTarnTableSource*>(&target)) table->AppendReferences(refs);
   else target.AppendRows(RealiseRows(refs));
+}
+
+std::function<void(ll::TTarnDataManager&)> DeferReferencedRows(
+    ITableSource& target, std::shared_ptr<const TRowReferences> refs) {
+  if (auto* table = dynamic_cast<TTarnTableSource*>(&target))
+    return table->DeferReferences(std::move(refs));
+  return {};
 }
 
 }  // namespace ll::sql

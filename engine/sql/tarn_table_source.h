@@ -3,6 +3,7 @@
 // violations, required fields and id values of any dataset over the table.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/sql/table_source.h"
@@ -34,5 +35,16 @@ std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> id
 // source and in a table of this engine. For a result table being filled right after its
 // statement ran (see TExecEnv::rowsByReference).
 void AppendReferencedRows(ITableSource& target, const TRowReferences& refs);
+
+// The fill of a result table left to its opening, when every column of `refs` is a field of one
+// of this engine's tables whose stored bytes `target` (an empty result table, just made, whose
+// fields have no required flag, blob or encryption) takes as they are: called with the data
+// manager the query opened the table through, it gives the table its rows as records supplied
+// from the source records when read (TTarnDataManager::SupplyRecords) and lets the sources go.
+// Those records are written for good before any source record changes and before a source
+// table closes, so the result stays what the statement selected. Empty when a column needs
+// more than its bytes copied: the caller then appends the rows (AppendReferencedRows).
+std::function<void(ll::TTarnDataManager& opened)> DeferReferencedRows(
+    ITableSource& target, std::shared_ptr<const TRowReferences> refs);
 
 }  // namespace ll::sql

@@ -406,6 +406,20 @@ void TTableStorage::CloseFiles() {
 
 void TTableStorage::Close() {
   if (!IsOpen()) return;
+  // A listener that fails has lost its copy; the others are told and the table closes.
+  while (!listeners_.empty()) {
+    try {
+      NotifyListeners();
+    } catch (...) {
+    }
+  }
+  if (supplier_) {
+    // Never written: the file still holds the table as it was before Supply.
+    supplier_.reset();
+    recordCount_ = 0;
+    lastId_ = lastIdBeforeSupply_;
+    cache_.Clear();
+  }
   if (HasBlobs() && blobs_.RecordCount() != recordCount_) {
     CloseFiles();
     throw ETarnError(msg::kCloseBlobCount);
@@ -486,12 +500,17 @@ void TTableStorage::SetBulkLoad(bool on) {
   if (on == bulkLoad_) return;
   bulkLoad_ = on;
   if (on || !IsOpen() || readOnly_) return;
+  RealiseSupplied();
   FlushBulk();
   CompactBlobIndex();
   WriteHeader();
 }
 
 void TTableStorage::LoadRecords(int first, int count, uint8_t* out) {
+  if (supplier_) {
+    supplier_->Supply(first, count, suppliedFirstId_, out);
+    return;
+  }
   if (!bulkPending_.empty() && first + count > bulkFirst_) FlushBulk();
   size_t s = size_t(layout_.RecordSize());
   ReadAt(dat_, RecordOffset(first), out, s * count);
@@ -608,12 +627,82 @@ TBlobIndexFileState TTableStorage::BlobIndexFileState() const {
   return {bifBaseEnd_, bifLogEnd_ - bifBaseEnd_, bifEntries_};
 }
 
+// ---- supplied records -------------------------------------------------------------------------
+
+void TTableStorage::Supply(std::shared_ptr<TRecordSupplier> supplier, int count) {
+  CheckWritable();
+  if (encrypted_ || HasBlobs() || recordCount_ != 0 || supplier_ || bulkLoad_ || !supplier)
+    throw ETarnError("Error in TTarnDataManager - records cannot be supplied to table " +
+                     tableName_);
+  if (count <= 0) return;
+  lastIdBeforeSupply_ = lastId_;
+  suppliedFirstId_ = lastId_ + 1;
+  supplier_ = std::move(supplier);
+  recordCount_ = count;
+  lastId_ += count;
+  ++changeCounter_;
+}
+
+void TTableStorage::RealiseSupplied() {
+  if (!supplier_) return;
+  // From here on records are read from the file; the supplier goes when this ends.
+  std::shared_ptr<TRecordSupplier> supplier = std::move(supplier_);
+  supplier_.reset();
+  const size_t s = size_t(layout_.RecordSize());
+  const int batch = std::max(1, int((size_t(1) << 18) / s));
+  std::vector<uint8_t> images(size_t(batch) * s);
+  try {
+    dat_->Reserve(RecordOffset(recordCount_));
+    for (int first = 0; first < recordCount_; first += batch) {
+      int count = std::min(batch, recordCount_ - first);
+      supplier->Supply(first, count, suppliedFirstId_, images.data());
+      // The file image of an unencrypted record: its check area is zero.
+      for (int i = 0; i < count; ++i)
+        std::memset(images.data() + size_t(i) * s + size_t(layout_.CheckOffset()), 0,
+                    s - size_t(layout_.CheckOffset()));
+      WriteAt(dat_, RecordOffset(first), images.data(), size_t(count) * s);
+    }
+    WriteHeader();
+  } catch (...) {
+    // What could not be written is lost to the table, as a failed append would be.
+    recordCount_ = 0;
+    lastId_ = lastIdBeforeSupply_;
+    cache_.Clear();
+    ++changeCounter_;
+    throw;
+  }
+}
+
+void TTableStorage::AddChangeListener(TRecordChangeListener* listener) {
+  if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+    listeners_.push_back(listener);
+}
+
+void TTableStorage::RemoveChangeListener(TRecordChangeListener* listener) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+void TTableStorage::NotifyListeners() {
+  // Each is taken off before being told; one may take others off on the way.
+  while (!listeners_.empty()) {
+    TRecordChangeListener* l = listeners_.back();
+    listeners_.pop_back();
+    l->BeforeRecordsChange();
+  }
+}
+
+void TTableStorage::BeforeWrite() {
+  NotifyListeners();
+  RealiseSupplied();
+}
+
 void TTableStorage::ReserveRecords(int count) {
   if (dat_ && !readOnly_ && count > 0) dat_->Reserve(RecordOffset(recordCount_ + count));
 }
 
 int TTableStorage::Append(const uint8_t* image, const std::vector<TBlobWrite>& blobs) {
   CheckWritable();
+  RealiseSupplied();  // the records before it are kept as they are: nobody is told
   ++changeCounter_;
   int n = recordCount_;
   std::vector<uint8_t> fileRec = FileImage(image);
@@ -658,6 +747,7 @@ int TTableStorage::Append(const uint8_t* image, const std::vector<TBlobWrite>& b
 
 void TTableStorage::Update(int n, const uint8_t* image, const std::vector<TBlobWrite>& blobs) {
   CheckWritable();
+  BeforeWrite();
   FlushBulk();
   CheckRecordNo(n);
   ++changeCounter_;
@@ -675,6 +765,7 @@ void TTableStorage::Update(int n, const uint8_t* image, const std::vector<TBlobW
 
 void TTableStorage::Delete(int n) {
   CheckWritable();
+  BeforeWrite();
   FlushBulk();
   CheckRecordNo(n);
   ++changeCounter_;
@@ -711,6 +802,7 @@ int TTableStorage::RepairInterruptedDelete() {
     if (layout_.Id(image) != lastId) continue;
     if (std::memcmp(image, moved.data(), moved.size()) != 0) continue;
     // The copy in slot n is the moved record; finish the delete without touching slot n.
+    BeforeWrite();
     // The blob index may already have been written for this delete (one header fewer).
     if (HasBlobs() && blobs_.RecordCount() == recordCount_) blobs_.MoveLastInto(n);
     else if (HasBlobs() && blobs_.RecordCount() != last) blobs_.Resize(last);
@@ -731,6 +823,7 @@ int TTableStorage::RepairInterruptedDelete() {
 
 void TTableStorage::SetLastId(int32_t value) {
   CheckWritable();
+  RealiseSupplied();
   lastId_ = value;
   ++changeCounter_;
   WriteHeader();
@@ -738,12 +831,14 @@ void TTableStorage::SetLastId(int32_t value) {
 
 void TTableStorage::IncreaseChangeCounter() {
   if (!IsOpen()) return;
+  if (!readOnly_) RealiseSupplied();
   ++changeCounter_;
   if (!readOnly_) WriteHeader();
 }
 
 void TTableStorage::Flush() {
   if (!IsOpen() || readOnly_) return;
+  RealiseSupplied();
   FlushBulk();
   bool bulk = bulkLoad_;
   bulkLoad_ = false;
@@ -815,6 +910,7 @@ void TTableStorage::WriteBlob(int n, int field, std::string_view bytes) {
   CheckWritable();
   CheckRecordNo(n);
   if (!HasBlobs()) throw ETarnError("Error in TTarnDataManager - table has no blob fields.");
+  BeforeWrite();
   ++changeCounter_;
   StoreBlob(n, field, bytes);
   WriteBlobIndex();

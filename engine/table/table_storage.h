@@ -32,6 +32,7 @@
 #include "engine/table/field_defs.h"
 #include "engine/table/record_cache.h"
 #include "engine/table/record_layout.h"
+#include "engine/table/record_supplier.h"
 #include "engine/crypt/tarn_cipher.h"
 
 namespace ll {
@@ -157,6 +158,25 @@ class TTableStorage {
   // Rewrites the header now (after SetLastId or IncreaseChangeCounter).
   void Flush();
 
+  // ---- supplied records ----
+  // Gives an open, writable, unencrypted table without records or blob fields `count` records
+  // that are not written: record n has the id last id + 1 + n and its image comes from
+  // `supplier` whenever the record cache reads it. The last id becomes that of the last record.
+  // The records are written to the data file (realised) before anything writes to the table or
+  // its header (appends, updates, deletes, blob writes, SetLastId, Flush, copies), and when
+  // RealiseSupplied is called. Closing the table while they are still supplied leaves it as it
+  // was before Supply, without them: only temporary result tables, thrown away with the query
+  // that shows them, are filled this way.
+  void Supply(std::shared_ptr<TRecordSupplier> supplier, int count);
+  bool Supplied() const { return supplier_ != nullptr; }
+  // Writes the supplied records to the data file and lets the supplier go.
+  void RealiseSupplied();
+
+  // Listeners told before this table's records change and before it closes (record_supplier.h).
+  // A listener is told at most once: it leaves the list when called.
+  void AddChangeListener(TRecordChangeListener* listener);
+  void RemoveChangeListener(TRecordChangeListener* listener);
+
   // Writes the open table's data file and, when it has blob fields, its blob files to `to`
   // under `toName` (replacing files of that name), as complete as a close would leave them:
   // pending writes are flushed first and the data file is cut to its records. The index file is
@@ -199,6 +219,9 @@ class TTableStorage {
   TOpenResult CheckBlobPassword();
   void CloseFiles();
   void LoadRecords(int first, int count, uint8_t* out);
+  // Tells the change listeners (each once) and realises supplied records: before any write.
+  void BeforeWrite();
+  void NotifyListeners();
   std::vector<uint8_t> HeaderBytes() const;
   std::vector<uint8_t> FileImage(const uint8_t* image) const;
   int64_t RecordOffset(int n) const { return dataStart_ + int64_t(n) * layout_.RecordSize(); }
@@ -256,6 +279,10 @@ class TTableStorage {
   std::shared_ptr<const TTarnKey> cipher_;
   TRecordCache cache_;
   std::vector<uint8_t> scratch_;
+  std::shared_ptr<TRecordSupplier> supplier_;
+  int32_t suppliedFirstId_ = 0;  // id of supplied record 0
+  int32_t lastIdBeforeSupply_ = 0;
+  std::vector<TRecordChangeListener*> listeners_;
 };
 
 }  // namespace ll

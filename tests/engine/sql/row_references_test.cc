@@ -306,6 +306,7 @@ const Case kCases[] = {
 };
 
 TEST_F(RowReferences, GiveWhatTheRowsGive) {
+  int deferredCases = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.sql);
     Outcome rows = Run(c.sql, false);
@@ -345,9 +346,28 @@ TEST_F(RowReferences, GiveWhatTheRowsGive) {
     for (size_t r = 0; r < x.records.size(); ++r)
       EXPECT_EQ(x.records[r], y.records[r]) << "record " << r;
     EXPECT_EQ(x.blobs, y.blobs);
+    // So does the table given the referenced records when it opens, where it can be.
+    std::function<void(ll::TTarnDataManager&)> deferred;
+    TTableLocation supplied = CreateResultTable(*catalog_, refs.result, &deferred);
+    if (deferred) {
+      ++deferredCases;
+      ll::TTarnTable t;
+      t.SetDatabaseName("MEMORY");
+      t.SetTableName(supplied.name);
+      t.Open();
+      deferred(*t.Cursor().dm);
+      EXPECT_TRUE(t.Cursor().dm->Storage().Supplied());
+      TableImage z = ImageOf(supplied);  // through the same open table
+      EXPECT_EQ(x.records, z.records);
+      t.Close();
+    } else {
+      EXPECT_EQ(x.records, ImageOf(supplied).records);
+    }
     catalog_->DropTable(fromRows);
     catalog_->DropTable(fromRefs);
+    catalog_->DropTable(supplied);
   }
+  EXPECT_GT(deferredCases, 0);  // the cases reach the supplied tables too
 }
 
 TEST_F(RowReferences, ResultTableIsACopy) {

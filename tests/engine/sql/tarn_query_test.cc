@@ -6,9 +6,11 @@
 
 #include <unistd.h>
 
+#include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_database.h"
 #include "engine/dataset/tarn_query.h"
 #include "engine/dataset/tarn_table.h"
+#include "engine/index/data_manager.h"
 #include "engine/sql/sql_engine.h"
 #include "framework/core/currency.h"
 #include "framework/core/format_settings.h"
@@ -415,5 +417,85 @@ TEST_F(QueryOverTables, AMaterialisedJoinKeepsMemosNullsAndEveryRow) {
   }
 }
 
+// A join's result table is given its records from the joined tables' records as they are read;
+// whatever then happens to those tables, the query shows what it selected when it opened.
+struct AfterOpening {
+  const char* what;
+  std::function<void(const std::function<void(const std::string&)>& exec, TTarnTable& invoices,
+                     TTarnTable& jobs)>
+      action;
+};
+
+TEST_F(QueryOverTables, AJoinShowsWhatItSelectedWhateverHappensToItsTablesAfter) {
+  const AfterOpening cases[] = {
+      {"nothing", [](auto&, TTarnTable&, TTarnTable&) {}},
+      {"update", [](auto& exec, TTarnTable&, TTarnTable&) {
+         exec("UPDATE INVOICE SET TotalDue = 99, Number = Number + 10");
+       }},
+      {"delete", [](auto& exec, TTarnTable&, TTarnTable&) {
+         exec("DELETE FROM INVOICE WHERE Number < 3");
+       }},
+      {"insert", [](auto& exec, TTarnTable&, TTarnTable&) {
+         exec("INSERT INTO INVOICE (Number, Job, TotalDue) VALUES (0, 1, 1)");
+       }},
+      {"edit of the other table", [](auto&, TTarnTable&, TTarnTable& jobs) {
+         jobs.First();
+         jobs.Edit();
+         jobs.FieldByName("JobName")->SetAsString("Wall");
+         jobs.Post();
+       }},
+      {"tables closed", [](auto&, TTarnTable& invoices, TTarnTable& jobs) {
+         invoices.Close();
+         jobs.Close();
+       }},
+  };
+  const std::vector<std::string> want = {"1:10.25:Roof", "2:20:null", "3:5:Roof", "4:7.5:null"};
+  for (const AfterOpening& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The tables stay open beside the query, as the application keeps them.
+    TTarnTable invoices, jobs;
+    for (auto [table, name] : {std::pair{&invoices, "INVOICE"}, std::pair{&jobs, "JOBS"}}) {
+      table->SetDatabaseName(folder_);
+      table->SetTableName(name);
+      table->Open();
+    }
+    TTarnQuery q;
+    q.SetDatabaseName(folder_);
+    q.SQL().SetText(
+        "SELECT INVOICE.Number, INVOICE.TotalDue, JOBS.JobName FROM INVOICE LEFT JOIN JOBS ON "
+        "JOBS.\"INDEX\" = INVOICE.JOB ORDER BY Number");
+    q.Open();
+    // Given by reference, and only the first record read before the change.
+    EXPECT_TRUE(q.Cursor().dm->Storage().Supplied());
+    auto row = [&q] {
+      TField* job = q.FieldByName("JobName");
+      return q.FieldByName("Number")->AsString() + ":" + q.FieldByName("TotalDue")->AsString() +
+             ":" + (job->IsNull() ? "null" : job->AsString());
+    };
+    q.First();
+    EXPECT_EQ(row(), want[0]);
+    c.action([this](const std::string& sql) { Exec(sql); }, invoices, jobs);
+    std::vector<std::string> got;
+    for (q.First(); !q.Eof(); q.Next()) got.push_back(row());
+    EXPECT_EQ(got, want);
+    q.Close();
+    // And the next opening shows the tables as they are now.
+    if (std::string(c.what) == "update") {
+      q.Open();
+      EXPECT_EQ(q.FieldByName("Number")->AsInteger(), 11);
+      EXPECT_EQ(q.FieldByName("TotalDue")->AsFloat(), 99);
+      q.Close();
+    }
+    Exec("DELETE FROM INVOICE");
+    const char* rows[] = {"(1, 1, 1, '2024-01-31', False, 10.25)",
+                          "(2, 1, 0, '2024-02-15', False, 20)",
+                          "(3, 2, 1, '2024-02-20', True, 5)",
+                          "(4, 2, 9, '2024-03-01', False, 7.5)"};
+    for (const char* r : rows)
+      Exec(std::string("INSERT INTO INVOICE (Number, Customer, Job, InvoiceDate, IsQuote, "
+                       "TotalDue) VALUES ") + r);
+    Exec("UPDATE JOBS SET JobName = 'Roof'");
+  }
+}
 }  // namespace
 }  // namespace ll::sql

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "engine/container/memory_file_system.h"
@@ -389,5 +391,141 @@ TEST_F(Storage, FieldListFollowsTheTableAcrossReopening) {
   EXPECT_EQ(s.FindFieldNo(s.IdColumnName()), -1);  // the hidden id column still answers
 }
 
+// ---- supplied records ----
+
+// Names "s<id>" made when asked, counting the records it was asked for.
+class NameSupplier : public TRecordSupplier {
+ public:
+  explicit NameSupplier(const TRecordLayout& layout) : layout_(layout) {}
+  void Supply(int first, int count, int32_t firstId, uint8_t* out) override {
+    for (int i = 0; i < count; ++i) {
+      uint8_t* image = out + size_t(i) * size_t(layout_.RecordSize());
+      std::vector<uint8_t> blank = layout_.NewRecord(firstId + first + i);
+      std::copy(blank.begin(), blank.end(), image);
+      layout_.SetValue(image, 0, "s" + std::to_string(firstId + first + i));
+    }
+    supplied += count;
+  }
+  int supplied = 0;
+
+ private:
+  const TRecordLayout& layout_;
+};
+
+// Records what it was told, and can take itself and another listener off while being told.
+class Listener : public TRecordChangeListener {
+ public:
+  explicit Listener(TTableStorage& table) : table_(table) {}
+  void BeforeRecordsChange() override {
+    ++told;
+    if (alsoRemove) table_.RemoveChangeListener(alsoRemove);
+    if (reads) seen = std::get<std::string>(table_.Layout().GetValue(table_.Record(0), 0));
+  }
+  int told = 0;
+  bool reads = false;
+  std::string seen;
+  TRecordChangeListener* alsoRemove = nullptr;
+
+ private:
+  TTableStorage& table_;
+};
+
+TEST_F(Storage, SuppliedRecordsAreReadWhenNeededAndLeftOutByAClose) {
+  Make({{"Name", TFieldType::ftString, 20}});
+  auto s = Open();
+  AppendName(*s, "gone");
+  s->Delete(0);  // the last id is 1 now, with no record
+  auto supplier = std::make_shared<NameSupplier>(s->Layout());
+  s->Supply(supplier, 5);
+  EXPECT_TRUE(s->Supplied());
+  EXPECT_EQ(s->RecordCount(), 5);
+  EXPECT_EQ(s->LastId(), 6);
+  EXPECT_EQ(supplier->supplied, 0);  // nothing is made before it is read
+  EXPECT_EQ(NameOf(*s, 3), "s5");
+  EXPECT_EQ(s->Layout().Id(s->Record(0)), 2);
+  EXPECT_GT(supplier->supplied, 0);
+  // A second supply, or one to a table with records, is refused.
+  EXPECT_THROW(s->Supply(supplier, 1), ETarnError);
+  s->Close();
+  // The file is as it was before: no records, the last id before the supply.
+  s = Open();
+  EXPECT_EQ(s->RecordCount(), 0);
+  EXPECT_EQ(s->LastId(), 1);
+  EXPECT_EQ(s->Layout().Id(s->NewRecord().data()), 2);
+}
+
+struct Realising {
+  const char* what;
+  std::function<void(TTableStorage&)> write;
+  int records;           // after the write
+  const char* record1;   // name of record 1 after it
+};
+
+TEST_F(Storage, AnyWriteRealisesSuppliedRecordsFirst) {
+  const Realising cases[] = {
+      {"append",
+       [](TTableStorage& s) {
+         auto rec = s.NewRecord();
+         s.Layout().SetValue(rec.data(), 0, std::string("new"));
+         s.Append(rec.data());
+       },
+       4, "s2"},
+      {"update",
+       [](TTableStorage& s) {
+         std::vector<uint8_t> rec(s.Record(1), s.Record(1) + s.Layout().RecordSize());
+         s.Layout().SetValue(rec.data(), 0, std::string("changed"));
+         s.Update(1, rec.data());
+       },
+       3, "changed"},
+      {"delete", [](TTableStorage& s) { s.Delete(1); }, 2, "s3"},
+      {"last id", [](TTableStorage& s) { s.SetLastId(50); }, 3, "s2"},
+      {"flush", [](TTableStorage& s) { s.Flush(); }, 3, "s2"},
+      {"explicit", [](TTableStorage& s) { s.RealiseSupplied(); }, 3, "s2"},
+  };
+  for (const Realising& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make({{"Name", TFieldType::ftString, 20}});
+    auto s = Open();
+    s->Supply(std::make_shared<NameSupplier>(s->Layout()), 3);
+    c.write(*s);
+    EXPECT_FALSE(s->Supplied());
+    s->Close();
+    // What the write left is in the file.
+    s = Open();
+    ASSERT_EQ(s->RecordCount(), c.records);
+    EXPECT_EQ(NameOf(*s, 0), "s1");
+    EXPECT_EQ(NameOf(*s, 1), c.record1);
+    EXPECT_EQ(s->Layout().Id(s->Record(0)), 1);
+    s->Close();
+  }
+}
+
+TEST_F(Storage, ListenersAreToldOnceBeforeRecordsChangeOrTheTableCloses) {
+  Make({{"Name", TFieldType::ftString, 20}});
+  auto s = Open();
+  AppendName(*s, "a");
+  AppendName(*s, "b");
+  Listener first(*s), second(*s);
+  first.reads = true;
+  s->AddChangeListener(&first);
+  s->AddChangeListener(&first);  // once only
+  AppendName(*s, "c");
+  EXPECT_EQ(first.told, 0);  // an append leaves the records as they were
+  std::vector<uint8_t> rec(s->Record(0), s->Record(0) + s->Layout().RecordSize());
+  s->Layout().SetValue(rec.data(), 0, std::string("changed"));
+  s->Update(0, rec.data());
+  EXPECT_EQ(first.told, 1);
+  EXPECT_EQ(first.seen, "a");  // told while the record was still as before
+  s->Delete(0);
+  EXPECT_EQ(first.told, 1);  // it left the list when told
+  // One taken off by another while the table tells them is not told.
+  s->AddChangeListener(&second);
+  s->AddChangeListener(&first);
+  first.alsoRemove = &second;
+  first.reads = false;
+  s->Close();
+  EXPECT_EQ(first.told, 2);
+  EXPECT_EQ(second.told, 0);
+}
 }  // namespace
 }  // namespace ll
