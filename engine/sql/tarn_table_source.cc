@@ -16,9 +16,9 @@
 #include "engine/index/key_compare.h"
 #include "engine/sql/index_probe.h"
 #include "engine/sql/native_errors.h"
+#include "engine/sql/referenced_records.h"
 #include "engine/sql/row_references.h"
 #include "engine/table/byte_io.h"
-#include "engine/table/record_supplier.h"
 #include "engine/table/table_errors.h"
 #include "framework/core/currency.h"
 #include "framework/core/date_time.h"
@@ -33,15 +33,6 @@ namespace {
 
 ll::TFieldType ToEngine(FT t) { return static_cast<ll::TFieldType>(static_cast<int>(t)); }
 FT FromEngine(ll::TFieldType t) { return static_cast<FT>(static_cast<int>(t)); }
-
-// Currency::FromDouble, without going through the decimal text when the amount is already a
-// whole number of ten-thousandths (then it is its own rounding), as stored amounts are.
-ll::Currency AmountOf(double d) {
-  double scaled = std::nearbyint(d * 10000.0);
-  if (std::fabs(d) < 1e11 && scaled / 10000.0 == d)
-    return ll::Currency::FromRaw(static_cast<int64_t>(scaled));
-  return ll::Currency::FromDouble(d);
-}
 
 // A stored value as a dataset field reports it (the same conversions as TField gives through
 // GetFieldData): currency rounded to four places, dates and date-times with a day count of zero
@@ -61,7 +52,7 @@ TTarnValue DecodeStored(const ll::TRecordLayout& layout, const uint8_t* img, int
       case FT::ftBoolean: return TTarnValue::Boolean(ll::bytes::GetU16(p) != 0);
       case FT::ftFloat: return TTarnValue::Float(ll::bytes::GetF64(p), type);
       case FT::ftCurrency:
-        return TTarnValue::Float(AmountOf(ll::bytes::GetF64(p)).ToDouble(), type);
+        return TTarnValue::Float(AmountOfStored(ll::bytes::GetF64(p)).ToDouble(), type);
       case FT::ftDate: {
         int32_t days = ll::bytes::GetI32(p);
         if (days <= 0) return TTarnValue::Null(type);
@@ -84,7 +75,7 @@ TTarnValue DecodeStored(const ll::TRecordLayout& layout, const uint8_t* img, int
   }
   if (auto* b = std::get_if<bool>(&v)) return TTarnValue::Boolean(*b);
   if (auto* d = std::get_if<double>(&v)) {
-    if (type == FT::ftCurrency) return TTarnValue::Float(AmountOf(*d).ToDouble(), type);
+    if (type == FT::ftCurrency) return TTarnValue::Float(AmountOfStored(*d).ToDouble(), type);
     if (IsIntegerType(type)) return TTarnValue::Integer(static_cast<int64_t>(*d), type);
     return TTarnValue::Float(*d, type);
   }
@@ -120,7 +111,7 @@ ll::TVariant ToVariant(FT type, const TTarnValue& v) {
     case FT::ftFloat:
       return ll::TVariant(c.d);
     case FT::ftCurrency:
-      return ll::TVariant(AmountOf(c.d));
+      return ll::TVariant(AmountOfStored(c.d));
     case FT::ftDate:
     case FT::ftTime:
     case FT::ftDateTime:
@@ -135,110 +126,6 @@ ll::TVariant ToVariant(FT type, const TTarnValue& v) {
       return ll::TVariant(static_cast<int64_t>(c.i));
   }
 }
-
-class TTarnTableSource;
-
-// How a column of a result table is filled from the stored record of its source: its bytes
-// copied (and only what decoding and encoding would change worked out: Booleans stored as 0 or
-// 1, amounts rounded to four places, dates of day zero or before null), the source's id, or
-// through the values.
-enum class How { kBytes, kString, kBoolean, kCurrency, kDate, kId, kValue };
-struct TCopy {
-  size_t to;    // field of the result table
-  int from;     // field of the source
-  How how = How::kValue;
-  int fromEf = -1, toEf = -1, fromOffset = 0, toOffset = 0, size = 0;
-};
-// The columns one source of the rows gives.
-struct TSourceCopies {
-  const TTarnTableSource* stored = nullptr;  // null: not one of this engine's tables
-  ll::TTarnDataManager* dm = nullptr;        // its data manager (of a stored source)
-  int fromNulls = 0;                         // where its records' null flags start
-  std::vector<TCopy> copies;
-  bool anyValue = false;                     // whether a copy goes through the values
-};
-
-// Copies the columns of `source` that are copied as bytes from its record image `from` into
-// the result record `to` (null flags from `toNulls`), clearing their null flags.
-void CopyStored(const TSourceCopies& source, const uint8_t* from, uint8_t* to, int toNulls) {
-  // Null flags are bits of the bitmap after the id (record_layout.h).
-  auto isNull = [](const uint8_t* image, int nullOffset, int ef) {
-    return (image[nullOffset + ef / 8] >> (ef % 8)) & 1;
-  };
-  for (const TCopy& c : source.copies) {
-    if (c.how == How::kValue) continue;
-    uint8_t* b = to + c.toOffset;
-    if (c.how == How::kId) {
-      ll::bytes::PutI32(b, source.dm->Layout().Id(from));
-      to[toNulls + c.toEf / 8] &= uint8_t(~(1 << (c.toEf % 8)));
-      continue;
-    }
-    if (isNull(from, source.fromNulls, c.fromEf)) continue;
-    const uint8_t* a = from + c.fromOffset;
-    switch (c.how) {
-      case How::kBytes: std::memcpy(b, a, size_t(c.size)); break;
-      case How::kString:
-        std::memcpy(b, a, strnlen(reinterpret_cast<const char*>(a), size_t(c.size - 1)));
-        break;
-      case How::kBoolean: ll::bytes::PutU16(b, ll::bytes::GetU16(a) != 0 ? 1 : 0); break;
-      case How::kCurrency: {
-        double amount = AmountOf(AmountOf(ll::bytes::GetF64(a)).ToDouble()).ToDouble();
-        ll::bytes::PutF64(b, amount);
-        break;
-      }
-      case How::kDate: {
-        int32_t days = ll::bytes::GetI32(a);
-        if (days <= 0) continue;  // reads as null
-        ll::bytes::PutI32(b, ll::DateTimeToDayCount(ll::DateOf(ll::DayCountToDateTime(days))));
-        break;
-      }
-      case How::kId:
-      case How::kValue: break;
-    }
-    to[toNulls + c.toEf / 8] &= uint8_t(~(1 << (c.toEf % 8)));
-  }
-}
-
-// The records of a result table made from the stored records its rows stand for, each when it
-// is read. Listens to the source tables: before any of their records changes, or one of them
-// closes, the result table's records are written for good (which lets this supplier go).
-class TReferencedRecords final : public ll::TRecordSupplier, public ll::TRecordChangeListener {
- public:
-  TReferencedRecords(std::vector<TSourceCopies> sources, std::vector<int64_t> records,
-                     size_t width, ll::TTarnDataManager& target)
-      : sources_(std::move(sources)), records_(std::move(records)), width_(width),
-        target_(target), blank_(target.Layout().NewRecord(0)) {}
-  ~TReferencedRecords() override {
-    for (const TSourceCopies& s : sources_) s.dm->Storage().RemoveChangeListener(this);
-  }
-  void Listen() {
-    for (const TSourceCopies& s : sources_) s.dm->Storage().AddChangeListener(this);
-  }
-  void Supply(int first, int count, int32_t firstId, uint8_t* out) override {
-    const ll::TRecordLayout& layout = target_.Layout();
-    const size_t size = blank_.size();
-    const int toNulls = layout.NullOffset();
-    for (int i = 0; i < count; ++i) {
-      const int n = first + i;
-      uint8_t* to = out + size_t(i) * size;
-      std::memcpy(to, blank_.data(), size);
-      layout.SetId(to, firstId + n);
-      for (size_t k = 0; k < width_; ++k) {
-        const int64_t rec = records_[size_t(n) * width_ + k];
-        if (rec >= 0) CopyStored(sources_[k], sources_[k].dm->Record(int(rec)), to, toNulls);
-      }
-    }
-  }
-  // Realising lets this supplier go: nothing of it is touched after.
-  void BeforeRecordsChange() override { target_.Storage().RealiseSupplied(); }
-
- private:
-  const std::vector<TSourceCopies> sources_;
-  const std::vector<int64_t> records_;
-  const size_t width_;
-  ll::TTarnDataManager& target_;
-  const std::vector<uint8_t> blank_;
-};
 
 // A table the statement reads and writes straight through its data manager: records are read
 // from the manager's record images (no dataset is moved), and writes make the same checks a
@@ -374,6 +261,9 @@ class TTarnTableSource : public ITableSource {
       return;
     }
     const std::vector<TSourceCopies> plan = PlanCopies(refs);
+    std::vector<const TTarnTableSource*> stored(width);
+    for (size_t k = 0; k < width; ++k)
+      stored[k] = dynamic_cast<const TTarnTableSource*>(refs.sources[k].get());
     const ll::TRecordLayout& layout = dm_->Layout();
     bool required = false;
     for (int f = 0; f < layout.FieldCount(); ++f) required = required || layout.Field(f).required;
@@ -396,11 +286,11 @@ class TTarnTableSource : public ITableSource {
             if (blob_[c.to]) Put(image, blobs, c.to, TTarnValue::Null(fields_[c.to].type));
           continue;
         }
-        const TTarnTableSource* src = source.stored;
+        const TTarnTableSource* src = stored[k];
         if (src) CopyStored(source, src->Image(rec), image.data(), toNulls);
         if (!source.anyValue) continue;
         for (const TCopy& c : source.copies) {
-          if (c.how != How::kValue) continue;
+          if (c.how != TCopyKind::kValue) continue;
           TTarnValue v;
           if (src) {
             // Reading a blob may load other records: the image is looked up again.
@@ -429,7 +319,7 @@ class TTarnTableSource : public ITableSource {
       if (layout.Field(f).required) return {};
     std::vector<TSourceCopies> plan = PlanCopies(*refs);
     for (const TSourceCopies& source : plan)
-      if (!source.stored || source.anyValue) return {};
+      if (!source.dm || source.anyValue) return {};
     const int recordSize = layout.RecordSize();
     return [plan = std::move(plan), refs = std::move(refs),
             recordSize](ll::TTarnDataManager& opened) mutable {
@@ -437,11 +327,8 @@ class TTarnTableSource : public ITableSource {
         throw ll::Exception("Error in TTarnDataManager - the result table is not the one filled.");
       // The sources' records are read through their data managers from now on: the sources
       // themselves (and with them the tables they hold open) go when this fill is done.
-      for (TSourceCopies& source : plan) source.stored = nullptr;
-      auto supplier = std::make_shared<TReferencedRecords>(std::move(plan), refs->records,
-                                                           refs->Width(), opened);
-      opened.SupplyRecords(supplier, static_cast<int>(refs->Count()));
-      supplier->Listen();
+      opened.SupplyRecords(MakeReferencedRecords(std::move(plan), refs->records, refs->Width(), opened),
+                           static_cast<int>(refs->Count()));
     };
   }
   void Update(int64_t rec, const TRow& values) override {
@@ -519,10 +406,11 @@ class TTarnTableSource : public ITableSource {
   std::vector<TSourceCopies> PlanCopies(const TRowReferences& refs) const {
     const ll::TRecordLayout& layout = dm_->Layout();
     std::vector<TSourceCopies> plan(refs.Width());
+    std::vector<const TTarnTableSource*> stored(refs.Width());
     for (size_t k = 0; k < plan.size(); ++k) {
-      plan[k].stored = dynamic_cast<const TTarnTableSource*>(refs.sources[k].get());
-      if (plan[k].stored) {
-        plan[k].dm = plan[k].stored->dm_;
+      stored[k] = dynamic_cast<const TTarnTableSource*>(refs.sources[k].get());
+      if (stored[k]) {
+        plan[k].dm = stored[k]->dm_;
         plan[k].fromNulls = plan[k].dm->Layout().NullOffset();
       }
     }
@@ -531,12 +419,12 @@ class TTarnTableSource : public ITableSource {
       TCopy c;
       c.to = j;
       c.from = field;
-      const TTarnTableSource* src = plan[size_t(source)].stored;
+      const TTarnTableSource* src = stored[size_t(source)];
       const int fromEf = src ? src->ef_[size_t(field)] : -1;
       if (src && fromEf < 0 && ef_[j] >= 0 && fields_[j].type == FT::ftInteger &&
           layout.Field(ef_[j]).type == ll::TFieldType::ftInteger) {
         // The id column into an integer field: the id as it is.
-        c.how = How::kId;
+        c.how = TCopyKind::kId;
         c.toEf = ef_[j];
         c.toOffset = layout.Field(ef_[j]).offset;
       } else if (src && fromEf >= 0 && !src->blob_[size_t(field)] && ef_[j] >= 0 && !blob_[j] &&
@@ -549,11 +437,11 @@ class TTarnTableSource : public ITableSource {
             case ll::TFieldType::ftWord:
             case ll::TFieldType::ftInteger:
             case ll::TFieldType::ftLargeint:
-            case ll::TFieldType::ftFloat: c.how = How::kBytes; break;
-            case ll::TFieldType::ftString: c.how = How::kString; break;
-            case ll::TFieldType::ftBoolean: c.how = How::kBoolean; break;
-            case ll::TFieldType::ftCurrency: c.how = How::kCurrency; break;
-            case ll::TFieldType::ftDate: c.how = How::kDate; break;
+            case ll::TFieldType::ftFloat: c.how = TCopyKind::kBytes; break;
+            case ll::TFieldType::ftString: c.how = TCopyKind::kString; break;
+            case ll::TFieldType::ftBoolean: c.how = TCopyKind::kBoolean; break;
+            case ll::TFieldType::ftCurrency: c.how = TCopyKind::kCurrency; break;
+            case ll::TFieldType::ftDate: c.how = TCopyKind::kDate; break;
             default: break;
           }
           c.fromEf = fromEf;
@@ -564,7 +452,7 @@ class TTarnTableSource : public ITableSource {
         }
       }
       TSourceCopies& into = plan[size_t(source)];
-      into.anyValue = into.anyValue || c.how == How::kValue;
+      into.anyValue = into.anyValue || c.how == TCopyKind::kValue;
       into.copies.push_back(c);
     }
     return plan;
@@ -613,7 +501,7 @@ class TTarnTableSource : public ITableSource {
         return true;
       case FT::ftCurrency:
         if (v.type != FT::ftCurrency) return false;
-        layout.SetValue(image.data(), ef, ll::TFieldValue(AmountOf(v.d).ToDouble()));
+        layout.SetValue(image.data(), ef, ll::TFieldValue(AmountOfStored(v.d).ToDouble()));
         return true;
       case FT::ftBoolean:
         if (v.type != FT::ftBoolean) return false;
