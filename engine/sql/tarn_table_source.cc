@@ -221,12 +221,7 @@ class TTarnTableSource : public ITableSource {
     if (rows.empty()) return;
     CheckWritable(true);
     ll::TTarnSessionLock lock(session_);
-    bool unchecked = dm_->RecordCount() == 0;
-    for (int i = 0; i < dm_->IndexCount() && unchecked; ++i) {
-      const ll::TIndexHeader& h = dm_->IndexHeader(i);
-      unchecked = h.FieldCount() == 1 && h.fields[0] == -1;
-    }
-    if (!unchecked) {
+    if (!AppendsUnchecked()) {
       std::vector<bool> given(fields_.size(), true);
       for (const TRow& row : rows) Append(row, given);
       return;
@@ -327,8 +322,9 @@ class TTarnTableSource : public ITableSource {
         throw ll::Exception("Error in TTarnDataManager - the result table is not the one filled.");
       // The sources' records are read through their data managers from now on: the sources
       // themselves (and with them the tables they hold open) go when this fill is done.
-      opened.SupplyRecords(MakeReferencedRecords(std::move(plan), refs->records, refs->Width(), opened),
-                           static_cast<int>(refs->Count()));
+      int count = static_cast<int>(refs->Count());
+      opened.SupplyRecords(
+          MakeReferencedRecords(std::move(plan), refs->records, refs->Width(), opened), count);
     };
   }
   void Update(int64_t rec, const TRow& values) override {
@@ -391,16 +387,20 @@ class TTarnTableSource : public ITableSource {
     }
     return *fieldObjects_[k];
   }
-  // Whether rows can be appended without key checks: the table is empty, has a field per
-  // column and only indexes on the id column (each row's id is then one past the last id, which
-  // no record holds, and no other key can clash).
-  bool TakesRowsUnchecked(const TRowReferences& refs) const {
-    bool unchecked = dm_->RecordCount() == 0 && refs.columns.size() == fields_.size();
+  // Whether rows can be appended without key checks: the table is empty and only has indexes on
+  // the id column (each row's id is then one past the last id, which no record holds, and no
+  // other key can clash).
+  bool AppendsUnchecked() const {
+    bool unchecked = dm_->RecordCount() == 0;
     for (int i = 0; i < dm_->IndexCount() && unchecked; ++i) {
       const ll::TIndexHeader& h = dm_->IndexHeader(i);
       unchecked = h.FieldCount() == 1 && h.fields[0] == -1;
     }
     return unchecked;
+  }
+  // The same for the rows of `refs`, which must have a column per field.
+  bool TakesRowsUnchecked(const TRowReferences& refs) const {
+    return refs.columns.size() == fields_.size() && AppendsUnchecked();
   }
   // Per source of `refs`, how the columns it gives are filled in this table's records.
   std::vector<TSourceCopies> PlanCopies(const TRowReferences& refs) const {
