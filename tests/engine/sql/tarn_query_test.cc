@@ -40,6 +40,10 @@ class QueryOverTables : public ::testing::Test {
          "Job INTEGER, InvoiceDate DATE, IsQuote LOGICAL, TotalDue CURRENCY)");
     Exec("CREATE TABLE JOBS (\"INDEX\" AUTOINC, JobName STRING(20))");
     Exec("INSERT INTO JOBS (JobName) VALUES ('Roof')");
+    FillInvoices();
+  }
+  // Invoices 1 to 4; 2 and 4 name no job that exists.
+  void FillInvoices() {
     const char* rows[] = {"(1, 1, 1, '2024-01-31', False, 10.25)",
                           "(2, 1, 0, '2024-02-15', False, 20)",
                           "(3, 2, 1, '2024-02-20', True, 5)",
@@ -487,13 +491,7 @@ TEST_F(QueryOverTables, AJoinShowsWhatItSelectedWhateverHappensToItsTablesAfter)
       q.Close();
     }
     Exec("DELETE FROM INVOICE");
-    const char* rows[] = {"(1, 1, 1, '2024-01-31', False, 10.25)",
-                          "(2, 1, 0, '2024-02-15', False, 20)",
-                          "(3, 2, 1, '2024-02-20', True, 5)",
-                          "(4, 2, 9, '2024-03-01', False, 7.5)"};
-    for (const char* r : rows)
-      Exec(std::string("INSERT INTO INVOICE (Number, Customer, Job, InvoiceDate, IsQuote, "
-                       "TotalDue) VALUES ") + r);
+    FillInvoices();
     Exec("UPDATE JOBS SET JobName = 'Roof'");
   }
 }
