@@ -195,10 +195,10 @@ void TTarnDataManager::CloseTable() {
   std::exception_ptr failure;
   try {
     EndBulkLoad();
-    // Supplied records are dropped by the close (they were never written): so are their entries.
-    if (storage_.Supplied())
-      for (auto& index : indexes_) index->list.clear();
-    if (!storage_.ReadOnly() && idx_ && idxFileCounter_ != storage_.ChangeCounter()) {
+    // Supplied records are dropped by the close (they were never written); the index file was
+    // marked stale when they were supplied, so the next open rebuilds the lists.
+    if (!storage_.Supplied() && !storage_.ReadOnly() && idx_ &&
+        idxFileCounter_ != storage_.ChangeCounter()) {
       MaterializeAll();
       WriteIndexFile();
     }

@@ -253,6 +253,41 @@ TEST_F(Indexes, OrdersSurviveDeleteCloseAndReopen) {
   for (int i = 0; i < dm_->IndexCount(); ++i) EXPECT_EQ(IdsInOrder(*dm_, i), before[size_t(i)]);
 }
 
+// Names "n<id>", given when the records are read.
+class NamesById : public TRecordSupplier {
+ public:
+  explicit NamesById(const TRecordLayout& layout) : layout_(layout) {}
+  void Supply(int first, int count, int32_t firstId, uint8_t* out) override {
+    for (int i = 0; i < count; ++i) {
+      std::vector<uint8_t> rec = layout_.NewRecord(firstId + first + i);
+      layout_.SetValue(rec.data(), 0, "n" + std::to_string(firstId + first + i));
+      std::copy(rec.begin(), rec.end(), out + size_t(i) * rec.size());
+    }
+  }
+
+ private:
+  const TRecordLayout& layout_;
+};
+
+TEST_F(Indexes, SuppliedRecordsStandInIdOrderAndOutliveACloseOnlyWhenWritten) {
+  Create(Customers(true));
+  EXPECT_THROW(dm_->SupplyRecords(std::make_shared<NamesById>(dm_->Layout()), 3), ETarnError);
+  dm_.reset();
+  Create(Customers());  // its only index is on the id column
+  dm_->SupplyRecords(std::make_shared<NamesById>(dm_->Layout()), 3);
+  EXPECT_EQ(IdsInOrder(*dm_, 0), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(dm_->FindRecordById(2), 1);
+  Reopen();
+  EXPECT_EQ(dm_->RecordCount(), 0);
+  EXPECT_TRUE(IdsInOrder(*dm_, 0).empty());
+  // Written for good by the first write of the table: kept with their entries.
+  dm_->SupplyRecords(std::make_shared<NamesById>(dm_->Layout()), 3);
+  Add("x", "y");
+  Reopen();
+  EXPECT_EQ(IdsInOrder(*dm_, 0), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(NamesInOrder(0), (std::vector<std::string>{"n1", "n2", "n3", "x"}));
+}
+
 TEST_F(Indexes, DamagedListEntriesAreRebuiltNotTrusted) {
   auto p = Customers();
   p.indexes = {{"Name", "Name", "", "", 0}};
