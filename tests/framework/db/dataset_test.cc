@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "framework/db/data_source.h"
+#include "field_properties.h"
 #include "memory_dataset.h"
 
 namespace ll {
 namespace {
 
 using testing::MemoryDataSet;
+using testing::Properties;
 
 // Items(Price currency, Quantity float, Name string 10) with a calculated SubTotal.
 class ContractTest : public ::testing::Test {
@@ -443,21 +445,6 @@ TEST_F(ContractTest, LocateScrollsWithEventsAroundTheMove) {
   EXPECT_FALSE(ds_.Locate("Name", TVariant("zz"), 0));
   EXPECT_EQ(seen, (std::vector<std::string>{"before a", "after b"}));
   EXPECT_EQ(ds_.FieldByName("Name")->AsString(), "b");
-}
-
-// Every property a default field starts with, as text, for comparing a field with a new one.
-std::string Properties(const TField& f) {
-  std::string s = f.Name() + "|" + f.FieldName() + "|" + std::to_string(int(f.DataType())) + "|" +
-                  std::to_string(int(f.FieldKind())) + "|" + std::to_string(f.Size()) + "|" +
-                  std::to_string(f.Required()) + std::to_string(f.ReadOnly()) +
-                  std::to_string(f.Visible()) + "|" + std::to_string(f.DisplayWidth()) + "|" +
-                  f.DisplayLabel() + "|" + f.DisplayFormat() + "|" + f.EditFormat() + "|" +
-                  std::to_string(f.FieldNo()) + "|" + f.KeyFields() + "|" + f.LookupKeyFields() +
-                  "|" + f.LookupResultField() + "|" + std::to_string(f.Tag) + "|" +
-                  std::to_string(f.LookupDataSet() != nullptr) + std::to_string(bool(f.OnChange)) +
-                  std::to_string(bool(f.OnValidate)) + std::to_string(bool(f.OnGetText)) +
-                  std::to_string(bool(f.OnSetText)) + "|" + std::to_string(f.ComponentCount());
-  return s;
 }
 
 // Default fields belong to one open: they leave the field list and the dataset's components at
