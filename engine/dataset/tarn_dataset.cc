@@ -102,9 +102,9 @@ void TTarnDataset::InternalOpen() {
   TTarnCursor& c = *cursor_;
   TTarnSession* session = TTarnSession::Get(sessionName_, true);
   TTarnSessionLock lock(session);
-  std::string table = CursorTableName();
-  std::string dbName = CursorDatabaseName();
-  std::string dbFile = CursorDatabaseFileName();
+  const std::string& table = CursorTableName();
+  const std::string& dbName = CursorDatabaseName();
+  const std::string& dbFile = CursorDatabaseFileName();
   bool inMemory = CursorInMemory();
   try {
     TTarnDatabase* db = session->FindDatabase(dbName);

@@ -74,11 +74,11 @@ void TTarnQuery::BindParamsFromSource() {
   }
 }
 
-std::string TTarnQuery::CursorTableName() const { return result_->TableName; }
-std::string TTarnQuery::CursorDatabaseName() const {
+const std::string& TTarnQuery::CursorTableName() const { return result_->TableName; }
+const std::string& TTarnQuery::CursorDatabaseName() const {
   return result_->DatabaseName.empty() && !result_->InMemory ? databaseName_ : result_->DatabaseName;
 }
-std::string TTarnQuery::CursorDatabaseFileName() const {
+const std::string& TTarnQuery::CursorDatabaseFileName() const {
   return result_->DatabaseName.empty() && !result_->InMemory ? databaseFileName_
                                                               : result_->DatabaseFileName;
 }
@@ -208,14 +208,7 @@ void TTarnQuery::InternalClose() {
   c.windowSkip = 0;
   c.windowMax = -1;
   c.distinctFields.clear();
-  TTarnDatabaseManager* db = c.dbManager;
-  std::string table = result_->TableName;
-  bool temporary = result_->Temporary;
   TTarnDataset::InternalClose();
-  if (temporary && db == nullptr) {
-    // nothing further: the database went with the cursor
-  }
-  (void)table;
   result_->SqlFilter = nullptr;
   result_->SqlCandidates = nullptr;
   result_->SqlOrder = nullptr;
