@@ -203,6 +203,7 @@ void TDataSet::CreateFields() {
 }
 
 void TDataSet::BindFields() {
+  hasCalcFields_ = -1;
   bool made = fields_.empty();
   if (made) {
     defaultsInDefOrder_ = false;
@@ -234,6 +235,7 @@ void TDataSet::BindFields() {
 
 void TDataSet::SetAsideDefaultFields() {
   if (fields_.empty()) return;
+  hasCalcFields_ = -1;
   // Usually the fields are just the default fields made at the open, the last components made:
   // they go as one run, and the list's room stays for the next open.
   if (defaultsVersion_ != 0 && spareFields_.empty() &&
@@ -293,11 +295,13 @@ void TDataSet::DestroyDefaultFields() {
 }
 
 void TDataSet::AddField(TField* field) {
+  hasCalcFields_ = -1;
   if (std::find(fields_.begin(), fields_.end(), field) == fields_.end()) fields_.push_back(field);
   field->dataSet_ = this;
 }
 
 void TDataSet::RemoveField(TField* field) {
+  hasCalcFields_ = -1;
   auto it = std::find(fields_.rbegin(), fields_.rend(), field);
   if (it != fields_.rend()) fields_.erase(std::next(it).base());
   field->dataSet_ = nullptr;
@@ -602,9 +606,12 @@ void TDataSet::SetFieldValue(TField& field, const TVariant& value) {
 }
 
 bool TDataSet::HasCalcFields() const {
-  for (TField* f : fields_)
-    if (f->FieldKind() != fkData) return true;
-  return false;
+  if (hasCalcFields_ < 0) {
+    hasCalcFields_ = 0;
+    for (TField* f : fields_)
+      if (f->FieldKind() != fkData) hasCalcFields_ = 1;
+  }
+  return hasCalcFields_ == 1;
 }
 
 void TDataSet::ResetCalcValues() { calcValues_.clear(); }

@@ -219,6 +219,8 @@ class TDataSet : public TComponent {
   void SetFieldValue(TField& field, const TVariant& value);
   void AddField(TField* field);
   void RemoveField(TField* field);
+  // A field's kind changed (data, calculated, lookup).
+  void FieldKindChanged() { hasCalcFields_ = -1; }
 
  protected:
   // --- What a concrete dataset supplies ---
@@ -319,6 +321,9 @@ class TDataSet : public TComponent {
   std::vector<TDataSource*> dataSources_;
   std::map<const TField*, TVariant> calcValues_;
   bool destroying_ = false;
+  // Whether a field is calculated or a lookup field: -1 when not known since the fields or
+  // their kinds last changed.
+  mutable int hasCalcFields_ = -1;
   bool wantActive_ = false;
   bool hasRecord_ = false;
 };

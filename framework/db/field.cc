@@ -24,6 +24,12 @@ void TField::SetDataSet(TDataSet* dataSet) {
   if (dataSet) dataSet->AddField(this);
 }
 
+void TField::SetFieldKind(TFieldKind kind) {
+  fieldKind_ = kind;
+  asMade_ = false;
+  if (dataSet_) dataSet_->FieldKindChanged();
+}
+
 int TField::Index() const {
   if (!dataSet_) return -1;
   for (int i = 0; i < dataSet_->FieldCount(); ++i)

@@ -49,7 +49,7 @@ class TField : public TComponent {
   void SetFieldName(const std::string& name) { fieldName_ = name; asMade_ = false; }
   TFieldType DataType() const { return dataType_; }
   TFieldKind FieldKind() const { return fieldKind_; }
-  void SetFieldKind(TFieldKind kind) { fieldKind_ = kind; asMade_ = false; }
+  void SetFieldKind(TFieldKind kind);
   bool Calculated() const { return fieldKind_ == fkCalculated || fieldKind_ == fkInternalCalc; }
   bool Lookup() const { return fieldKind_ == fkLookup; }
   bool IsBlob() const { return IsBlobFieldType(dataType_); }

@@ -282,6 +282,39 @@ TEST_F(ContractTest, CalculatedFieldsFollowEveryRecordAndEveryChange) {
   ds_.Close();
 }
 
+// Calculation runs exactly while some field is calculated: a field made calculated while the
+// dataset is open is calculated from the next record on, and one freed leaves none.
+TEST_F(ContractTest, CalculationFollowsTheKindsOfTheFields) {
+  int calls = 0;
+  ds_.OnCalcFields = [&](TDataSet*) { ++calls; };
+  ds_.Open();
+  AddRow(1, 2, "a");
+  AddRow(3, 4, "b");
+  ds_.First();
+  ds_.Next();
+  EXPECT_EQ(calls, 0);
+  TField* name = ds_.FieldByName("Name");
+  name->SetFieldKind(fkCalculated);
+  ds_.First();
+  EXPECT_EQ(calls, 1);
+  name->SetFieldKind(fkData);
+  ds_.Next();
+  EXPECT_EQ(calls, 1);
+  ds_.Close();
+  auto* total = new TCurrencyField(&ds_);
+  total->SetFieldName("Total");
+  total->SetFieldKind(fkCalculated);
+  auto* price = new TCurrencyField(&ds_);
+  price->SetFieldName("Price");
+  for (TField* f : {price, total}) f->SetDataSet(&ds_);
+  ds_.Open();
+  EXPECT_EQ(calls, 2);
+  delete total;
+  ds_.Next();
+  EXPECT_EQ(calls, 2);
+  ds_.Close();
+}
+
 TEST_F(ContractTest, LookupFieldsReadTheOtherDataset) {
   MemoryDataSet customers;
   customers.FieldDefs().Add("Index", TFieldType::ftInteger);
