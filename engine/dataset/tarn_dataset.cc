@@ -294,8 +294,9 @@ void TTarnDataset::RebuildView() {
         if (r >= 0 && r < n) candidateBits[r] = true;
     }
     std::vector<int> distinct;
-    for (const std::string& name : SplitFieldNames(c.distinctFields))
-      distinct.push_back(dm.FieldNo(name));
+    if (!c.distinctFields.empty())
+      for (const std::string& name : SplitFieldNames(c.distinctFields))
+        distinct.push_back(dm.FieldNo(name));
     bool filterEvent = Filtered() && OnFilterRecord;
     // The window can stop the walk early only when the walk order is final.
     int64_t stopAt = -1;
