@@ -102,9 +102,9 @@ void TTarnDataset::InternalOpen() {
   TTarnCursor& c = *cursor_;
   TTarnSession* session = TTarnSession::Get(sessionName_, true);
   TTarnSessionLock lock(session);
-  std::string table = CursorTableName();
-  std::string dbName = CursorDatabaseName();
-  std::string dbFile = CursorDatabaseFileName();
+  const std::string& table = CursorTableName();
+  const std::string& dbName = CursorDatabaseName();
+  const std::string& dbFile = CursorDatabaseFileName();
   bool inMemory = CursorInMemory();
   try {
     TTarnDatabase* db = session->FindDatabase(dbName);
@@ -294,8 +294,9 @@ void TTarnDataset::RebuildView() {
         if (r >= 0 && r < n) candidateBits[r] = true;
     }
     std::vector<int> distinct;
-    for (const std::string& name : SplitFieldNames(c.distinctFields))
-      distinct.push_back(dm.FieldNo(name));
+    if (!c.distinctFields.empty())
+      for (const std::string& name : SplitFieldNames(c.distinctFields))
+        distinct.push_back(dm.FieldNo(name));
     bool filterEvent = Filtered() && OnFilterRecord;
     // The window can stop the walk early only when the walk order is final.
     int64_t stopAt = -1;

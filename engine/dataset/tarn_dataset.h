@@ -100,7 +100,7 @@ class TTarnDataset : public TDataSet {
   void FilterChanged() override;
 
   // The table this dataset opens (a table's TableName, a query's result table).
-  virtual std::string CursorTableName() const = 0;
+  virtual const std::string& CursorTableName() const = 0;
   // Selects the index after the table opened (a table's IndexName / IndexFieldNames).
   virtual void SelectInitialIndex() {}
   // Fills the master condition of the visible list (a table's master link); empty for none.
@@ -112,8 +112,8 @@ class TTarnDataset : public TDataSet {
   // storage is shared by every dataset of the table).
   virtual bool StorageReadOnly() const { return DatasetReadOnly(); }
   // Where the cursor's table lives (a query takes these from its result).
-  virtual std::string CursorDatabaseName() const { return databaseName_; }
-  virtual std::string CursorDatabaseFileName() const { return databaseFileName_; }
+  virtual const std::string& CursorDatabaseName() const { return databaseName_; }
+  virtual const std::string& CursorDatabaseFileName() const { return databaseFileName_; }
   virtual bool CursorInMemory() const { return inMemory_; }
   virtual std::string TablePassword() const { return {}; }
   virtual bool CursorCacheEnabled() const { return true; }

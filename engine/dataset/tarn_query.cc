@@ -74,11 +74,11 @@ void TTarnQuery::BindParamsFromSource() {
   }
 }
 
-std::string TTarnQuery::CursorTableName() const { return result_->TableName; }
-std::string TTarnQuery::CursorDatabaseName() const {
+const std::string& TTarnQuery::CursorTableName() const { return result_->TableName; }
+const std::string& TTarnQuery::CursorDatabaseName() const {
   return result_->DatabaseName.empty() && !result_->InMemory ? databaseName_ : result_->DatabaseName;
 }
-std::string TTarnQuery::CursorDatabaseFileName() const {
+const std::string& TTarnQuery::CursorDatabaseFileName() const {
   return result_->DatabaseName.empty() && !result_->InMemory ? databaseFileName_
                                                               : result_->DatabaseFileName;
 }

@@ -60,9 +60,9 @@ class TTarnQuery : public TTarnDataset {
   bool CursorCacheEnabled() const override { return !OpensTemporaryTable(); }
 
  protected:
-  std::string CursorTableName() const override;
-  std::string CursorDatabaseName() const override;
-  std::string CursorDatabaseFileName() const override;
+  const std::string& CursorTableName() const override;
+  const std::string& CursorDatabaseName() const override;
+  const std::string& CursorDatabaseFileName() const override;
   bool CursorInMemory() const override;
   void SelectInitialIndex() override;
   // The table's fields as the result shows them; kept from the last open when the table and

@@ -159,11 +159,12 @@ void TTarnTable::SetInMemory(bool value) {
   if (!mark.empty() && BookmarkValid(mark)) GotoBookmark(mark);
 }
 
-std::string TTarnTable::CursorDatabaseName() const {
+const std::string& TTarnTable::CursorDatabaseName() const {
   return copyDatabase_.empty() ? databaseName_ : copyDatabase_;
 }
-std::string TTarnTable::CursorDatabaseFileName() const {
-  return copyDatabase_.empty() ? databaseFileName_ : std::string();
+const std::string& TTarnTable::CursorDatabaseFileName() const {
+  static const std::string kNone;
+  return copyDatabase_.empty() ? databaseFileName_ : kNone;
 }
 bool TTarnTable::CursorInMemory() const { return copyDatabase_.empty() ? inMemory_ : true; }
 

@@ -116,9 +116,9 @@ class TTarnTable : public TTarnDataset {
   void CancelRange();
 
  protected:
-  std::string CursorTableName() const override { return tableName_; }
-  std::string CursorDatabaseName() const override;
-  std::string CursorDatabaseFileName() const override;
+  const std::string& CursorTableName() const override { return tableName_; }
+  const std::string& CursorDatabaseName() const override;
+  const std::string& CursorDatabaseFileName() const override;
   bool CursorInMemory() const override;
   void SelectInitialIndex() override;
   std::string MasterCondition() const override;

@@ -129,6 +129,9 @@ TSortPrefix::TSortPrefix(const TRecordLayout& layout, const TIndexHeader& header
     return;
   }
   const TFieldInfo& fi = layout.Field(field_);
+  // Read here as TRecordLayout::IsNull reads it, without a call on every record.
+  nullByte_ = layout.NullOffset() + field_ / 8;
+  nullMask_ = uint8_t(1u << (field_ % 8));
   offset_ = fi.offset;
   size_ = fi.storedSize;
   fold_ = header.IsCaseInsensitive(position);
@@ -162,7 +165,7 @@ uint64_t TSortPrefix::Of(const uint8_t* record) const {
   auto from32 = [](int64_t v) { return uint64_t(v + (int64_t(1) << 32)) + 1; };
   if (kind_ == Kind::kNone) return 0;
   if (kind_ == Kind::kId) return from32(layout_.Id(record));
-  if (layout_.IsNull(record, field_)) return 0;
+  if (record[nullByte_] & nullMask_) return 0;
   const uint8_t* p = record + offset_;
   switch (kind_) {
     case Kind::kSigned: return from32(size_ == 2 ? int64_t(GetI16(p)) : int64_t(GetI32(p)));

@@ -55,6 +55,8 @@ class TSortPrefix {
   int field_ = -1;
   int offset_ = 0;
   int size_ = 0;
+  int nullByte_ = 0;      // the field's null flag: a bit of the record's null bitmap
+  uint8_t nullMask_ = 0;
   bool fold_ = false;
   bool ascending_ = true;
   Kind kind_ = Kind::kNone;

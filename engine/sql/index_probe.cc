@@ -223,6 +223,7 @@ std::optional<TIndexProbe> AnalyseConjunct(TTarnTblExprNode* e, const TEvalConte
     TIndexProbe p;
     p.column = f->Index();
     p.value = *v;
+    p.valueLiteral = dynamic_cast<const TTarnTblExprNodeConst*>(swapped ? a : b);
     switch (cmp->Op()) {
       case opEQ: p.op = TProbeOp::poEqual; break;
       case opLT: p.op = swapped ? TProbeOp::poGreater : TProbeOp::poLess; break;
@@ -258,6 +259,8 @@ std::optional<TIndexProbe> AnalyseConjunct(TTarnTblExprNode* e, const TEvalConte
     p.op = TProbeOp::poBetween;
     p.value = *lo;
     p.high = *hi;
+    p.valueLiteral = dynamic_cast<const TTarnTblExprNodeConst*>(ch[1].get());
+    p.highLiteral = dynamic_cast<const TTarnTblExprNodeConst*>(ch[2].get());
     return p;
   }
   return std::nullopt;

@@ -44,6 +44,10 @@ struct TIndexProbe {
   TProbeOp op = TProbeOp::poEqual;
   TTarnValue value;  // the constant; the lower bound of BETWEEN
   TTarnValue high;   // the upper bound of BETWEEN
+  // The literals `value` and `high` were read from, where the constants are plain literals
+  // (null otherwise): the same conjunct with new literal values is this probe with their values.
+  const TTarnTblExprNodeConst* valueLiteral = nullptr;
+  const TTarnTblExprNodeConst* highLiteral = nullptr;
 };
 
 // A run of positions [first, last) of index `indexNo`.

@@ -59,6 +59,10 @@ void Finish(CommandState& st, std::vector<TTokenList>& out) {
 }  // namespace
 
 void TTarnLexer::AddParameter(TTokenList& out, const std::string& name, int line, int column) {
+  out.push_back(ParameterToken(name, line, column));
+}
+
+TToken TTarnLexer::ParameterToken(const std::string& name, int line, int column) {
   TToken t;
   t.line = line;
   t.column = column;
@@ -74,8 +78,7 @@ void TTarnLexer::AddParameter(TTokenList& out, const std::string& name, int line
   if (!found) {
     t.kind = TTokenKind::tkParameter;
     t.text = name;
-    out.push_back(std::move(t));
-    return;
+    return t;
   }
   t.fromParameter = true;
   t.parameterName = name;
@@ -117,7 +120,7 @@ void TTarnLexer::AddParameter(TTokenList& out, const std::string& name, int line
       if (k == FT::ftWideString) t.wideValue = v.s;
     }
   }
-  out.push_back(std::move(t));
+  return t;
 }
 
 std::vector<TTokenList> TTarnLexer::Scan(const std::string& text) {
@@ -341,12 +344,6 @@ std::vector<TTokenList> TTarnLexer::Tokenize(const std::string& text) {
     commands.push_back(std::move(out));
   }
   return commands;
-}
-
-TToken TTarnLexer::ParameterToken(const std::string& name, int line, int column) {
-  TTokenList one;
-  AddParameter(one, name, line, column);
-  return std::move(one.front());
 }
 
 TTokenList TTarnLexer::TokenizeOne(const std::string& text) {

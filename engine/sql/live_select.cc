@@ -1,7 +1,9 @@
 #include "engine/sql/live_select.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
+#include <variant>
 
 #include "engine/dataset/field_values.h"
 #include "engine/dataset/tarn_cursor.h"
@@ -120,6 +122,18 @@ struct LiveState {
   std::vector<uint32_t> readFor;              // per column, the probe that last read it
   uint32_t probe = 0;
   std::vector<TIndexProbe> probes;
+  std::vector<size_t> probeConjuncts;  // per probe, the conjunct it was made from
+  bool probesFromLiterals = false;     // see AnalyseProbes
+  // Per conjunct, an equality of a stored integer field (or the id column) and an integer
+  // constant the field can hold: it is tested on the stored record, which gives what
+  // evaluating it on the row's values gives. Worked out at the first test after the probes.
+  struct TIntegerEquality {
+    bool on = false;
+    int field = -1;
+    int64_t value = 0;
+  };
+  std::vector<TIntegerEquality> equalities;
+  bool equalitiesReady = false;
   std::vector<int> orderColumns;              // ORDER BY, as base columns
   std::vector<bool> descending;
   TRow row;
@@ -192,14 +206,66 @@ struct LiveState {
     image.assign(p, p + dm.Layout().RecordSize());
   }
 
+  void PrepareEqualities(ll::TTarnDataManager& dm) {
+    equalities.assign(conjuncts.size(), TIntegerEquality{});
+    for (size_t j = 0; j < probes.size(); ++j) {
+      const TIndexProbe& p = probes[j];
+      if (p.op != TProbeOp::poEqual || p.value.isNull || !IsIntegerType(ValueKind(p.value.type)))
+        continue;
+      std::optional<int> f = StoredFieldOfColumn(dm, p.column);
+      if (!f) continue;
+      int64_t lo = INT32_MIN, hi = INT32_MAX;
+      if (*f >= 0) {
+        switch (dm.Layout().Field(*f).type) {
+          case ll::TFieldType::ftSmallint: lo = INT16_MIN; hi = INT16_MAX; break;
+          case ll::TFieldType::ftWord: lo = 0; hi = UINT16_MAX; break;
+          case ll::TFieldType::ftInteger: break;
+          case ll::TFieldType::ftLargeint: lo = INT64_MIN; hi = INT64_MAX; break;
+          default: continue;
+        }
+      }
+      if (p.value.i < lo || p.value.i > hi) continue;
+      equalities[probeConjuncts[j]] = TIntegerEquality{true, *f, p.value.i};
+    }
+    equalitiesReady = true;
+  }
+
+  // As ReadColumn reads the field and the comparison compares two integers.
+  static bool StoredEqual(const ll::TRecordLayout& layout, const uint8_t* img,
+                          const TIntegerEquality& e) {
+    if (e.field < 0) return int64_t(layout.Id(img)) == e.value;
+    if (layout.IsNull(img, e.field)) return false;
+    ll::TFieldValue v = layout.GetValue(img, e.field);
+    if (const int64_t* i = std::get_if<int64_t>(&v))
+      return (layout.Field(e.field).type == ll::TFieldType::ftLargeint ? *i
+                                                                       : int64_t(int32_t(*i))) ==
+             e.value;
+    if (const bool* b = std::get_if<bool>(&v)) return (*b ? 1 : 0) == e.value;
+    return false;
+  }
+
   bool Passes(const ll::TTarnDataset& ds, int rec) {
     ll::TTarnDataManager& dm = *ds.Cursor().dm;
-    Load(dm, rec);
-    ++probe;
+    if (!equalitiesReady) PrepareEqualities(dm);
+    // Integer equalities look at the stored record; the other conditions at the row's values,
+    // read from a copy of the record once the first of them comes.
+    const uint8_t* stored = nullptr;
+    bool loaded = false;
     TEvalContext ctx{&row, nullptr, &env};
     // As a table operator applies its conditions: in order, each must be true. A column is read
     // when the first condition that needs it comes to be evaluated.
     for (size_t k = 0; k < conjuncts.size(); ++k) {
+      if (equalities[k].on) {
+        if (!loaded && !stored) stored = dm.Record(rec);
+        if (!StoredEqual(dm.Layout(), loaded ? image.data() : stored, equalities[k]))
+          return false;
+        continue;
+      }
+      if (!loaded) {
+        Load(dm, rec);  // the image `stored` pointed at may move; the copy is read from now on
+        ++probe;
+        loaded = true;
+      }
       for (int col : used[k]) {
         if (readFor[col] == probe) continue;
         row[col] = ReadColumn(dm, image.data(), rec, Field(dm, col), columns[col].type);
@@ -216,6 +282,41 @@ struct LiveState {
     std::optional<TCandidateRecords> c = NarrowestCandidates(*ds.Cursor().dm, probes, *fs);
     if (!c) return std::nullopt;
     return ll::TTarnSqlCandidates{std::move(c->records), c->indexNo};
+  }
+
+  // The probes of the conjuncts, as their constants are now.
+  void AnalyseProbes() {
+    probes.clear();
+    probeConjuncts.clear();
+    equalitiesReady = false;
+    TRow none;
+    TEvalContext constants{&none, nullptr, &env};
+    for (size_t k = 0; k < conjuncts.size(); ++k) {
+      if (auto p = AnalyseConjunct(conjuncts[k], constants)) {
+        probes.push_back(*p);
+        probeConjuncts.push_back(k);
+      }
+    }
+    // Where every conjunct is a probe whose constants are plain literals, new values of the
+    // literals change nothing but the probes' values.
+    probesFromLiterals = probes.size() == conjuncts.size();
+    for (const TIndexProbe& p : probes)
+      if (p.op != TProbeOp::poIsNull &&
+          (!p.valueLiteral || (p.op == TProbeOp::poBetween && !p.highLiteral)))
+        probesFromLiterals = false;
+  }
+
+  // The probes after the literals took new values (a kept statement opened again).
+  void RefreshProbes() {
+    if (!probesFromLiterals) {
+      AnalyseProbes();
+      return;
+    }
+    equalitiesReady = false;
+    for (TIndexProbe& p : probes) {
+      if (p.valueLiteral) p.value = p.valueLiteral->Value();
+      if (p.highLiteral) p.high = p.highLiteral->Value();
+    }
   }
 
   void Order(const ll::TTarnDataset& ds, std::vector<int32_t>& records) {
@@ -402,8 +503,6 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
 
   // The WHERE, as the table operator would hold it.
   SplitConjuncts(s.where.get(), st->conjuncts);
-  TRow none;
-  TEvalContext constants{&none, nullptr, &st->env};
   for (TTarnTblExprNode* e : st->conjuncts) {
     e->Bind(bc);
     if (e->ResultType() != FT::ftBoolean && e->ResultType() != FT::ftUnknown) return false;
@@ -414,8 +513,8 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
       if (std::find(st->used.back().begin(), st->used.back().end(), f->Index()) ==
           st->used.back().end())
         st->used.back().push_back(f->Index());
-    if (auto p = AnalyseConjunct(e, constants)) st->probes.push_back(*p);
   }
+  st->AnalyseProbes();
 
   // The select list: base columns in list order under their output names.
   std::vector<int> source;
@@ -574,11 +673,7 @@ bool ReopenLiveSelect(std::shared_ptr<void>& slot, TTarnLexer& lexer,
     }
     for (size_t k = 0; k < values.size(); ++k)
       st->parameterLiterals[k].second->SetValue(std::move(values[k]));
-    st->probes.clear();
-    TRow none;
-    TEvalContext constants{&none, nullptr, &st->env};
-    for (TTarnTblExprNode* e : st->conjuncts)
-      if (auto p = AnalyseConjunct(e, constants)) st->probes.push_back(*p);
+    st->RefreshProbes();
   } catch (...) {
     st->CloseTable();
     slot.reset();

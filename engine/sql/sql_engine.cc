@@ -26,6 +26,17 @@ TSqlFormatSettings CurrentSqlFormats() {
   return fs;
 }
 
+std::shared_ptr<const TSqlFormatSettings> SharedSqlFormats() {
+  // Kept per thread: the formats seldom change, and an open then neither copies nor allocates.
+  static thread_local std::shared_ptr<const TSqlFormatSettings> last;
+  const ll::FormatSettings& f = ll::Formats();
+  if (!last || last->shortDateFormat != f.ShortDateFormat ||
+      last->longTimeFormat != f.LongTimeFormat || last->timeAMString != f.TimeAMString ||
+      last->timePMString != f.TimePMString)
+    last = std::make_shared<const TSqlFormatSettings>(CurrentSqlFormats());
+  return last;
+}
+
 TTarnParams ConvertParams(const ll::TParams& params) {
   TTarnParams out;
   for (int k = 0; k < params.Count(); ++k) {
@@ -116,7 +127,7 @@ bool IsPreparedKey(std::string_view key, const ll::TTarnQuery& q, const TSqlForm
 void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& result) {
   auto catalog = std::make_shared<TTarnCatalog>(PlaceOf(query));
   auto params = std::make_shared<const TTarnParams>(ConvertParams(query.Params()));
-  auto fs = std::make_shared<const TSqlFormatSettings>(CurrentSqlFormats());
+  std::shared_ptr<const TSqlFormatSettings> fs = SharedSqlFormats();
   // As the script processor runs a text: all of it tokenised first, then command by command.
   TTarnLexer lexer(params.get(), *fs);
   // A statement kept on the query from its last open (live_select.h) opens without tokenising.

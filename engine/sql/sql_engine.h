@@ -43,5 +43,7 @@ TTarnParams ConvertParams(const ll::TParams& params);
 
 // The process-wide date and time formats as the SQL layer uses them.
 TSqlFormatSettings CurrentSqlFormats();
+// The same, shared: the same object while the process-wide formats stay the same.
+std::shared_ptr<const TSqlFormatSettings> SharedSqlFormats();
 
 }  // namespace ll::sql

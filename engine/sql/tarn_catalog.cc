@@ -105,7 +105,9 @@ std::unique_ptr<ll::TTarnTable> TTarnCatalog::MakeTable(const TTableLocation& wh
 
 bool TTarnCatalog::IsDirect(const TTableLocation& where) const {
   return !where.memory && where.database.empty() && !place_.inMemory &&
-         CompareTextNoCase(place_.databaseName, "MEMORY") != 0 && !place_.databaseName.empty();
+         !place_.databaseName.empty() &&
+         // Only a name of six letters can be MEMORY: a folder path is not folded letter by letter.
+         (place_.databaseName.size() != 6 || CompareTextNoCase(place_.databaseName, "MEMORY") != 0);
 }
 
 ll::TTarnDatabase* TTarnCatalog::DirectDatabase(ll::TTarnSession* session) const {

@@ -48,6 +48,21 @@ class TComponent {
   // The component keeps this as its owner; freeing it while it is set aside is safe.
   void SetAside(TComponent* c);
   void TakeBack(TComponent* c);
+  // The same for a run of components: those of `list`, in its order, when they are the last
+  // owned ones (false, with nothing set aside, otherwise); and taking them all back at the end.
+  template <class T>
+  bool SetAsideLast(const std::vector<T*>& list) {
+    if (list.size() > components_.size()) return false;
+    size_t base = components_.size() - list.size();
+    for (size_t k = 0; k < list.size(); ++k)
+      if (components_[base + k] != list[k]) return false;
+    components_.resize(base);
+    return true;
+  }
+  template <class T>
+  void TakeBack(const std::vector<T*>& list) {
+    components_.insert(components_.end(), list.begin(), list.end());
+  }
 
  private:
   void Insert(TComponent* c);

@@ -130,6 +130,28 @@ void TDataSet::CloseCursor() {
 void TDataSet::CreateFields() {
   const TFieldDefs& defs = fieldDefs_;
   size_t count = static_cast<size_t>(defs.Count());
+  // The fields set aside at the last close, made for these very definitions under this name
+  // and left as made, come back as they are (bound as they were): only the tag and the events,
+  // which are set without the field knowing, are put back as a new field has them.
+  if (fields_.empty() && defaultsVersion_ != 0 && spareFields_.size() == count &&
+      defaultsVersion_ == defs.Version() && defaultsNameSerial_ == nameSerial_ &&
+      std::all_of(spareFields_.begin(), spareFields_.end(),
+                  [](const TField* f) { return f->asMade_ && f->ComponentCount() == 0; })) {
+    for (TField* f : spareFields_) {
+      f->Tag = 0;
+      if (f->OnChange) f->OnChange = nullptr;
+      if (f->OnValidate) f->OnValidate = nullptr;
+      if (f->OnGetText) f->OnGetText = nullptr;
+      if (f->OnSetText) f->OnSetText = nullptr;
+      f->dataSet_ = this;
+    }
+    fields_.swap(spareFields_);
+    TakeBack(fields_);
+    defaultsInDefOrder_ = true;
+    defaultsBound_ = true;
+    return;
+  }
+  defaultsVersion_ = 0;
   fields_.reserve(fields_.size() + count);
   // Each spare is either taken (its slot cleared) or freed at the end.
   auto freeSpares = [this] {
@@ -163,6 +185,7 @@ void TDataSet::CreateFields() {
                     had.compare(owner.size(), std::string::npos, def.Name) == 0;
         if (!same) f->SetName(owner + def.Name);
       }
+      f->asMade_ = true;
       // New to the list, so no search for it there.
       fields_.push_back(f);
       f->dataSet_ = this;
@@ -173,13 +196,20 @@ void TDataSet::CreateFields() {
   }
   freeSpares();  // those left over, and those of another kind
   defaultsInDefOrder_ = true;
+  if (fields_.size() == count) {
+    defaultsVersion_ = defs.Version();
+    defaultsNameSerial_ = nameSerial_;
+  }
 }
 
 void TDataSet::BindFields() {
+  hasCalcFields_ = -1;
   bool made = fields_.empty();
   if (made) {
     defaultsInDefOrder_ = false;
+    defaultsBound_ = false;
     CreateFields();
+    if (defaultsBound_) return;
     made = defaultsInDefOrder_;
   }
   const TFieldDefs& defs = fieldDefs_;
@@ -204,9 +234,24 @@ void TDataSet::BindFields() {
 }
 
 void TDataSet::SetAsideDefaultFields() {
+  if (fields_.empty()) return;
+  hasCalcFields_ = -1;
+  // Usually the fields are just the default fields made at the open, the last components made:
+  // they go as one run, and the list's room stays for the next open.
+  if (defaultsVersion_ != 0 && spareFields_.empty() &&
+      std::all_of(fields_.begin(), fields_.end(),
+                  [](const TField* f) { return f->defaultField_; }) &&
+      SetAsideLast(fields_)) {
+    for (TField* f : fields_) f->dataSet_ = nullptr;
+    if (!calcValues_.empty())
+      for (TField* f : fields_) calcValues_.erase(f);
+    spareFields_.swap(fields_);
+    return;
+  }
   bool any = false;
   for (TField* f : fields_) any = any || f->defaultField_;
   if (!any) return;
+  defaultsVersion_ = 0;
   for (TField* f : spareFields_) delete f;
   spareFields_.clear();
   // The other fields keep their order (and the list its room for the next open).
@@ -246,14 +291,17 @@ void TDataSet::DestroyDefaultFields() {
   std::vector<TField*> spares;
   spares.swap(spareFields_);
   for (auto it = spares.rbegin(); it != spares.rend(); ++it) delete *it;
+  defaultsVersion_ = 0;
 }
 
 void TDataSet::AddField(TField* field) {
+  hasCalcFields_ = -1;
   if (std::find(fields_.begin(), fields_.end(), field) == fields_.end()) fields_.push_back(field);
   field->dataSet_ = this;
 }
 
 void TDataSet::RemoveField(TField* field) {
+  hasCalcFields_ = -1;
   auto it = std::find(fields_.rbegin(), fields_.rend(), field);
   if (it != fields_.rend()) fields_.erase(std::next(it).base());
   field->dataSet_ = nullptr;
@@ -558,9 +606,12 @@ void TDataSet::SetFieldValue(TField& field, const TVariant& value) {
 }
 
 bool TDataSet::HasCalcFields() const {
-  for (TField* f : fields_)
-    if (f->FieldKind() != fkData) return true;
-  return false;
+  if (hasCalcFields_ < 0) {
+    hasCalcFields_ = 0;
+    for (TField* f : fields_)
+      if (f->FieldKind() != fkData) hasCalcFields_ = 1;
+  }
+  return hasCalcFields_ == 1;
 }
 
 void TDataSet::ResetCalcValues() { calcValues_.clear(); }

@@ -92,6 +92,11 @@ class TDataSet : public TComponent {
  public:
   explicit TDataSet(TComponent* owner = nullptr);
   ~TDataSet() override;
+  // The default fields' component names follow the dataset's name from the next open.
+  void SetName(const std::string& name) override {
+    TComponent::SetName(name);
+    ++nameSerial_;
+  }
 
   // --- State ---
   bool Active() const { return state_ != dsInactive; }
@@ -214,6 +219,8 @@ class TDataSet : public TComponent {
   void SetFieldValue(TField& field, const TVariant& value);
   void AddField(TField* field);
   void RemoveField(TField* field);
+  // A field's kind changed (data, calculated, lookup).
+  void FieldKindChanged() { hasCalcFields_ = -1; }
 
  protected:
   // --- What a concrete dataset supplies ---
@@ -256,7 +263,9 @@ class TDataSet : public TComponent {
   bool HasCalcFields() const;
   // Creates a field object for every field definition that has none (the default fields).
   // Default fields set aside at the last close are taken again where their kinds fit, each
-  // reset to what a new field would be.
+  // reset to what a new field would be; when they were made for the same definitions (the same
+  // version) under the same dataset name and nothing was set on them, they are that already
+  // and come back as they are.
   virtual void CreateFields();
   void BindFields();
   // Frees the default fields, those in use and those set aside.
@@ -302,9 +311,19 @@ class TDataSet : public TComponent {
   std::vector<TField*> fields_;
   std::vector<TField*> spareFields_;  // default fields set aside at close, in their order
   bool defaultsInDefOrder_ = false;   // CreateFields made one field per definition, in order
+  // The default fields (in use or set aside) were made for exactly the definitions of this
+  // version, one per definition in order, under the name of this serial; 0 when not so. Those
+  // of them still as made then serve the same definitions again as they are.
+  uint64_t defaultsVersion_ = 0;
+  uint64_t defaultsNameSerial_ = 0;
+  uint64_t nameSerial_ = 0;
+  bool defaultsBound_ = false;  // CreateFields took back fields bound to these definitions
   std::vector<TDataSource*> dataSources_;
   std::map<const TField*, TVariant> calcValues_;
   bool destroying_ = false;
+  // Whether a field is calculated or a lookup field: -1 when not known since the fields or
+  // their kinds last changed.
+  mutable int hasCalcFields_ = -1;
   bool wantActive_ = false;
   bool hasRecord_ = false;
 };

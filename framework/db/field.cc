@@ -19,8 +19,15 @@ void TField::SetDataSet(TDataSet* dataSet) {
   if (dataSet == dataSet_) return;
   if ((dataSet && dataSet->Active()) || (dataSet_ && dataSet_->Active()))
     DatabaseError("Cannot perform this operation on an open dataset", dataSet ? dataSet : dataSet_);
+  asMade_ = false;
   if (dataSet_) dataSet_->RemoveField(this);
   if (dataSet) dataSet->AddField(this);
+}
+
+void TField::SetFieldKind(TFieldKind kind) {
+  fieldKind_ = kind;
+  asMade_ = false;
+  if (dataSet_) dataSet_->FieldKindChanged();
 }
 
 int TField::Index() const {

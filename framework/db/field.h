@@ -36,37 +36,42 @@ class TField : public TComponent {
   TField(TComponent* owner, TFieldType type);
   ~TField() override;
 
+  void SetName(const std::string& name) override {
+    TComponent::SetName(name);
+    asMade_ = false;
+  }
+
   TDataSet* DataSet() const { return dataSet_; }
   // Attaches the field to a closed dataset (detaching it from any other).
   void SetDataSet(TDataSet* dataSet);
 
   const std::string& FieldName() const { return fieldName_; }
-  void SetFieldName(const std::string& name) { fieldName_ = name; }
+  void SetFieldName(const std::string& name) { fieldName_ = name; asMade_ = false; }
   TFieldType DataType() const { return dataType_; }
   TFieldKind FieldKind() const { return fieldKind_; }
-  void SetFieldKind(TFieldKind kind) { fieldKind_ = kind; }
+  void SetFieldKind(TFieldKind kind);
   bool Calculated() const { return fieldKind_ == fkCalculated || fieldKind_ == fkInternalCalc; }
   bool Lookup() const { return fieldKind_ == fkLookup; }
   bool IsBlob() const { return IsBlobFieldType(dataType_); }
   int Size() const { return size_; }
-  void SetSize(int size) { size_ = size; }
+  void SetSize(int size) { size_ = size; asMade_ = false; }
   bool Required() const { return required_; }
-  void SetRequired(bool v) { required_ = v; }
+  void SetRequired(bool v) { required_ = v; asMade_ = false; }
   bool ReadOnly() const { return readOnly_; }
-  void SetReadOnly(bool v) { readOnly_ = v; }
+  void SetReadOnly(bool v) { readOnly_ = v; asMade_ = false; }
   bool Visible() const { return visible_; }
-  void SetVisible(bool v) { visible_ = v; }
+  void SetVisible(bool v) { visible_ = v; asMade_ = false; }
   int DisplayWidth() const;
-  void SetDisplayWidth(int w) { displayWidth_ = w; }
+  void SetDisplayWidth(int w) { displayWidth_ = w; asMade_ = false; }
   // The caption shown for the field; the field name unless set.
   std::string DisplayLabel() const { return displayLabel_.empty() ? fieldName_ : displayLabel_; }
-  void SetDisplayLabel(const std::string& s) { displayLabel_ = s; }
+  void SetDisplayLabel(const std::string& s) { displayLabel_ = s; asMade_ = false; }
   // Pattern for DisplayText: a date pattern for date kinds, a number pattern ("0.00", "#,##0.00",
   // "0.##") for numeric kinds.
   const std::string& DisplayFormat() const { return displayFormat_; }
-  void SetDisplayFormat(const std::string& s) { displayFormat_ = s; }
+  void SetDisplayFormat(const std::string& s) { displayFormat_ = s; asMade_ = false; }
   const std::string& EditFormat() const { return editFormat_; }
-  void SetEditFormat(const std::string& s) { editFormat_ = s; }
+  void SetEditFormat(const std::string& s) { editFormat_ = s; asMade_ = false; }
   // 1-based position among the dataset's field definitions; 0 for calculated and lookup fields.
   int FieldNo() const { return fieldNo_; }
   // Position among the dataset's fields.
@@ -75,13 +80,13 @@ class TField : public TComponent {
   // Lookup definition: the value is LookupResultField of the LookupDataSet record whose
   // LookupKeyFields equal this dataset's KeyFields.
   TDataSet* LookupDataSet() const { return lookupDataSet_; }
-  void SetLookupDataSet(TDataSet* ds) { lookupDataSet_ = ds; }
+  void SetLookupDataSet(TDataSet* ds) { lookupDataSet_ = ds; asMade_ = false; }
   const std::string& KeyFields() const { return keyFields_; }
-  void SetKeyFields(const std::string& s) { keyFields_ = s; }
+  void SetKeyFields(const std::string& s) { keyFields_ = s; asMade_ = false; }
   const std::string& LookupKeyFields() const { return lookupKeyFields_; }
-  void SetLookupKeyFields(const std::string& s) { lookupKeyFields_ = s; }
+  void SetLookupKeyFields(const std::string& s) { lookupKeyFields_ = s; asMade_ = false; }
   const std::string& LookupResultField() const { return lookupResultField_; }
-  void SetLookupResultField(const std::string& s) { lookupResultField_ = s; }
+  void SetLookupResultField(const std::string& s) { lookupResultField_ = s; asMade_ = false; }
 
   // Value access.
   bool IsNull() const;
@@ -143,6 +148,10 @@ class TField : public TComponent {
   std::string editFormat_;
   int fieldNo_ = 0;
   bool defaultField_ = false;  // made by the dataset, freed when it closes
+  // A default field as its dataset last set it up: no property set since (the public Tag and
+  // events are looked at instead). Its dataset may then take it again for the same definition
+  // without setting it up anew.
+  bool asMade_ = false;
   TDataSet* lookupDataSet_ = nullptr;
   std::string keyFields_, lookupKeyFields_, lookupResultField_;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,7 +118,16 @@ std::vector<std::string> SplitFieldNames(std::string_view list);
 // are). Inline: names are compared on every field and table lookup.
 inline bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
+  // Names mostly match byte for byte (folder paths of databases, field names as declared): runs
+  // of equal bytes are passed over eight at a time, the rest is folded byte by byte.
+  size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
+  for (; i < a.size(); ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
     if (x == y) continue;
     unsigned char lower = static_cast<unsigned char>(x | 0x20);

@@ -172,6 +172,16 @@ const char* const kConditions[] = {
     "I = 5 OR Name = 'pear'",
     "I = 5 AND Note = 'a'",
     "I = -4 AND S IS NULL",
+    "I = 2147483647",
+    "I = -2147483648",
+    "S = -2",
+    "S = 32767",
+    "I = '5'",
+    "I = 5 AND I = 8",
+    "I = 8 AND I > 5",
+    "I = 5 AND F = 2.5",
+    "Id = 3 AND I = 3",
+    "I = 0 AND Name = ''",
 };
 
 TEST_P(IndexNarrowing, SelectAgreesWithAScan) {
@@ -275,6 +285,66 @@ TEST_P(IndexNarrowing, CandidatesOfAnUncachedTableComeInTableOrder) {
   EXPECT_EQ(narrowed.size(), 40u);
   EXPECT_EQ(narrowed, scanned);
   if (GetParam()) uncached.Close();
+}
+
+// One query opened again and again with new parameter values (its statement kept between the
+// opens) shows what the same condition evaluated on every row of the table without indexes
+// shows (a computed key is neither narrowed nor tested on the stored record): for the id
+// column, integer fields of both widths, a null field, and values beyond the field's range. An
+// edit through a live query that takes the record out of the condition takes it out of the view.
+TEST_P(IndexNarrowing, ReopenedLookupsAgreeWithAScan) {
+  auto query = [&](const std::string& sql) {
+    auto q = std::make_unique<TTarnQuery>();
+    q->SetDatabaseName(folder_);
+    q->SQL().SetText(sql);
+    return q;
+  };
+  auto rows = [](TTarnQuery& q) {
+    Rows out;
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+      std::string row;
+      for (int k = 0; k < q.FieldCount(); ++k)
+        row += (k ? "|" : "") + (q.Fields(k)->IsNull() ? "<null>" : q.Fields(k)->AsString());
+      out.push_back(row);
+    }
+    q.Close();
+    return out;
+  };
+  const char* const fields[] = {"Id", "I", "S"};
+  const int64_t values[] = {5, 2147483647, 8, -4, 0, 99, 2147483648LL, -2147483649LL, 300, 3, 5};
+  for (const char* field : fields) {
+    SCOPED_TRACE(field);
+    std::string f = field;
+    auto t = query("SELECT * FROM T WHERE " + f + " = :V");
+    auto u = query("SELECT * FROM U WHERE " + f + " + 0 = :V");
+    auto t2 = query("SELECT * FROM T WHERE (B = :B) AND (" + f + " = :V)");
+    auto u2 = query("SELECT * FROM U WHERE (B = :B) AND (" + f + " + 0 = :V)");
+    for (int64_t v : values) {
+      SCOPED_TRACE(v);
+      for (TTarnQuery* q : {t.get(), u.get(), t2.get(), u2.get()}) {
+        TParam& p = q->ParamByName("V");
+        p.SetValue(TVariant(v));
+        p.DataType = v == int32_t(v) ? TFieldType::ftInteger : TFieldType::ftLargeint;
+      }
+      for (TTarnQuery* q : {t2.get(), u2.get()}) q->ParamByName("B").SetAsBoolean(true);
+      EXPECT_EQ(rows(*t), rows(*u));
+      EXPECT_EQ(rows(*t2), rows(*u2));
+    }
+  }
+  auto t = query("SELECT * FROM T WHERE I = :V"), u = query("SELECT * FROM U WHERE I = :V");
+  for (TTarnQuery* q : {t.get(), u.get()}) {
+    q->SetRequestLive(true);
+    q->ParamByName("V").SetAsInteger(5);
+    q->Open();
+    q->Edit();
+    q->FieldByName("I")->SetAsInteger(6);
+    q->Post();
+    EXPECT_EQ(q->RecordCount(), 2);
+    q->Close();
+  }
+  EXPECT_EQ(Select("SELECT * FROM T ORDER BY Id"), Select("SELECT * FROM U ORDER BY Id"));
+  EXPECT_EQ(rows(*t), rows(*u));
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldOpenOrNot, IndexNarrowing, ::testing::Bool(),

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "framework/db/data_source.h"
+#include "field_properties.h"
 #include "memory_dataset.h"
 
 namespace ll {
 namespace {
 
 using testing::MemoryDataSet;
+using testing::Properties;
 
 // Items(Price currency, Quantity float, Name string 10) with a calculated SubTotal.
 class ContractTest : public ::testing::Test {
@@ -280,6 +282,39 @@ TEST_F(ContractTest, CalculatedFieldsFollowEveryRecordAndEveryChange) {
   ds_.Close();
 }
 
+// Calculation runs exactly while some field is calculated: a field made calculated while the
+// dataset is open is calculated from the next record on, and one freed leaves none.
+TEST_F(ContractTest, CalculationFollowsTheKindsOfTheFields) {
+  int calls = 0;
+  ds_.OnCalcFields = [&](TDataSet*) { ++calls; };
+  ds_.Open();
+  AddRow(1, 2, "a");
+  AddRow(3, 4, "b");
+  ds_.First();
+  ds_.Next();
+  EXPECT_EQ(calls, 0);
+  TField* name = ds_.FieldByName("Name");
+  name->SetFieldKind(fkCalculated);
+  ds_.First();
+  EXPECT_EQ(calls, 1);
+  name->SetFieldKind(fkData);
+  ds_.Next();
+  EXPECT_EQ(calls, 1);
+  ds_.Close();
+  auto* total = new TCurrencyField(&ds_);
+  total->SetFieldName("Total");
+  total->SetFieldKind(fkCalculated);
+  auto* price = new TCurrencyField(&ds_);
+  price->SetFieldName("Price");
+  for (TField* f : {price, total}) f->SetDataSet(&ds_);
+  ds_.Open();
+  EXPECT_EQ(calls, 2);
+  delete total;
+  ds_.Next();
+  EXPECT_EQ(calls, 2);
+  ds_.Close();
+}
+
 TEST_F(ContractTest, LookupFieldsReadTheOtherDataset) {
   MemoryDataSet customers;
   customers.FieldDefs().Add("Index", TFieldType::ftInteger);
@@ -443,21 +478,6 @@ TEST_F(ContractTest, LocateScrollsWithEventsAroundTheMove) {
   EXPECT_FALSE(ds_.Locate("Name", TVariant("zz"), 0));
   EXPECT_EQ(seen, (std::vector<std::string>{"before a", "after b"}));
   EXPECT_EQ(ds_.FieldByName("Name")->AsString(), "b");
-}
-
-// Every property a default field starts with, as text, for comparing a field with a new one.
-std::string Properties(const TField& f) {
-  std::string s = f.Name() + "|" + f.FieldName() + "|" + std::to_string(int(f.DataType())) + "|" +
-                  std::to_string(int(f.FieldKind())) + "|" + std::to_string(f.Size()) + "|" +
-                  std::to_string(f.Required()) + std::to_string(f.ReadOnly()) +
-                  std::to_string(f.Visible()) + "|" + std::to_string(f.DisplayWidth()) + "|" +
-                  f.DisplayLabel() + "|" + f.DisplayFormat() + "|" + f.EditFormat() + "|" +
-                  std::to_string(f.FieldNo()) + "|" + f.KeyFields() + "|" + f.LookupKeyFields() +
-                  "|" + f.LookupResultField() + "|" + std::to_string(f.Tag) + "|" +
-                  std::to_string(f.LookupDataSet() != nullptr) + std::to_string(bool(f.OnChange)) +
-                  std::to_string(bool(f.OnValidate)) + std::to_string(bool(f.OnGetText)) +
-                  std::to_string(bool(f.OnSetText)) + "|" + std::to_string(f.ComponentCount());
-  return s;
 }
 
 // Default fields belong to one open: they leave the field list and the dataset's components at

@@ -29,7 +29,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"[A]", "{a}", false}, NameCase{"A^", "a~", false},
                       NameCase{"Z", "z", true}, NameCase{"_1", "\x7f\x11", false},
                       NameCase{"\xc4", "\xe4", false}, NameCase{"Caf\xc9", "caf\xc9", true},
-                      NameCase{"a b", "A B", true}, NameCase{"a b", "A\x00B", false}));
+                      NameCase{"a b", "A B", true}, NameCase{"a b", "A\x00B", false},
+                      NameCase{"12345678", "12345678", true},
+                      NameCase{"/srv/Ledger/Data/Inv", "/srv/ledger/data/INV", true},
+                      NameCase{"/srv/ledger/data/a1", "/srv/ledger/data/a2", false},
+                      NameCase{"ABCDEFGHIJKLMNOPQ", "abcdefghijklmnopq", true},
+                      NameCase{"abcdefgh@bcdefgh", "abcdefgh`bcdefgh", false},
+                      NameCase{"abcdefgZ", "abcdefgz", true}));
 
 // A list's version names its contents: it moves with every change, a copy carries it, and a
 // list changed back by hand does not get an old version again.
