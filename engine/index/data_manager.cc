@@ -580,7 +580,7 @@ void TTarnDataManager::SortByIndex(std::vector<int32_t>& records, int i) {
   for (size_t k = 0; k < records.size(); ++k)
     std::memcpy(images.data() + k * size, Record(records[k]), size);
   std::vector<size_t> at(records.size());
-  for (size_t k = 0; k < at.size(); ++k) at[k] = k;
+  std::iota(at.begin(), at.end(), size_t(0));
   TKeyComparer cmp(Layout(), IndexHeader(i));
   std::sort(at.begin(), at.end(), [&](size_t a, size_t b) {
     return cmp.CompareFull(images.data() + a * size, images.data() + b * size) < 0;
@@ -816,13 +816,18 @@ void TTarnDataManager::DeleteRecord(int n) {
   }
 }
 
-void TTarnDataManager::SupplyRecords(std::shared_ptr<TRecordSupplier> supplier, int count) {
+bool TTarnDataManager::OnlyIdIndexes() const {
   for (int i = 0; i < IndexCount(); ++i) {
     const TIndexHeader& h = IndexHeader(i);
-    if (h.FieldCount() != 1 || h.fields[0] != -1 || RecordCount() != 0)
-      throw ETarnError("Error in TTarnDataManager - records cannot be supplied to table " +
-                       TableName());
+    if (h.FieldCount() != 1 || h.fields[0] != -1) return false;
   }
+  return true;
+}
+
+void TTarnDataManager::SupplyRecords(std::shared_ptr<TRecordSupplier> supplier, int count) {
+  if (RecordCount() != 0 || !OnlyIdIndexes())
+    throw ETarnError("Error in TTarnDataManager - records cannot be supplied to table " +
+                     TableName());
   BeginWrite();
   storage_.Supply(std::move(supplier), count);
   for (auto& index : indexes_) {

@@ -134,6 +134,8 @@ class TTarnDataManager {
   // Gives an empty table whose every index is on the id column alone `count` records supplied
   // instead of written (TTableStorage::Supply); they stand in id order in every index.
   void SupplyRecords(std::shared_ptr<TRecordSupplier> supplier, int count);
+  // Whether every index is on the id column alone.
+  bool OnlyIdIndexes() const;
 
   // Posting an insert: an id that clashes in the id column's index is replaced by the next id
   // (written back into `image`); a clash in any other unique or primary index raises

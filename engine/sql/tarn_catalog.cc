@@ -10,6 +10,7 @@
 #include "engine/index/data_manager.h"
 #include "engine/sql/native_errors.h"
 #include "engine/sql/tarn_table_source.h"
+#include "framework/db/field_defs.h"
 #include "framework/db/database_error.h"
 
 namespace ll::sql {
@@ -105,9 +106,7 @@ std::unique_ptr<ll::TTarnTable> TTarnCatalog::MakeTable(const TTableLocation& wh
 
 bool TTarnCatalog::IsDirect(const TTableLocation& where) const {
   return !where.memory && where.database.empty() && !place_.inMemory &&
-         !place_.databaseName.empty() &&
-         // Only a name of six letters can be MEMORY: a folder path is not folded letter by letter.
-         (place_.databaseName.size() != 6 || CompareTextNoCase(place_.databaseName, "MEMORY") != 0);
+         !place_.databaseName.empty() && !ll::SameText(place_.databaseName, "MEMORY");
 }
 
 ll::TTarnDatabase* TTarnCatalog::DirectDatabase(ll::TTarnSession* session) const {

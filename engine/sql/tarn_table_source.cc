@@ -390,14 +390,7 @@ class TTarnTableSource : public ITableSource {
   // Whether rows can be appended without key checks: the table is empty and only has indexes on
   // the id column (each row's id is then one past the last id, which no record holds, and no
   // other key can clash).
-  bool AppendsUnchecked() const {
-    bool unchecked = dm_->RecordCount() == 0;
-    for (int i = 0; i < dm_->IndexCount() && unchecked; ++i) {
-      const ll::TIndexHeader& h = dm_->IndexHeader(i);
-      unchecked = h.FieldCount() == 1 && h.fields[0] == -1;
-    }
-    return unchecked;
-  }
+  bool AppendsUnchecked() const { return dm_->RecordCount() == 0 && dm_->OnlyIdIndexes(); }
   // The same for the rows of `refs`, which must have a column per field.
   bool TakesRowsUnchecked(const TRowReferences& refs) const {
     return refs.columns.size() == fields_.size() && AppendsUnchecked();

@@ -413,13 +413,7 @@ void TTableStorage::Close() {
     } catch (...) {
     }
   }
-  if (supplier_) {
-    // Never written: the file still holds the table as it was before Supply.
-    supplier_.reset();
-    recordCount_ = 0;
-    lastId_ = lastIdBeforeSupply_;
-    cache_.Clear();
-  }
+  if (supplier_) DropSupplied();  // never written: the file holds the table as before Supply
   if (HasBlobs() && blobs_.RecordCount() != recordCount_) {
     CloseFiles();
     throw ETarnError(msg::kCloseBlobCount);
@@ -543,15 +537,18 @@ void TTableStorage::CheckRecordNo(int n) const {
 
 std::vector<uint8_t> TTableStorage::FileImage(const uint8_t* image) const {
   std::vector<uint8_t> rec(image, image + layout_.RecordSize());
-  std::memset(rec.data() + layout_.CheckOffset(), 0,
-              rec.size() - size_t(layout_.CheckOffset()));
+  SealFileImage(rec.data());
+  return rec;
+}
+
+void TTableStorage::SealFileImage(uint8_t* rec) const {
+  std::memset(rec + layout_.CheckOffset(), 0, size_t(layout_.RecordSize() - layout_.CheckOffset()));
   if (encrypted_) {
     if (!cipher_) throw ETarnError(msg::kCryptBufferNil);
-    PutShortString(rec.data() + layout_.CheckOffset(), kRecordCheckSize,
-                   RecordCheck(rec.data(), layout_.FieldAreaSize()));
-    cipher_->Encrypt(rec.data(), layout_.FieldAreaSize());
+    PutShortString(rec + layout_.CheckOffset(), kRecordCheckSize,
+                   RecordCheck(rec, layout_.FieldAreaSize()));
+    cipher_->Encrypt(rec, layout_.FieldAreaSize());
   }
-  return rec;
 }
 
 std::vector<uint8_t> TTableStorage::HeaderBytes() const {
@@ -647,7 +644,6 @@ void TTableStorage::RealiseSupplied() {
   if (!supplier_) return;
   // From here on records are read from the file; the supplier goes when this ends.
   std::shared_ptr<TRecordSupplier> supplier = std::move(supplier_);
-  supplier_.reset();
   const size_t s = size_t(layout_.RecordSize());
   const int batch = std::max(1, int((size_t(1) << 18) / s));
   std::vector<uint8_t> images(size_t(batch) * s);
@@ -656,21 +652,23 @@ void TTableStorage::RealiseSupplied() {
     for (int first = 0; first < recordCount_; first += batch) {
       int count = std::min(batch, recordCount_ - first);
       supplier->Supply(first, count, suppliedFirstId_, images.data());
-      // The file image of an unencrypted record: its check area is zero.
-      for (int i = 0; i < count; ++i)
-        std::memset(images.data() + size_t(i) * s + size_t(layout_.CheckOffset()), 0,
-                    s - size_t(layout_.CheckOffset()));
+      for (int i = 0; i < count; ++i) SealFileImage(images.data() + size_t(i) * s);
       WriteAt(dat_, RecordOffset(first), images.data(), size_t(count) * s);
     }
     WriteHeader();
   } catch (...) {
     // What could not be written is lost to the table, as a failed append would be.
-    recordCount_ = 0;
-    lastId_ = lastIdBeforeSupply_;
-    cache_.Clear();
+    DropSupplied();
     ++changeCounter_;
     throw;
   }
+}
+
+void TTableStorage::DropSupplied() {
+  supplier_.reset();
+  recordCount_ = 0;
+  lastId_ = lastIdBeforeSupply_;
+  cache_.Clear();
 }
 
 void TTableStorage::AddChangeListener(TRecordChangeListener* listener) {

@@ -224,6 +224,10 @@ class TTableStorage {
   void NotifyListeners();
   std::vector<uint8_t> HeaderBytes() const;
   std::vector<uint8_t> FileImage(const uint8_t* image) const;
+  // Turns a record image in place into its file form (check area, encryption).
+  void SealFileImage(uint8_t* rec) const;
+  // Forgets supplied records never written (the table as it was before Supply).
+  void DropSupplied();
   int64_t RecordOffset(int n) const { return dataStart_ + int64_t(n) * layout_.RecordSize(); }
   void CheckWritable() const;
   void CheckRecordNo(int n) const;
