@@ -1,5 +1,6 @@
 #include "engine/container/file_map_manager.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "framework/core/exceptions.h"
@@ -73,8 +74,11 @@ void TUserFilePageMapManager::AppendPages(int index, TDirEntry& entry, uint32_t 
     newData = space_.GetPages(count, hint, oldData > pages_.ExtentSize());
     map.mapPages.insert(map.mapPages.end(), newMaps.begin(), newMaps.end());
     map.dataPages.insert(map.dataPages.end(), newData.begin(), newData.end());
-    // New map pages first, then the old last one that links to them.
+    // New map pages first, then the old last one that links to them. The page that took the
+    // first new slot is not enough: when the old pages filled their last map page exactly, that
+    // map page gains no slot but must now name the new map page as its next.
     size_t firstChanged = oldData / perMap;
+    if (newMaps.size() > 0 && oldMaps > 0) firstChanged = std::min(firstChanged, oldMaps - 1);
     for (size_t m = map.mapPages.size(); m-- > firstChanged;) WriteMapPage(map, m);
   } catch (...) {
     map.mapPages.resize(oldMaps);

@@ -162,6 +162,107 @@ TEST(Container, LargeFileTakesWholeExtentsAndReadsBack) {
   EXPECT_EQ(CheckContainer(fs), std::vector<std::string>{});
 }
 
+// Files that grow a page or a few pages at a time, several at once, as a table's data and blob
+// files do, well past the room of one map page (D/4 data pages) and past 16 MiB, with updates in
+// place and truncations between the appends. Every append that opens a new map page must link
+// it from the old last one, whatever the old page count was.
+struct GrowthCase {
+  const char* name;
+  TDatabaseFileMode mode;
+  const char* password;
+  int64_t targetBytes;  // what the largest file grows to
+};
+
+class ContainerGrowth : public ::testing::TestWithParam<GrowthCase> {};
+
+TEST_P(ContainerGrowth, InterleavedAppendsAcrossMapPagesReadBack) {
+  const GrowthCase& c = GetParam();
+  TFixedClockVolume volume;
+  TTarnSingleFileSystem fs(volume);
+  fs.Create("db.qdb", c.mode, c.password);
+  const int64_t d = fs.PageSize() - 32;
+  const int64_t perMap = d / 4;
+  std::mt19937 gen(7);
+  const char* names[] = {"Items.dat", "Items.bdf", "Items.bif"};
+  // The share of the appends each file gets: the blob file grows fastest.
+  const int weights[] = {3, 6, 1};
+  std::map<std::string, std::vector<uint8_t>> model;
+  std::map<std::string, int> handles;
+  for (const char* name : names) handles[name] = fs.FileCreate(name);
+  int64_t step = 0;
+  while ((int64_t)model["Items.bdf"].size() < c.targetBytes) {
+    ++step;
+    int pick = gen() % 10;
+    const char* name = pick < weights[0] ? names[0] : pick < weights[0] + weights[1] ? names[1] : names[2];
+    auto& bytes = model[name];
+    int h = handles[name];
+    int op = gen() % 100;
+    if (op < 85) {
+      // Appends of one page (the commonest), part of a page, or a few pages.
+      int64_t lens[] = {d, d, d, d / 3 + 1, 2 * d, 5 * d + 11};
+      int64_t len = lens[gen() % 6];
+      auto data = Pattern(len, static_cast<unsigned>(step));
+      fs.FileSeek(h, bytes.size(), TSeekOrigin::soBeginning);
+      ASSERT_EQ(fs.FileWrite(h, data.data(), len), len);
+      bytes.insert(bytes.end(), data.begin(), data.end());
+    } else if (op < 95 && !bytes.empty()) {
+      int64_t pos = gen() % bytes.size();
+      int64_t len = std::min<int64_t>(bytes.size() - pos, 1 + gen() % (2 * d));
+      auto data = Pattern(len, static_cast<unsigned>(step));
+      fs.FileSeek(h, pos, TSeekOrigin::soBeginning);
+      ASSERT_EQ(fs.FileWrite(h, data.data(), len), len);
+      std::copy(data.begin(), data.end(), bytes.begin() + pos);
+    } else if (!bytes.empty()) {
+      // Truncations: a few pages off the end, or back onto a map page boundary just passed,
+      // where the next append opens a map page again.
+      int64_t boundary = ((int64_t)bytes.size() / d / perMap) * perMap * d;
+      int64_t size = (int64_t)bytes.size() - boundary < 8 * d
+                         ? boundary
+                         : (int64_t)bytes.size() - std::min<int64_t>(bytes.size(), gen() % (3 * d));
+      fs.FileSetSize(h, size);
+      bytes.resize(size);
+    }
+    if (step % 2000 == 0) ASSERT_EQ(CheckContainer(fs), std::vector<std::string>{}) << step;
+  }
+  for (auto& [name, h] : handles) fs.FileClose(h);
+  EXPECT_EQ(CheckContainer(fs), std::vector<std::string>{});
+  fs.Close();
+  fs.Open("db.qdb", c.password);
+  EXPECT_EQ(CheckContainer(fs), std::vector<std::string>{});
+  for (const char* name : names) {
+    auto back = Get(fs, name);
+    ASSERT_EQ(back.size(), model[name].size()) << name;
+    EXPECT_TRUE(back == model[name]) << name;
+  }
+}
+
+// Exactly one map page full, then one page more: the append that needs a second map page.
+TEST(Container, SinglePageAppendAfterAFullMapPageLinksTheNewMapPage) {
+  for (auto mode : {TDatabaseFileMode::dfmCompact, TDatabaseFileMode::dfmNormal}) {
+    TFixedClockVolume volume;
+    TTarnSingleFileSystem fs(volume);
+    fs.Create("db.qdb", mode, "pw");
+    const int64_t d = fs.PageSize() - 32;
+    auto bytes = Pattern((d / 4 + 1) * d, 3);
+    int h = fs.FileCreate("Items.bdf");
+    ASSERT_EQ(fs.FileWrite(h, bytes.data(), (d / 4) * d), (d / 4) * d);
+    ASSERT_EQ(fs.FileWrite(h, bytes.data() + (d / 4) * d, d), d);
+    fs.FileClose(h);
+    EXPECT_EQ(CheckContainer(fs), std::vector<std::string>{});
+    fs.Close();
+    fs.Open("db.qdb", "pw");
+    EXPECT_EQ(Get(fs, "Items.bdf"), bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ContainerGrowth,
+    ::testing::Values(GrowthCase{"Compact20MiB", TDatabaseFileMode::dfmCompact, "", 20 << 20},
+                      GrowthCase{"Normal20MiB", TDatabaseFileMode::dfmNormal, "", 20 << 20},
+                      GrowthCase{"CompactPassword18MiB", TDatabaseFileMode::dfmCompact, "Sesame", 18 << 20},
+                      GrowthCase{"NormalPassword18MiB", TDatabaseFileMode::dfmNormal, "Sesame", 18 << 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Container, PasswordOpensOnlyWithIt) {
   TFixedClockVolume volume;
   {
