@@ -1,6 +1,7 @@
 #include "engine/container/container_check.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 
 #include "framework/core/exceptions.h"
@@ -65,6 +66,9 @@ class TChecker {
       owner_[page] = who;
   }
 
+  // Stands for the next-page number of a file's last map page.
+  static constexpr int32_t kLastMapPage = INT32_MIN;
+
   // Reads and checks a page; `next` is the next-page number it must hold.
   bool Read(uint32_t page, TPageKind kind, const TTarnKey* key, bool encrypted, const std::string& what,
             int32_t next) {
@@ -75,7 +79,15 @@ class TChecker {
               std::to_string(pages_.LastError()) + ").");
       return false;
     }
-    if (GetI32(page_.data() + page_header::kNextOffset) != next) {
+    const int32_t stored = GetI32(page_.data() + page_header::kNextOffset);
+    if (next == kLastMapPage) {
+      // A stop between chaining a new map page and growing the entry, or between shortening
+      // the entry and cutting the chain, leaves a link that the file's size no longer reaches.
+      if (stored != kNoPage)
+        Problem("The " + what + " " + std::to_string(page) + " links past the end of the file.");
+      return true;
+    }
+    if (stored != next) {
       Problem("The " + what + " " + std::to_string(page) + " links to the wrong page.");
       return false;
     }
@@ -93,7 +105,7 @@ class TChecker {
         const uint32_t perMap = c_.Maps().SlotsPerMapPage();
         for (size_t m = 0; m < map.mapPages.size(); ++m) {
           Claim(map.mapPages[m], "the map of \"" + path + "\"");
-          int32_t next = m + 1 < map.mapPages.size() ? static_cast<int32_t>(map.mapPages[m + 1]) : kNoPage;
+          int32_t next = m + 1 < map.mapPages.size() ? static_cast<int32_t>(map.mapPages[m + 1]) : kLastMapPage;
           if (!Read(map.mapPages[m], TPageKind::kFileMap, nullptr, false, "map page", next)) continue;
           // Slots past the file's pages hold -1.
           for (size_t k = 0; k < perMap; ++k) {

@@ -92,7 +92,8 @@ void TUserFilePageMapManager::AppendPages(int index, TDirEntry& entry, uint32_t 
     cache_.erase(index);
     throw;
   }
-  if (entry.firstMapPage == kNoPage && !map.mapPages.empty())
+  // A file without pages may still carry the number of a map page it let go of.
+  if (oldMaps == 0 && !map.mapPages.empty())
     entry.firstMapPage = static_cast<int32_t>(map.mapPages.front());
 }
 

@@ -358,10 +358,16 @@ int64_t TTarnSingleFileSystem::FileSize(int handle) {
 void TTarnSingleFileSystem::Truncate(OpenFile& file, int64_t size) {
   TDirEntry entry = dir_.Item(file.entry);
   const int64_t dataSize = pages_.DataSize();
-  maps_.DeletePagesFromEOF(file.entry, entry, static_cast<uint32_t>((size + dataSize - 1) / dataSize));
+  // The whole map is read while the entry still covers it. The entry takes the new size first,
+  // then the map lets go of the pages, then they are freed: a stop between any two steps leaves
+  // pages marked used that nothing reads, never a file that names freed pages.
+  maps_.GetMaps(file.entry, entry);
   entry.fileSize = size;
   entry.writeTime = volume_.NowFileTime();
+  if (size == 0) entry.firstMapPage = kNoPage;
   dir_.WriteItem(file.entry, entry);
+  maps_.DeletePagesFromEOF(file.entry, entry, static_cast<uint32_t>((size + dataSize - 1) / dataSize));
+  if (entry.firstMapPage != dir_.Item(file.entry).firstMapPage) dir_.WriteItem(file.entry, entry);
 }
 
 void TTarnSingleFileSystem::FileSetSize(int handle, int64_t size) {
@@ -398,12 +404,15 @@ bool TTarnSingleFileSystem::DeleteFile(const std::string& path) {
   int index = FindEntry(path);
   if (index < 0 || dir_.Item(index).isDirectory || IsFileOpen(path)) return false;
   TDirEntry entry = dir_.Item(index);
+  // The entry goes first, so a stop before the pages are freed leaves them unused, not named.
+  maps_.GetMaps(index, entry);
+  TDirEntry gone = entry;
+  gone.firstMapPage = kNoPage;
+  gone.fileSize = 0;
+  gone.deleted = true;
+  dir_.WriteItem(index, gone);
   maps_.DeletePagesFromEOF(index, entry, 0);
   maps_.Forget(index);
-  entry.firstMapPage = kNoPage;
-  entry.fileSize = 0;
-  entry.deleted = true;
-  dir_.WriteItem(index, entry);
   return true;
 }
 
