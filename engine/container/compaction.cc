@@ -109,16 +109,28 @@ bool TTarnSingleFileSystem::Compact(bool changePassword, const std::string& newP
   const std::string targetPassword = changePassword ? newPassword : password_;
   TTarnSingleFileSystem target(volume_);
   const TContainerHeader& header = pages_.Header();
-  if (changePassword) {
-    target.Create(newName, header.pageSize, header.extentSize, newPassword,
-                  pages_.File().MaxPartSize());
-  } else {
-    target.pages_.CreateWithBlock(newName, header.pageSize, header.extentSize, header.passwordBlock,
-                                  header.cipher, pages_.ContainerKeyText(),
-                                  pages_.File().MaxPartSize());
-    target.fileName_ = newName;
-    target.password_ = password_;
-    target.LoadStructures();
+  // The new container is made where nothing is: a file left by a compaction that was killed is
+  // removed first, but nothing else at that name (a link, a file in use) is followed or replaced.
+  if (!volume_.RemoveStale(newName)) {
+    log += "Compaction failed: \"" + newName +
+           "\" exists and is not a file left by an earlier compaction; remove it first.";
+    return false;
+  }
+  try {
+    if (changePassword) {
+      target.Create(newName, header.pageSize, header.extentSize, newPassword,
+                    pages_.File().MaxPartSize(), true);
+    } else {
+      target.pages_.CreateWithBlock(newName, header.pageSize, header.extentSize,
+                                    header.passwordBlock, header.cipher, pages_.ContainerKeyText(),
+                                    pages_.File().MaxPartSize(), true);
+      target.fileName_ = newName;
+      target.password_ = password_;
+      target.LoadStructures();
+    }
+  } catch (const Exception& e) {
+    log += std::string("Compaction failed: ") + e.what();
+    return false;
   }
   auto discard = [&] {
     target.Close();
@@ -150,6 +162,7 @@ bool TTarnSingleFileSystem::Compact(bool changePassword, const std::string& newP
   }
   target.Close();
   Close();
+  volume_.CopyPermissions(original, newName);
   // Old file aside, new file into its place, then the old one goes.
   std::string aside;
   for (int n = 0; n < 1000 && aside.empty(); ++n) {

@@ -24,7 +24,7 @@ TFileMap& TUserFilePageMapManager::GetMaps(int index, const TDirEntry& entry) {
     map.dataPages.reserve(count);
     while (map.dataPages.size() < count) {
       if (next <= 0 || static_cast<uint32_t>(next) >= total || !seen.insert(next).second ||
-          space_.IsFree(next) || space_.IsMapPage(next))
+          space_.IsFree(next) || space_.IsMapPage(next) || !OwnedBy(next, index))
         throw Exception("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
       if (!pages_.ReadPage(next, TPageKind::kFileMap, page.data(), nullptr, false))
         throw Exception("TUserFilePageMapManager.GetMaps - Error on reading map page.");
@@ -32,7 +32,8 @@ TFileMap& TUserFilePageMapManager::GetMaps(int index, const TDirEntry& entry) {
       for (uint32_t k = 0; k < perMap && map.dataPages.size() < count; ++k) {
         int32_t dataPage = GetI32(page.data() + page_header::kSize + 4 * k);
         if (dataPage <= 0 || static_cast<uint32_t>(dataPage) >= total || space_.IsFree(dataPage) ||
-            space_.IsMapPage(dataPage) || !seen.insert(static_cast<uint32_t>(dataPage)).second)
+            space_.IsMapPage(dataPage) || !OwnedBy(dataPage, index) ||
+            !seen.insert(static_cast<uint32_t>(dataPage)).second)
           throw Exception("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
         map.dataPages.push_back(static_cast<uint32_t>(dataPage));
       }
@@ -41,6 +42,45 @@ TFileMap& TUserFilePageMapManager::GetMaps(int index, const TDirEntry& entry) {
   }
   if (cache_.size() >= kCachedFiles) cache_.clear();
   return cache_.emplace(index, std::move(map)).first->second;
+}
+
+void TUserFilePageMapManager::SetOwner(uint32_t page, int32_t owner) {
+  if (owner < 0 && page >= owner_.size()) return;
+  if (page >= owner_.size()) owner_.resize(std::max<size_t>(page + 1, pages_.TotalPages()), -1);
+  owner_[page] = owner;
+}
+
+void TUserFilePageMapManager::LoadOwners(const std::vector<const TDirEntry*>& entries) {
+  cache_.clear();
+  const uint32_t dataSize = pages_.DataSize(), total = pages_.TotalPages();
+  const uint32_t perMap = SlotsPerMapPage();
+  owner_.assign(total, -1);
+  std::vector<uint8_t> page(pages_.PageSize());
+  auto claim = [&](int32_t p, int index) {
+    if (p <= 0 || static_cast<uint32_t>(p) >= total) return false;
+    int32_t& o = owner_[static_cast<uint32_t>(p)];
+    o = o == -1 ? index : kShared;
+    return true;
+  };
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TDirEntry* e = entries[i];
+    if (!e || e->deleted || e->isDirectory || e->fileSize <= 0) continue;
+    const int index = static_cast<int>(i);
+    uint64_t count = (static_cast<uint64_t>(e->fileSize) + dataSize - 1) / dataSize;
+    if (count >= total) continue;
+    int32_t next = e->firstMapPage;
+    uint64_t found = 0;
+    // A chain longer than the container has pages is a loop: the walk stops there.
+    for (uint32_t steps = 0; found < count && steps < total; ++steps) {
+      if (!claim(next, index) ||
+          !pages_.ReadPage(static_cast<uint32_t>(next), TPageKind::kFileMap, page.data(), nullptr,
+                           false))
+        break;
+      for (uint32_t k = 0; k < perMap && found < count; ++k, ++found)
+        claim(GetI32(page.data() + page_header::kSize + 4 * k), index);
+      next = GetI32(page.data() + page_header::kNextOffset);
+    }
+  }
 }
 
 void TUserFilePageMapManager::WriteMapPage(const TFileMap& map, size_t mapIndex) {
@@ -74,6 +114,8 @@ void TUserFilePageMapManager::AppendPages(int index, TDirEntry& entry, uint32_t 
     newData = space_.GetPages(count, hint, oldData > pages_.ExtentSize());
     map.mapPages.insert(map.mapPages.end(), newMaps.begin(), newMaps.end());
     map.dataPages.insert(map.dataPages.end(), newData.begin(), newData.end());
+    for (uint32_t p : newMaps) SetOwner(p, index);
+    for (uint32_t p : newData) SetOwner(p, index);
     // New map pages first, then the old last one that links to them. The page that took the
     // first new slot is not enough: when the old pages filled their last map page exactly, that
     // map page gains no slot but must now name the new map page as its next.
@@ -85,6 +127,7 @@ void TUserFilePageMapManager::AppendPages(int index, TDirEntry& entry, uint32_t 
     map.dataPages.resize(oldData);
     std::vector<uint32_t> release = newMaps;
     release.insert(release.end(), newData.begin(), newData.end());
+    for (uint32_t p : release) SetOwner(p, -1);
     try {
       if (!release.empty()) space_.FreePages(release);
     } catch (...) {
@@ -108,6 +151,7 @@ void TUserFilePageMapManager::DeletePagesFromEOF(int index, TDirEntry& entry, ui
   release.insert(release.end(), map.mapPages.begin() + keepMaps, map.mapPages.end());
   map.dataPages.resize(keep);
   map.mapPages.resize(keepMaps);
+  for (uint32_t p : release) SetOwner(p, -1);
   try {
     // The map stops naming the pages before they are freed.
     if (keepMaps > 0) WriteMapPage(map, keepMaps - 1);

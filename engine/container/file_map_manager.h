@@ -36,15 +36,30 @@ class TUserFilePageMapManager {
   // Keeps the first `keep` data pages and frees the rest with the map pages they no longer need.
   void DeletePagesFromEOF(int index, TDirEntry& entry, uint32_t keep);
   void Forget(int index) { cache_.erase(index); }
-  void Clear() { cache_.clear(); }
+  void Clear() {
+    cache_.clear();
+    owner_.clear();
+  }
+  // Records which file each page belongs to, walking the map chain of every file (the entries
+  // by index; deleted entries and directories are skipped). A page named by two files, or twice,
+  // is marked so that reading either file fails instead of handing over the other's bytes.
+  // Chains that cannot be walked are left to GetMaps to report when the file is read.
+  void LoadOwners(const std::vector<const TDirEntry*>& entries);
   uint32_t SlotsPerMapPage() const { return pages_.DataSize() / 4; }
 
  private:
   void WriteMapPage(const TFileMap& map, size_t mapIndex);
+  void SetOwner(uint32_t page, int32_t owner);
+  bool OwnedBy(uint32_t page, int index) const {
+    return page >= owner_.size() || owner_[page] == index;
+  }
+  static constexpr int32_t kShared = -2;
 
   TPageFileManager& pages_;
   TFreeSpaceManager& space_;
   std::map<int, TFileMap> cache_;
+  // Page -> index of the entry whose map names it, -1 for none, kShared for two or more.
+  std::vector<int32_t> owner_;
 };
 
 }  // namespace ll

@@ -9,12 +9,13 @@
 
 namespace ll {
 
-void TTarnFSHugeFile::Create(const std::string& path, int64_t maxPartSize) {
+void TTarnFSHugeFile::Create(const std::string& path, int64_t maxPartSize, bool exclusive) {
   if (maxPartSize < part_header::kMinPartSize)
     throw Exception("File part size is too small. Minimal part size is " +
                     std::to_string(part_header::kMinPartSize));
   std::string error;
-  file_ = volume_.Open(path, TPhysicalOpenMode::kCreate, error);
+  file_ = volume_.Open(path, exclusive ? TPhysicalOpenMode::kCreateNew : TPhysicalOpenMode::kCreate,
+                       error);
   if (!file_) throw Exception("Cannot create file \"" + path + "\". " + error);
   uint8_t header[kPartHeader] = {};
   std::memcpy(header, part_header::kSignature, 8);

@@ -21,7 +21,8 @@ class TTarnFSHugeFile {
   // Creates (replacing) the file with its part header. Raises "File part size is too small.
   // Minimal part size is 380" for a smaller maximum part size and the system's text when the
   // file cannot be created.
-  void Create(const std::string& path, int64_t maxPartSize);
+  // With `exclusive` the file must not exist yet and is never made through a symbolic link.
+  void Create(const std::string& path, int64_t maxPartSize, bool exclusive = false);
   // Opens an existing container file: "File '<path>' not found" when missing, "File <path> has
   // corrupted header." when no part header followed by a container signature is found.
   // `readOnly` is set to true when the file can only be read.

@@ -40,7 +40,8 @@ void TPageFileManager::WriteNewHeaderPage() {
 }
 
 void TPageFileManager::Create(const std::string& path, uint32_t pageSize, uint32_t extentSize,
-                              const std::string& password, int64_t maxPartSize) {
+                              const std::string& password, int64_t maxPartSize,
+                              bool exclusive) {
   CheckSizes(pageSize, extentSize);
   TPasswordBlock block{};
   std::string keyText;
@@ -49,13 +50,13 @@ void TPageFileManager::Create(const std::string& path, uint32_t pageSize, uint32
     keyText = *CheckPassword(block, password);
   }
   CreateWithBlock(path, pageSize, extentSize, block, password.empty() ? 0 : 1, keyText,
-                  maxPartSize);
+                  maxPartSize, exclusive);
 }
 
 void TPageFileManager::CreateWithBlock(const std::string& path, uint32_t pageSize,
                                        uint32_t extentSize, const TPasswordBlock& block,
                                        uint8_t cipher, const std::string& keyText,
-                                       int64_t maxPartSize) {
+                                       int64_t maxPartSize, bool exclusive) {
   CheckSizes(pageSize, extentSize);
   header_ = TContainerHeader{};
   header_.pageSize = pageSize;
@@ -66,7 +67,7 @@ void TPageFileManager::CreateWithBlock(const std::string& path, uint32_t pageSiz
   key_ = cipher ? KeyForText(keyText_) : nullptr;
   path_ = path;
   readOnly_ = false;
-  file_.Create(path, maxPartSize);
+  file_.Create(path, maxPartSize, exclusive);
   WriteNewHeaderPage();
 }
 

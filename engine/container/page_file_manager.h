@@ -27,11 +27,11 @@ class TPageFileManager {
   // "TPageFileManager.Create - extent page count should be >= 1 Page." for bad sizes.
   void Create(const std::string& path, uint32_t pageSize, uint32_t extentSize,
               const std::string& password,
-              int64_t maxPartSize = part_header::kDefaultMaxPartSize);
+              int64_t maxPartSize = part_header::kDefaultMaxPartSize, bool exclusive = false);
   // Creates a container whose password block, cipher and data key are copied from another one.
   void CreateWithBlock(const std::string& path, uint32_t pageSize, uint32_t extentSize,
                        const TPasswordBlock& block, uint8_t cipher, const std::string& keyText,
-                       int64_t maxPartSize);
+                       int64_t maxPartSize, bool exclusive = false);
   // Opens and checks the header; raises the header and password messages.
   void Open(const std::string& path, const std::string& password, bool readOnly);
   void Close();

@@ -107,8 +107,9 @@ std::unique_ptr<TPhysicalFile> TPosixVolume::Open(const std::string& path, TPhys
     case TPhysicalOpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
     case TPhysicalOpenMode::kReadWrite: flags |= O_RDWR; break;
     case TPhysicalOpenMode::kReadOnly: flags |= O_RDONLY; break;
+    case TPhysicalOpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
-  int fd = ::open(real.c_str(), flags, 0644);
+  int fd = ::open(real.c_str(), flags, mode == TPhysicalOpenMode::kCreateNew ? 0600 : 0644);
   if (fd < 0) {
     error = std::strerror(errno);
     return nullptr;
@@ -125,6 +126,26 @@ std::unique_ptr<TPhysicalFile> TPosixVolume::Open(const std::string& path, TPhys
     return nullptr;
   }
   return std::make_unique<TPosixFile>(fd);
+}
+
+bool TPosixVolume::CopyPermissions(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (::stat(ResolveFileName(from).c_str(), &st) != 0) return false;
+  return ::chmod(ResolveFileName(to).c_str(), st.st_mode & 07777) == 0;
+}
+
+bool TPosixVolume::RemoveStale(const std::string& path) {
+  std::string real = ResolveFileName(path);
+  struct stat st {};
+  if (::lstat(real.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) return false;
+  // A writer holds its file locked; a file that can be locked has nobody writing it.
+  int fd = ::open(real.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool unused = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  bool removed = unused && ::unlink(real.c_str()) == 0;
+  ::close(fd);
+  return removed;
 }
 
 bool TPosixVolume::Exists(const std::string& path) {
@@ -171,7 +192,11 @@ std::unique_ptr<TPhysicalFile> TMemoryVolume::Open(const std::string& path,
   std::lock_guard<std::mutex> guard(lock_);
   std::string key = LowerName(NormalizeSeparators(path));
   auto found = files_.find(key);
-  if (mode == TPhysicalOpenMode::kCreate) {
+  if (mode == TPhysicalOpenMode::kCreateNew && found != files_.end()) {
+    error = "File exists";
+    return nullptr;
+  }
+  if (mode == TPhysicalOpenMode::kCreate || mode == TPhysicalOpenMode::kCreateNew) {
     auto bytes = std::make_shared<std::vector<uint8_t>>();
     files_[key] = bytes;
     return std::make_unique<TMemoryPhysicalFile>(bytes, false);

@@ -24,7 +24,9 @@ class TPhysicalFile {
   virtual bool Flush() = 0;
 };
 
-enum class TPhysicalOpenMode { kCreate, kReadWrite, kReadOnly };
+// kCreateNew makes a file that must not exist yet (never through a symbolic link), readable and
+// writable by its owner only.
+enum class TPhysicalOpenMode { kCreate, kReadWrite, kReadOnly, kCreateNew };
 
 class TContainerVolume {
  public:
@@ -45,6 +47,11 @@ class TContainerVolume {
   virtual int64_t NowFileTime() = 0;
   // True when files of this volume live in memory only.
   virtual bool InMemory() const { return false; }
+  // Gives `to` the permissions of `from` (nothing to do where files have none).
+  virtual bool CopyPermissions(const std::string& from, const std::string& to) { return true; }
+  // Removes a file left behind by a writer that is gone. True when nothing is left at `path`;
+  // false when something is there that is not a plain file, or a file still held by a writer.
+  virtual bool RemoveStale(const std::string& path) { return !Exists(path) || Remove(path); }
 };
 
 // Disk files through POSIX calls; names are resolved ignoring case.
@@ -58,6 +65,8 @@ class TPosixVolume : public TContainerVolume {
   int64_t FreeSpace(const std::string& path) override;
   bool IsReadOnly(const std::string& path) override;
   int64_t NowFileTime() override;
+  bool CopyPermissions(const std::string& from, const std::string& to) override;
+  bool RemoveStale(const std::string& path) override;
 };
 
 TContainerVolume& DefaultVolume();

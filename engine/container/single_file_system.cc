@@ -55,19 +55,22 @@ void TTarnSingleFileSystem::LoadStructures() {
   try {
     space_.Load();
     dir_.Load();
+    maps_.Clear();
+    std::vector<const TDirEntry*> entries;
+    for (int i = 0; i < dir_.Count(); ++i) entries.push_back(&dir_.Item(i));
+    maps_.LoadOwners(entries);
   } catch (...) {
     pages_.Close();
     throw;
   }
-  maps_.Clear();
   open_ = true;
 }
 
 void TTarnSingleFileSystem::Create(const std::string& fileName, uint32_t pageSize,
                                    uint32_t extentSize, const std::string& password,
-                                   int64_t maxPartSize) {
+                                   int64_t maxPartSize, bool exclusive) {
   Close();
-  pages_.Create(fileName, pageSize, extentSize, password, maxPartSize);
+  pages_.Create(fileName, pageSize, extentSize, password, maxPartSize, exclusive);
   fileName_ = fileName;
   password_ = password;
   LoadStructures();
@@ -84,6 +87,8 @@ void TTarnSingleFileSystem::Open(const std::string& fileName, const std::string&
                                  bool readOnly) {
   Close();
   pages_.Open(fileName, password, readOnly);
+  // A compaction killed before its end leaves its new container beside this one.
+  if (!pages_.ReadOnly()) volume_.RemoveStale(fileName + "_new");
   fileName_ = fileName;
   password_ = pages_.Encrypted() ? password : std::string();
   LoadStructures();

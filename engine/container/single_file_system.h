@@ -51,10 +51,11 @@ class TTarnSingleFileSystem {
   TTarnSingleFileSystem(const TTarnSingleFileSystem&) = delete;
   TTarnSingleFileSystem& operator=(const TTarnSingleFileSystem&) = delete;
 
-  // Creates a new empty container (replacing any file of that name) and leaves it open.
+  // Creates a new empty container (replacing any file of that name, unless `exclusive`: then the
+  // file must not exist and is never made through a symbolic link) and leaves it open.
   void Create(const std::string& fileName, uint32_t pageSize, uint32_t extentSize,
               const std::string& password,
-              int64_t maxPartSize = part_header::kDefaultMaxPartSize);
+              int64_t maxPartSize = part_header::kDefaultMaxPartSize, bool exclusive = false);
   void Create(const std::string& fileName, TDatabaseFileMode mode, const std::string& password);
   // Opens an existing container; read-only when asked or when the file cannot be written.
   void Open(const std::string& fileName, const std::string& password, bool readOnly = false);

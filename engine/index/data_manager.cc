@@ -175,9 +175,13 @@ void TTarnDataManager::LoadIndexes() {
   int position = 0;
   for (auto& h : info.headers) {
     auto index = std::make_unique<TIndex>();
-    index->header = std::move(h);
+    // An automatic index is defined by its name: a stored definition that differs from it was
+    // damaged, and is made again from the name with its list rebuilt.
+    std::optional<TIndexHeader> implied = AutomaticHeader(h.name);
+    bool damaged = implied && !SameDefinition(*implied, h);
+    index->header = damaged ? std::move(*implied) : std::move(h);
     index->filePosition = position++;
-    index->state = stale ? TIndex::State::kInvalid : TIndex::State::kOnDisk;
+    index->state = stale || damaged ? TIndex::State::kInvalid : TIndex::State::kOnDisk;
     if (RecordCount() == 0) {
       index->state = TIndex::State::kLoaded;
     }
@@ -332,7 +336,8 @@ const std::vector<int32_t>& TTarnDataManager::IndexList(int i) {
     info.listsOffset = listsOffset_;
     bool ok = false;
     try {
-      ok = idx_ && ReadIndexList(*idx_, info, index.filePosition, RecordCount(), index.list);
+      ok = idx_ && ReadIndexList(*idx_, info, index.filePosition, RecordCount(), index.list) &&
+           InSortedOrder(index);
     } catch (const std::exception&) {
       ok = false;
     }
@@ -340,6 +345,44 @@ const std::vector<int32_t>& TTarnDataManager::IndexList(int i) {
   }
   if (index.state == TIndex::State::kInvalid) RebuildInvalid();
   return index.list;
+}
+
+std::optional<TIndexHeader> TTarnDataManager::AutomaticHeader(const std::string& name) const {
+  if (name.size() < 2 || name[0] != '@') return std::nullopt;
+  bool folded = name[1] == '@';
+  std::string field = name.substr(folded ? 2 : 1);
+  try {
+    if (!folded && SameName(field, IdColumnName()))
+      return MakeHeader({name, IdColumnName(), "", "", kIxUnique});
+    auto f = FindFieldNo(field);
+    if (!f || *f < 0) return std::nullopt;
+    const TFieldInfo& info = Layout().Field(*f);
+    if (IsBlobType(info.type) || info.type == TFieldType::ftBytes) return std::nullopt;
+    if (folded && !IsStringType(info.type)) return std::nullopt;
+    return MakeHeader({name, info.name, "", "", folded ? kIxCaseInsensitive : uint8_t(0)});
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool TTarnDataManager::SameDefinition(const TIndexHeader& a, const TIndexHeader& b) {
+  return a.fields == b.fields && a.ascending == b.ascending &&
+         a.caseInsensitive == b.caseInsensitive && a.caseInsensitiveAll == b.caseInsensitiveAll &&
+         a.descendingAll == b.descendingAll && a.options == b.options;
+}
+
+// A list read from the index file must hold the records in key order: a damaged index file whose
+// pages still check (two pages of record numbers swapped) is rebuilt, not searched.
+bool TTarnDataManager::InSortedOrder(const TIndex& index) {
+  const size_t s = size_t(Layout().RecordSize());
+  TKeyComparer cmp(Layout(), index.header);
+  std::vector<uint8_t> previous(s);
+  for (size_t i = 0; i < index.list.size(); ++i) {
+    const uint8_t* rec = Record(index.list[i]);
+    if (i > 0 && cmp.CompareFull(previous.data(), rec) > 0) return false;
+    std::memcpy(previous.data(), rec, s);
+  }
+  return true;
 }
 
 int TTarnDataManager::RecordAt(int i, int position) {

@@ -231,6 +231,10 @@ class TTarnDataManager {
   void MaterializeAll();
   void BeginWrite();
   void RebuildInvalid();
+  bool InSortedOrder(const TIndex& index);
+  // The definition an automatic index ("@" + column, "@@" + string field) has by its name.
+  std::optional<TIndexHeader> AutomaticHeader(const std::string& name) const;
+  static bool SameDefinition(const TIndexHeader& a, const TIndexHeader& b);
   void InvalidateAll();
   void WriteIndexFile();
   int PositionOf(TIndex& index, int record, const uint8_t* image);

@@ -1,6 +1,7 @@
 #include "engine/table/record_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/table/byte_io.h"
@@ -186,6 +187,85 @@ void TRecordLayout::SetValue(uint8_t* rec, int field, const TFieldValue& value) 
     }
   }
   SetNull(rec, field, false);
+}
+
+namespace {
+
+bool AllZero(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i]) return false;
+  return true;
+}
+
+constexpr int32_t kLastDay = 3652059;  // 31 December 9999
+constexpr int32_t kDayMs = 86400000;
+constexpr double kCurrencyLimit = 922337203685477.5807;
+
+// Currency values are stored rounded to four decimals: 10 000 times the value is a whole number
+// (up to the rounding of a double), and a value below a ten-thousandth is zero.
+bool PlausibleCurrency(double v) {
+  if (!std::isfinite(v) || std::fabs(v) > kCurrencyLimit) return false;
+  if (v == 0) return true;
+  double scaled = v * 10000.0;
+  double whole = std::round(scaled);
+  if (whole == 0) return false;
+  return std::fabs(scaled) > 1e12 || std::fabs(scaled - whole) <= 1e-3;
+}
+
+}  // namespace
+
+bool TRecordLayout::Plausible(const uint8_t* rec, bool trailerZero) const {
+  const int fields = FieldCount();
+  const uint8_t* nulls = rec + NullOffset();
+  if (fields % 8 && (nulls[fields / 8] >> (fields % 8)) != 0) return false;
+  if (trailerZero && !AllZero(rec + CheckOffset(), size_t(recordSize_ - CheckOffset())))
+    return false;
+  for (int i = 0; i < fields; ++i) {
+    const TFieldInfo& f = fields_[i];
+    if (f.storedSize <= 0) continue;
+    const uint8_t* p = rec + f.offset;
+    if ((nulls[i / 8] >> (i % 8)) & 1) {
+      if (!AllZero(p, size_t(f.storedSize))) return false;
+      continue;
+    }
+    switch (f.type) {
+      case TFieldType::ftString: {
+        size_t n = strnlen(reinterpret_cast<const char*>(p), size_t(f.storedSize));
+        if (n >= size_t(f.storedSize) || !AllZero(p + n, size_t(f.storedSize) - n)) return false;
+        break;
+      }
+      case TFieldType::ftWideString: {
+        int k = 0;
+        while (k + 1 < f.storedSize && GetU16(p + k) != 0) k += 2;
+        if (k + 2 > f.storedSize || !AllZero(p + k, size_t(f.storedSize - k))) return false;
+        break;
+      }
+      case TFieldType::ftBoolean:
+        if (GetU16(p) > 1 && GetU16(p) != 0xFFFF) return false;
+        break;
+      case TFieldType::ftDate: {
+        int32_t days = GetI32(p);
+        if (days < 1 || days > kLastDay || !AllZero(p + 4, 4)) return false;
+        break;
+      }
+      case TFieldType::ftTime: {
+        int32_t ms = GetI32(p);
+        if (ms < 0 || ms >= kDayMs || !AllZero(p + 4, 4)) return false;
+        break;
+      }
+      case TFieldType::ftDateTime: {
+        double ms = GetF64(p);
+        if (!std::isfinite(ms) || ms < 0 || ms > (double(kLastDay) + 1) * kDayMs) return false;
+        break;
+      }
+      case TFieldType::ftCurrency:
+        if (!PlausibleCurrency(GetF64(p))) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
 }
 
 }  // namespace ll

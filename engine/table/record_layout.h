@@ -76,6 +76,15 @@ class TRecordLayout {
   TFieldValue GetValue(const uint8_t* rec, int field) const;
   void SetValue(uint8_t* rec, int field, const TFieldValue& value) const;
 
+  // True when the image (field area in plain form) holds only what SetValue and NewRecord can
+  // write: null bits only for existing fields and the fields they mark all zero; strings
+  // terminated with zeros after the text; Booleans 0 or 1; dates and times in range with their
+  // unused bytes zero; currency values finite, within the currency range and in whole
+  // ten-thousandths; date-times finite and in range; `trailerZero` asks that everything after the
+  // null bitmap be zero (tables without encryption; encrypted ones keep their record check
+  // there). Damage that slipped past the page checks shows up here as a record no writer makes.
+  bool Plausible(const uint8_t* rec, bool trailerZero) const;
+
  private:
   std::vector<TFieldInfo> fields_;
   int fieldArea_ = 0;

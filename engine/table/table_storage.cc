@@ -508,15 +508,22 @@ void TTableStorage::LoadRecords(int first, int count, uint8_t* out) {
   if (!bulkPending_.empty() && first + count > bulkFirst_) FlushBulk();
   size_t s = size_t(layout_.RecordSize());
   ReadAt(dat_, RecordOffset(first), out, s * count);
-  if (!encrypted_) return;
-  if (!cipher_) throw ETarnError(msg::kCryptBufferNil);
-  for (int i = 0; i < count; ++i) {
-    uint8_t* rec = out + i * s;
-    cipher_->Decrypt(rec, layout_.FieldAreaSize());
-    std::string stored = GetShortString(rec + layout_.CheckOffset(), kRecordCheckSize);
-    if (stored != RecordCheck(rec, layout_.FieldAreaSize()))
-      throw ETarnError(msg::kCryptCrcDecoding);
+  if (encrypted_) {
+    if (!cipher_) throw ETarnError(msg::kCryptBufferNil);
+    for (int i = 0; i < count; ++i) {
+      uint8_t* rec = out + i * s;
+      cipher_->Decrypt(rec, layout_.FieldAreaSize());
+      std::string stored = GetShortString(rec + layout_.CheckOffset(), kRecordCheckSize);
+      if (stored != RecordCheck(rec, layout_.FieldAreaSize()))
+        throw ETarnError(msg::kCryptCrcDecoding);
+    }
   }
+  // Bytes no writer produces (a damaged page whose checksum still matched, or a page of another
+  // place) are refused rather than handed over as values.
+  for (int i = 0; i < count; ++i)
+    if (!layout_.Plausible(out + i * s, !encrypted_))
+      throw ETarnError(msg::Damaged(tableName_, "record " + std::to_string(first + i) +
+                                                    " holds values no record can hold"));
 }
 
 const uint8_t* TTableStorage::Record(int n) {
