@@ -112,7 +112,10 @@ struct Tool {
   int Fail(const std::string& fallback) {
     bar.Done();
     if (!errorText.empty()) {
-      std::cerr << "qxb: " << errorText << "\n";
+      // The fixed text, and what lay behind it when the archive knows (a name too long for
+      // this system, a refused entry).
+      const std::string& detail = archive.ErrorDetail();
+      std::cerr << "qxb: " << errorText << (detail.empty() ? "" : ": " + detail) << "\n";
     } else if (!missingVolume.empty()) {
       std::cerr << "qxb: missing volume " << missingVolume << "\n";
     } else {
