@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/dataset/field_values.h"
+#include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_table.h"
 #include "engine/index/data_manager.h"
+#include "framework/core/exceptions.h"
+#include "framework/db/field_type.h"
 #include "tools/ledgerlark_setup/demo_random.h"
 #include "tools/ledgerlark_setup/demo_words.h"
 
@@ -87,6 +92,7 @@ class BulkTable {
     for (auto& [known, number] : fields_)
       if (known == name) return number;
     int number = dm_->FieldNo(name);
+    if (number < 0) throw Exception(std::string("The table has no field ") + name + ".");
     fields_.emplace_back(name, number);
     return number;
   }
@@ -128,7 +134,7 @@ std::vector<Customer> WriteCustomersAndJobs(const std::string& db, const BulkOpt
   customers.reserve(options.customers);
   BulkTable t(db, "Customers", options.customers);
   for (int k = 0; k < options.customers; ++k) {
-    const CustomerWords& w = names[k % names.size()];
+    const CustomerWords& w = names[static_cast<size_t>(k) % names.size()];
     // Names repeat after the word list; the number keeps every customer apart.
     std::string name = k < static_cast<int>(names.size())
                            ? std::string(w.name)
@@ -161,7 +167,8 @@ std::vector<Customer> WriteCustomersAndJobs(const std::string& db, const BulkOpt
   for (Customer& c : customers) {
     int count = random.Between(1, 3);  // two on average
     for (int i = 0; i < count; ++i) {
-      const PlaceWords& place = places[random.Chance(0.6) ? c.place : random.Next() % places.size()];
+      const size_t at = random.Chance(0.6) ? static_cast<size_t>(c.place) : random.Next() % places.size();
+      const PlaceWords& place = places[at];
       c.jobs.push_back(jobs.Begin());
       jobs.Set("JobNumber", TVariant(static_cast<double>(jobNumber++)));
       jobs.Set("Customer", TVariant(static_cast<int>(c.index)));
