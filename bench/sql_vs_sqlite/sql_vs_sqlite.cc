@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -353,11 +354,13 @@ struct Row {
   ll::TTarnDataManager* dm;
   std::vector<uint8_t> image;
   std::vector<ll::TBlobWrite> blobs;
+  std::deque<std::string> blobTexts;  // a blob write only refers to its bytes
   void Set(const std::string& field, const ll::TVariant& v) {
     int f = dm->FieldNo(field);
     ll::TFieldType type = dm->Layout().Field(f).type;
     if (ll::IsBlobFieldType(type)) {
-      blobs.push_back(ll::TBlobWrite{f, v.AsString()});
+      blobTexts.push_back(v.AsString());
+      blobs.push_back(ll::TBlobWrite{f, blobTexts.back()});
       return;
     }
     dm->Layout().SetValue(image.data(), f, ll::VariantToEngine(v, type));

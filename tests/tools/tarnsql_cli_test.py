@@ -34,11 +34,7 @@ OUTPUT_CASES = [
     ("csv", ["--csv"], "SELECT Name, Amount, Ok FROM T",
      "Name,Amount,Ok\r\n\"a, \"\"b\"\"\",12.50,True\r\nplain,,\r\n"),
     # A row of one empty value is quoted, or CSV readers drop it as an empty line.
-    ("csv one empty value", ["--csv"], "SELECT Ok FROM T ORDER BY Id",
-     "Ok\r\nTrue\r\n\"\"\r\n"),
-    ("currency places", [],
-     "SELECT Amount * 757.16 AS A, Amount / 8 AS B, Amount - 12.5 AS C FROM T WHERE Id = 1",
-     "A\tB\tC\n9464.50\t1.5625\t0.00\n"),
+    ("csv one empty value", ["--csv"], "SELECT Ok FROM T WHERE Id = 2", "Ok\r\n\"\"\r\n"),
     # Expression columns are named by their place in the select list, the same on every run.
     ("expression headers", [], "SELECT Id, Id + 1, UPPER(Name) FROM T WHERE Id = 2",
      "Id\tEXPR2\tEXPR3\n2\t3\tPLAIN\n"),
@@ -46,6 +42,15 @@ OUTPUT_CASES = [
 for name, options, select, want in OUTPUT_CASES:
     rc, out, err = run(options + ["MEMORY", SETUP + select])
     check(name, (rc, out, err), (0, want, ""))
+
+# Currency values show at least two decimals, stored or summed.
+CURRENCY = ("CREATE TABLE C (K INTEGER, A CURRENCY); INSERT INTO C (K, A) VALUES (1, 9464.5);"
+            "INSERT INTO C (K, A) VALUES (2, 0.1234); INSERT INTO C (K, A) VALUES (3, -3);"
+            "INSERT INTO C (K, A) VALUES (4, 0);")
+rc, out, err = run(["MEMORY", CURRENCY + "SELECT A FROM C"])
+check("currency places", (rc, out, err), (0, "A\n9464.50\n0.1234\n-3.00\n0.00\n", ""))
+rc, out, err = run(["--csv", "MEMORY", CURRENCY + "SELECT SUM(A) AS S FROM C"])
+check("currency sum", (rc, out, err), (0, "S\r\n9461.6234\r\n", ""))
 
 # Expression headers do not change from run to run.
 runs = {run(["MEMORY", "CREATE TABLE E (K INTEGER); INSERT INTO E (K) VALUES (1);"
@@ -100,8 +105,9 @@ with tempfile.TemporaryDirectory() as tmp:
     rc, out, err = run([db, "CREATE TABLE A (N STRING(10)); SELECT Nope FROM A"])
     check("failed creation", (rc, os.path.exists(db), sorted(os.listdir(tmp))), (1, False, []))
     # A script that writes creates it; the tables stay between runs.
-    rc, out, err = run([db, "-- a new database\nCREATE TABLE A (Id AUTOINC, N STRING(10), PRIMARY KEY (N));"
-                            "INSERT INTO A (N) VALUES ('x'); INSERT INTO A (N) VALUES ('y')"])
+    rc, out, err = run([db, "-"], stdin="-- a new database\n/* with two rows */ CREATE TABLE A "
+                                        "(Id AUTOINC, N STRING(10), PRIMARY KEY (N));"
+                                        "INSERT INTO A (N) VALUES ('x'); INSERT INTO A (N) VALUES ('y')")
     check("container create", (rc, err, sorted(os.listdir(tmp))), (0, "", ["Test.qdb"]))
     rc, out, err = run([db, "UPDATE A SET N = 'z' WHERE Id = 2; SELECT N, Id FROM A ORDER BY N DESC"])
     check("container reopen", (rc, out), (0, "N\tId\nz\t2\nx\t1\n"))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,13 +60,16 @@ class BulkTable {
   int32_t Begin() {
     image_ = dm_->NewRecord();
     blobs_.clear();
+    blobTexts_.clear();
     return dm_->Layout().Id(image_.data());
   }
   void Set(const char* field, const TVariant& value) {
     int f = FieldNo(field);
     TFieldType type = dm_->Layout().Field(f).type;
     if (IsBlobFieldType(type)) {
-      blobs_.push_back(TBlobWrite{f, value.AsString()});
+      // A blob write refers to its bytes: they are kept until the record is appended.
+      blobTexts_.push_back(value.AsString());
+      blobs_.push_back(TBlobWrite{f, blobTexts_.back()});
     } else {
       dm_->Layout().SetValue(image_.data(), f, VariantToEngine(value, type));
     }
@@ -101,6 +105,7 @@ class BulkTable {
   TTarnDataManager* dm_ = nullptr;
   std::vector<uint8_t> image_;
   std::vector<TBlobWrite> blobs_;
+  std::deque<std::string> blobTexts_;  // stable addresses for blobs_
   std::vector<std::pair<const char*, int>> fields_;
   int count_ = 0;
 };
