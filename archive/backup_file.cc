@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,18 @@ int TBackupFile::CompressionRate() const {
 void TBackupFile::Fail(TArchiveError code) {
   if (errorCode_ == 0) errorCode_ = static_cast<int32_t>(code);
   continue_ = false;
+}
+
+void TBackupFile::FailOnFile(TArchiveError code, const std::string& file, int error) {
+  if (errorCode_ == 0) {
+    // A name of thousands of characters is shown by its ends and its length.
+    std::string shown = file.size() <= 120
+                            ? "\"" + file + "\""
+                            : "\"" + file.substr(0, 60) + "..." + file.substr(file.size() - 40) +
+                                  "\" (" + std::to_string(file.size()) + " characters)";
+    errorDetail_ = shown + (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
+  }
+  Fail(code);
 }
 
 void TBackupFile::ReportError() {
@@ -300,6 +313,7 @@ bool TBackupFile::Backup(const std::vector<std::string>& fileSpecs,
                          const std::string& archiveName) {
   if (busy_) return false;
   errorCode_ = 0;
+  errorDetail_.clear();
   BusyGuard busy(busy_);
   const bool toStream = archiveName == ":STREAM";
   const std::string archivePath = toStream ? std::string() : FullRealPath(archiveName);
@@ -413,6 +427,7 @@ bool TBackupFile::Backup(const std::vector<std::string>& fileSpecs,
     try {
       writer.Out().WriteInt32(static_cast<int32_t>(entry.size()));
       writer.Out().Write(entry.data(), entry.size());
+      errno = 0;
       source = std::make_unique<TFileStream>(item.realPath, TFileStream::Mode::Read);
       struct stat st;
       if (::fstat(source->Handle(), &st) != 0) throw EStreamError("Cannot read file");
@@ -420,7 +435,7 @@ bool TBackupFile::Backup(const std::vector<std::string>& fileSpecs,
       stamp.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
       writer.Out().WriteInt32(PackDosDate(st.st_mtime));
     } catch (const EStreamError&) {
-      Fail(TArchiveError::CannotReadFile);
+      FailOnFile(TArchiveError::CannotReadFile, item.realPath, errno);
       break;
     }
     writer.StoreMember(*source, stamp.size);

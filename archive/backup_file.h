@@ -140,6 +140,11 @@ class TBackupFile {
   // ---- Run-time state ----
   bool Busy() const { return busy_; }
   int32_t ErrorCode() const { return errorCode_; }
+  // What lay behind the last run's error code when a file could not be read, created or
+  // restored: the file's name (shortened when long) and the system's reason, such as
+  // "\"/t/xxxx...xxxx\" (5000 characters): File name too long". Empty otherwise. The error
+  // event keeps the fixed text; callers that can show more (qxb) add this.
+  const std::string& ErrorDetail() const { return errorDetail_; }
   int32_t FileCount() const { return fileCount_; }
   int32_t ProcessedFiles() const { return processedFiles_; }
   // Bytes of all stored files (the header keeps the low 32 bits).
@@ -157,6 +162,8 @@ class TBackupFile {
   friend class Reader;
 
   void Fail(TArchiveError code);   // sets the error code (first one wins) and stops the run
+  // As Fail, keeping `file` and the system error `error` as the detail of the first failure.
+  void FailOnFile(TArchiveError code, const std::string& file, int error);
   void ReportError();              // OnError or the error box, when a code is set
   void Pump();
   bool Progress(const std::string& fileName, int64_t processed);
@@ -183,6 +190,7 @@ class TBackupFile {
   bool busy_ = false;
   bool continue_ = true;
   int32_t errorCode_ = 0;
+  std::string errorDetail_;
   int32_t fileCount_ = 0;
   int32_t processedFiles_ = 0;
   int64_t totalSize_ = 0;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -211,9 +212,13 @@ struct PendingFile {
 };
 
 // Creates a new file beside `target` to receive its data, keeping the target's permissions.
-std::unique_ptr<TFileStream> CreateBeside(const std::string& target, std::string* tempPath) {
+// `error` gets the system's reason when no file could be made.
+std::unique_ptr<TFileStream> CreateBeside(const std::string& target, std::string* tempPath,
+                                          int* error) {
+  *error = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = target + ".qxb-part" + (attempt ? std::to_string(attempt) : "");
+    errno = 0;
     try {
       auto stream = std::make_unique<TFileStream>(candidate, TFileStream::Mode::CreateNew);
       struct stat st;
@@ -223,6 +228,7 @@ std::unique_ptr<TFileStream> CreateBeside(const std::string& target, std::string
       *tempPath = candidate;
       return stream;
     } catch (const EStreamError&) {
+      *error = errno;
       struct stat st;
       if (::lstat(candidate.c_str(), &st) != 0) break;  // not a name clash: give up
     }
@@ -237,6 +243,7 @@ bool TBackupFile::Restore(const std::string& archiveName, const std::string& tar
   std::string folder = ll::NormalizeSeparators(targetFolder);
   if (!folder.empty() && folder.back() != '/') folder += '/';
   errorCode_ = 0;
+  errorDetail_.clear();
   processedFiles_ = 0;
   continue_ = true;
   const bool fromStream = archiveName == ":STREAM";
@@ -350,7 +357,11 @@ bool TBackupFile::Restore(const std::string& archiveName, const std::string& tar
       if (!isList && !testOnly_) {
         if (!RestoreTargetName(name, folder, restoreFullPath_, &target)) {
           // Refused: nothing of it is written; the other entries still are.
-          if (errorCode_ == 0) errorCode_ = static_cast<int32_t>(TArchiveError::UnsafeEntryName);
+          if (errorCode_ == 0) {
+            errorCode_ = static_cast<int32_t>(TArchiveError::UnsafeEntryName);
+            errorDetail_ = "entry \"" + (name.size() <= 120 ? name : name.substr(0, 117) + "...") +
+                           "\" refused";
+          }
           skip();
           continue;
         }
@@ -385,9 +396,10 @@ bool TBackupFile::Restore(const std::string& archiveName, const std::string& tar
       if (testOnly_) {
         pending.sink = std::make_unique<TNullStream>();
       } else {
-        std::unique_ptr<TFileStream> file = CreateBeside(target, &pending.tempPath);
+        int error = 0;
+        std::unique_ptr<TFileStream> file = CreateBeside(target, &pending.tempPath, &error);
         if (file == nullptr) {
-          Fail(TArchiveError::CannotReadFile);
+          FailOnFile(TArchiveError::CannotReadFile, target, error);
           break;
         }
         pending.stream = file.get();

@@ -48,6 +48,9 @@ bool TChunkDecompressor::Decompress(const unsigned char* in, size_t size, unsign
   zs_.avail_out = static_cast<uInt>(kChunkSize);
   int rc = inflate(&zs_, Z_FINISH);
   if (rc != Z_STREAM_END) return false;
+  // A chunk is exactly one stream: bytes after its end (a second stream, or garbage) are
+  // damage, not something to drop quietly.
+  if (zs_.avail_in != 0) return false;
   *outSize = zs_.total_out;
   return true;
 }

@@ -39,7 +39,8 @@ class TChunkDecompressor {
   TChunkDecompressor& operator=(const TChunkDecompressor&) = delete;
 
   // Inflates one complete zlib stream of `size` bytes into `out` (16384 bytes). False when the
-  // stream is damaged, incomplete or would produce more than 16384 bytes.
+  // stream is damaged, incomplete, would produce more than 16384 bytes, or does not end
+  // exactly at the end of the chunk (a second stream or trailing bytes).
   bool Decompress(const unsigned char* in, size_t size, unsigned char* out, size_t* outSize);
 
  private:

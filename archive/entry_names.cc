@@ -53,6 +53,14 @@ bool RestoreTargetName(std::string_view storedName, std::string_view targetFolde
     return true;
   }
 
+  // An entry must name a file: "sub/" or "sub/." names only a folder and is refused, never
+  // restored as a file named after that folder.
+  {
+    size_t cut = name.find_last_of('/');
+    std::string_view last = std::string_view(name).substr(cut == std::string::npos ? 0 : cut + 1);
+    if (last.empty() || last == "." || last == "..") return false;
+  }
+
   std::string_view rest(name);
   bool rooted = false;
   if (HasDrive(rest)) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "archive/backup_file.h"
+#include "framework/core/command_line.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -115,8 +116,17 @@ double Mb(size_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
 }  // namespace
 
+const char kUsage[] =
+    "Usage: archive_bench [--sizes MIB[,MIB...]] [--dir FOLDER] [--keep]\n"
+    "Backs up and restores a file of each size (default 32 and 256 MiB, half text-like, half\n"
+    "random) and compares speed, size and peak memory with gzip -1. FOLDER (default $TMPDIR\n"
+    "or /tmp) holds the work files; --keep leaves them there.\n"
+    "\n"
+    "Exit status 0 when every phase worked, 1 when one failed, 2 on bad usage.\n";
+
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--phase") == 0) return Phase(argv[2], argv[3], argv[4]);
+  if (ll::cli::AnswerHelpOrVersion(argc, argv, "archive_bench", kUsage)) return ll::cli::kExitOk;
   std::vector<size_t> sizes{32, 256};
   const char* tmp = std::getenv("TMPDIR");
   std::string dir = std::string(tmp != nullptr && *tmp ? tmp : "/tmp");
@@ -126,23 +136,29 @@ int main(int argc, char** argv) {
     if (a == "--sizes" && i + 1 < argc) {
       sizes.clear();
       std::string list = argv[++i];
-      for (size_t p = 0; p < list.size();) {
+      for (size_t p = 0; p <= list.size();) {
         size_t comma = list.find(',', p);
-        sizes.push_back(std::stoul(list.substr(p, comma - p)));
-        p = comma == std::string::npos ? list.size() : comma + 1;
+        std::string item = list.substr(p, comma == std::string::npos ? comma : comma - p);
+        char* end = nullptr;
+        unsigned long mib = std::strtoul(item.c_str(), &end, 10);
+        if (item.empty() || *end != 0 || mib < 1 || mib > 65536)
+          return ll::cli::UsageError("archive_bench", "--sizes needs sizes in MiB, not \"" + list + "\"");
+        sizes.push_back(mib);
+        p = comma == std::string::npos ? list.size() + 1 : comma + 1;
       }
     } else if (a == "--dir" && i + 1 < argc) {
       dir = argv[++i];
     } else if (a == "--keep") {
       keep = true;
     } else {
-      std::printf("Usage: archive_bench [--sizes MIB[,MIB...]] [--dir FOLDER] [--keep]\n");
-      return a == "--help" ? 0 : 2;
+      return ll::cli::UsageError("archive_bench", "unknown argument " + a);
     }
   }
   std::string self = fs::canonical("/proc/self/exe").string();
   fs::path work = fs::path(dir) / ("archive_bench_" + std::to_string(getpid()));
-  fs::create_directories(work / "restored");
+  std::error_code ec;
+  fs::create_directories(work / "restored", ec);
+  if (ec) return ll::cli::Failure("archive_bench", "cannot create " + work.string() + ": " + ec.message());
   std::string input = (work / "mixed.bin").string();
   std::string archive = (work / "mixed.qxb").string();
   bool allOk = true;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/command_line.h"
 #include "engine/container/single_file_system.h"
 #include "engine/crypt/tarn_cipher.h"
 
@@ -95,13 +96,33 @@ Figures Container(const std::string& path, const std::string& password,
 
 }  // namespace
 
+const char kUsage[] =
+    "Usage: container_bench [FOLDER] [MiB]\n"
+    "Writes and reads MiB (default 256) of data through a container file in FOLDER (default\n"
+    "the temporary folder, created when missing) and through plain files, and compares them.\n"
+    "\n"
+    "Exit status 0 on success, 1 on failure, 2 on bad usage.\n";
+
 int main(int argc, char** argv) {
-  if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::printf("Usage: container_bench [FOLDER] [MiB]\n");
-    return 0;
-  }
+  if (ll::cli::AnswerHelpOrVersion(argc, argv, "container_bench", kUsage)) return ll::cli::kExitOk;
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] == '-' && argv[i][1] != 0)
+      return ll::cli::UsageError("container_bench", std::string("unknown option ") + argv[i]);
+  if (argc > 3) return ll::cli::UsageError("container_bench", "too many arguments");
   std::string folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
-  size_t mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 256;
+  size_t mib = 256;
+  if (argc > 2) {
+    char* end = nullptr;
+    mib = std::strtoul(argv[2], &end, 10);
+    if (*end != 0 || mib < 1 || mib > 65536)
+      return ll::cli::UsageError("container_bench", std::string("MiB must be a number from 1 to 65536, not ") + argv[2]);
+  }
+  {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder))
+      return ll::cli::Failure("container_bench", "cannot use the folder " + folder);
+  }
   std::vector<uint8_t> data(mib * kChunk);
   std::mt19937_64 gen(7);
   for (size_t i = 0; i < data.size(); i += 8) {

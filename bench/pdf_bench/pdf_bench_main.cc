@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "framework/core/command_line.h"
 #include "delivery/pdf/pdf_report.h"
 #include "delivery/pdf/pdf_report_label.h"
 #include "delivery/pdf/pdf_report_shape.h"
@@ -170,36 +171,42 @@ void Print(const char* name, int pages, const Result& r) {
 int main(int argc, char** argv) {
   int pages = 1000;
   std::string dir = std::filesystem::temp_directory_path().string();
+  static const char kUsage[] =
+      "Usage: pdf_bench [--pages N] [--dir FOLDER]\n"
+      "Writes an N-page document (default 1000) of 60 text lines and 4 rules per page\n"
+      "with the Ledgerlark PDF writer and with QPdfWriter, and compares them. The files go\n"
+      "to FOLDER (default the temporary folder; created when missing) and are removed.\n"
+      "\n"
+      "Exit status 0 on success, 1 on failure, 2 on bad usage.\n";
+  if (ll::cli::AnswerHelpOrVersion(argc, argv, "pdf_bench", kUsage)) return ll::cli::kExitOk;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("Usage: pdf_bench [--pages N] [--dir FOLDER]\n"
-                  "Writes an N-page document (default 1000) of 60 text lines and 4 rules per page\n"
-                  "with the Ledgerlark PDF writer and with QPdfWriter, and compares them.\n");
-      return 0;
-    }
     if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
-      pages = std::atoi(argv[++i]);
+      char* end = nullptr;
+      long n = std::strtol(argv[++i], &end, 10);
+      if (*end != 0 || n < 1 || n > 1000000)
+        return ll::cli::UsageError("pdf_bench", "--pages needs a number from 1 to 1000000");
+      pages = static_cast<int>(n);
     } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
       dir = argv[++i];
     } else {
-      std::fprintf(stderr, "pdf_bench: unknown argument %s (see --help)\n", argv[i]);
-      return 2;
+      return ll::cli::UsageError("pdf_bench", std::string("unknown argument ") + argv[i]);
     }
   }
-  if (pages < 1) {
-    std::fprintf(stderr, "pdf_bench: --pages must be at least 1\n");
-    return 2;
+  {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir, ec))
+      return ll::cli::Failure("pdf_bench", "cannot use the folder \"" + dir + "\"" +
+                                               (ec ? ": " + ec.message() : std::string()));
   }
   const std::string ours = dir + "/pdf_bench_ledgerlark.pdf";
   const std::string qt = dir + "/pdf_bench_qpdfwriter.pdf";
   Result a, b;
   if (!InChild([&] { return RunOurs(pages, ours); }, a)) {
-    std::fprintf(stderr, "pdf_bench: our writer failed\n");
-    return 1;
+    return ll::cli::Failure("pdf_bench", "our writer failed");
   }
   if (!InChild([&] { return RunQt(pages, qt, argc, argv); }, b)) {
-    std::fprintf(stderr, "pdf_bench: QPdfWriter failed\n");
-    return 1;
+    return ll::cli::Failure("pdf_bench", "QPdfWriter failed");
   }
   std::printf("%d pages, %d lines of text and 4 rules each\n", pages, kLinesPerPage);
   Print("Ledgerlark TPdfReport", pages, a);

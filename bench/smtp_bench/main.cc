@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "delivery/smtp/smtp_mailer.h"
+#include "framework/core/command_line.h"
 #include "tests/delivery/smtp/python_smtp_server.h"
 
 namespace {
@@ -72,9 +73,24 @@ bool SendBest(const std::string& file, bool bulkData, int runs, double& best,
 
 }  // namespace
 
+const char kUsage[] =
+    "Usage: smtp_bench [MB]\n"
+    "Starts an SMTP server on loopback, writes an attachment of MB megabytes (default 10) and\n"
+    "measures the Base64 encoding alone and whole sends (best of five), against the stock\n"
+    "server and against one that reads the data in bulk. Needs python3 with aiosmtpd.\n"
+    "\n"
+    "Exit status 0 on success, 1 on failure, 2 on bad usage.\n";
+
 int main(int argc, char** argv) {
-  std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10;
-  if (megabytes == 0) megabytes = 10;
+  if (ll::cli::AnswerHelpOrVersion(argc, argv, "smtp_bench", kUsage)) return ll::cli::kExitOk;
+  if (argc > 2) return ll::cli::UsageError("smtp_bench", "too many arguments");
+  std::size_t megabytes = 10;
+  if (argc == 2) {
+    char* end = nullptr;
+    megabytes = std::strtoul(argv[1], &end, 10);
+    if (argv[1][0] == '-' || *end != 0 || megabytes < 1 || megabytes > 4096)
+      return ll::cli::UsageError("smtp_bench", std::string("unknown argument ") + argv[1]);
+  }
   const std::size_t size = megabytes * 1024 * 1024;
   const int runs = 5;
 
@@ -110,8 +126,7 @@ int main(int argc, char** argv) {
     double best = 0;
     std::string failure;
     if (!SendBest(file, bulk, runs, best, failure)) {
-      std::fprintf(stderr, "smtp_bench: %s\n", failure.c_str());
-      status = 1;
+      status = ll::cli::Failure("smtp_bench", failure);
       continue;
     }
     std::printf("whole send, %-22s  %6.3f s  %6.1f MB/s", bulk ? "aiosmtpd bulk data:" : "stock aiosmtpd:",

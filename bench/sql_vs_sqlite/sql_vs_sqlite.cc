@@ -25,12 +25,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/core/command_line.h"
 #include "engine/dataset/field_values.h"
 #include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_database.h"
@@ -352,11 +354,13 @@ struct Row {
   ll::TTarnDataManager* dm;
   std::vector<uint8_t> image;
   std::vector<ll::TBlobWrite> blobs;
+  std::deque<std::string> blobTexts;  // a blob write only refers to its bytes
   void Set(const std::string& field, const ll::TVariant& v) {
     int f = dm->FieldNo(field);
     ll::TFieldType type = dm->Layout().Field(f).type;
     if (ll::IsBlobFieldType(type)) {
-      blobs.push_back(ll::TBlobWrite{f, v.AsString()});
+      blobTexts.push_back(v.AsString());
+      blobs.push_back(ll::TBlobWrite{f, blobTexts.back()});
       return;
     }
     dm->Layout().SetValue(image.data(), f, ll::VariantToEngine(v, type));
@@ -609,7 +613,18 @@ std::vector<Workload> MakeWorkloads(int invoices, int customers, int divisor) {
 
 }  // namespace
 
+const char kUsage[] =
+    "Usage: sql_vs_sqlite [--invoices N] [--customers C] [--divisor D] [--keep DIR]\n"
+    "                     [--only TEXT] [--no-hold] [--cold]\n"
+    "Loads the same invoices, customers, jobs and lines into our engine and into SQLite and\n"
+    "times the program's statements on both. --keep DIR keeps the databases in DIR (a new or\n"
+    "empty folder, or one an earlier run kept); --only runs the workloads whose name holds\n"
+    "TEXT.\n"
+    "\n"
+    "Exit status 0 on success, 1 on failure, 2 on bad usage.\n";
+
 int main(int argc, char** argv) {
+  if (ll::cli::AnswerHelpOrVersion(argc, argv, "sql_vs_sqlite", kUsage)) return ll::cli::kExitOk;
   int invoices = 100000;
   int customers = 0;
   int divisor = 1;
@@ -631,11 +646,17 @@ int main(int argc, char** argv) {
       hold = false;
     else if (a == "--cold")
       cold = true;
-    else {
-      std::fprintf(stderr,
-                   "Usage: sql_vs_sqlite [--invoices N] [--customers C] [--divisor D] [--keep DIR] "
-                   "[--only TEXT] [--no-hold] [--cold]\n");
-      return 2;
+    else
+      return ll::cli::UsageError("sql_vs_sqlite", "unknown argument " + a);
+  }
+  if (!keep.empty()) {
+    // The folder is emptied first: only one that holds nothing but an earlier run's databases.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(keep, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      if (name != "tarn" && name != "invoices.sqlite")
+        return ll::cli::Failure("sql_vs_sqlite", "--keep " + keep +
+                                                     " holds other files; give a new or empty folder");
     }
   }
   if (invoices < 2100) invoices = 2100;
@@ -665,8 +686,7 @@ int main(int argc, char** argv) {
   try {
     LoadOurs(folder, invoices, customers);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "loading our database failed: %s\n", e.what());
-    return 1;
+    return ll::cli::Failure("sql_vs_sqlite", std::string("loading our database failed: ") + e.what());
   }
   double loadOurs = std::chrono::duration<double>(Clock::now() - t0).count();
   sqlite3* db = nullptr;

@@ -10,7 +10,8 @@
 //
 // Both sides work on files in one scratch folder (the engine through its folder file system;
 // SQLite with journal_mode=OFF, synchronous=OFF, exclusive locking and a cache larger than the
-// file). Usage: table_bench [--records N] [--memo-full] [--dir DIR]
+// file). Usage: table_bench [--records N] [--memo-full] [--dir DIR] (see --help)
+#include <unistd.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/command_line.h"
 #include "engine/container/disk_file_system.h"
 #include "engine/index/data_manager.h"
 #include "engine/index/restructure.h"
@@ -114,27 +116,41 @@ void FillInvoice(const TRecordLayout& l, uint8_t* rec, int number) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsage[] =
+      "Usage: table_bench [--records N] [--memo-full] [--dir DIR]\n"
+      "Appends, reads, updates and deletes N records (default 100000) of an invoice-like table\n"
+      "through the table layer and through SQLite, and compares them. The work files go to a\n"
+      "folder of their own inside DIR (default the temporary folder), removed afterwards.\n"
+      "\n"
+      "Exit status 0 on success, 1 on failure, 2 on bad usage.\n";
+  if (ll::cli::AnswerHelpOrVersion(argc, argv, "table_bench", kUsage)) return ll::cli::kExitOk;
   int records = 100000;
   bool memoFull = false;
-  std::string dir = (std::filesystem::temp_directory_path() / "ll_table_bench").string();
+  std::string base = std::filesystem::temp_directory_path().string();
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--help") {
-      std::puts("usage: table_bench [--records N] [--memo-full] [--dir DIR]");
-      return 0;
-    } else if (a == "--records" && i + 1 < argc) {
-      records = std::atoi(argv[++i]);
+    if (a == "--records" && i + 1 < argc) {
+      char* end = nullptr;
+      long n = std::strtol(argv[++i], &end, 10);
+      if (*end != 0 || n < 1 || n > 100000000)
+        return ll::cli::UsageError("table_bench", "--records needs a number from 1 to 100000000");
+      records = static_cast<int>(n);
     } else if (a == "--memo-full") {
       memoFull = true;
     } else if (a == "--dir" && i + 1 < argc) {
-      dir = argv[++i];
+      base = argv[++i];
     } else {
-      std::fprintf(stderr, "table_bench: unknown argument %s\n", a.c_str());
-      return 2;
+      return ll::cli::UsageError("table_bench", "unknown argument " + a);
     }
   }
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  // A folder of our own: what DIR already holds is never touched.
+  std::string dir =
+      (std::filesystem::path(base) / ("ll_table_bench_" + std::to_string(::getpid()))).string();
+  {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return ll::cli::Failure("table_bench", "cannot create " + dir + ": " + ec.message());
+  }
   TDiskPlainFileSystem fs(dir);
   std::string sqliteFile = dir + "/bench.sqlite";
   std::vector<Result> results;

@@ -49,6 +49,11 @@ void TMailHost::PumpMessages() {
 
 int TMailHost::SliceMs() const { return sliceMs_; }
 
+std::chrono::steady_clock::time_point TMailHost::Deadline() const {
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ReplyTimeLimit);
+  return attemptDeadline_ && *attemptDeadline_ < deadline ? *attemptDeadline_ : deadline;
+}
+
 std::string TMailHost::SecondsText(int ms) const {
   return std::to_string((ms + 999) / 1000) + " seconds";
 }
@@ -61,7 +66,7 @@ bool TMailHost::OpenConnection(const std::string& server, int port, int sliceMs)
   server_ = server;
   port_ = port;
   if (!connection_->StartConnect(server, port)) return false;
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ReplyTimeLimit);
+  Clock::time_point deadline = Deadline();
   for (;;) {
     TWaitResult r = connection_->WaitConnected(std::min(sliceMs_, MsUntil(deadline)));
     if (r == TWaitResult::kReady) break;
@@ -111,7 +116,7 @@ void TMailHost::SocketFailure(int error) {
 
 void TMailHost::ReadReply() {
   if (!ConnectionOpen()) return;
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ReplyTimeLimit);
+  Clock::time_point deadline = Deadline();
   char buffer[kMaxReplyLine];
   for (;;) {
     TSmtpReply reply;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "delivery/smtp/mail_account.h"
@@ -31,8 +32,11 @@ class TMailsComponent {
   std::string Name;
 };
 
-// How long one reply (or one stalled write) may take in all, unless changed: five minutes.
-inline constexpr int kDefaultReplyTimeLimitMs = 5 * 60 * 1000;
+// How long one reply (or one stalled write) may take in all, unless changed: the sixty seconds
+// the program gives a server. Connecting, the greeting and the reply to HELO share one such
+// limit, so a server that never greets, greets with a refusal and then says nothing, or never
+// answers HELO ends the attempt within it.
+inline constexpr int kDefaultReplyTimeLimitMs = 60 * 1000;
 
 class TMailHost : public TMailsComponent {
  public:
@@ -113,11 +117,15 @@ class TMailHost : public TMailsComponent {
   // A failure this client detected itself: the reply is cleared to `text`, then as above with
   // `status` and `text`.
   void ConnectionFailure(const std::string& status, const std::string& text);
+  // ReplyTimeLimit from now, or the attempt's deadline when that comes first.
+  std::chrono::steady_clock::time_point Deadline() const;
   void PumpMessages();
   bool ConnectionOpen() const { return connection_ != nullptr && connection_->IsOpen(); }
   void FreeConnection();
   int SliceMs() const;
 
+  // While set, no wait goes past it: the whole connection attempt keeps to one ReplyTimeLimit.
+  std::optional<std::chrono::steady_clock::time_point> attemptDeadline_;
   TMailAccount* currentAccount_ = nullptr;
   std::string replyCode_;
   std::string replyText_;

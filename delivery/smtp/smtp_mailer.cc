@@ -77,17 +77,24 @@ void TSmtpMailer::Connect(const std::string& server, int port, int timeOut) {
   errorFlag_ = false;
   // Slices of timeOut tenths of a second; a day at most, so the product stays in range.
   const long long sliceMs = std::min<long long>(timeOut <= 0 ? 1 : timeOut, 864000) * 100;
+  // Connecting, the greeting and HELO share one time limit: a server that never greets, greets
+  // with a refusal and then says nothing, or never answers HELO ends the attempt within it.
+  struct AttemptDeadline {
+    std::optional<std::chrono::steady_clock::time_point>& deadline;
+    ~AttemptDeadline() { deadline.reset(); }
+  } attempt{attemptDeadline_};
+  attemptDeadline_ =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeLimit);
   if (!OpenConnection(server, port, static_cast<int>(sliceMs))) {
     ConnectionFailure("0", kCanNotConnect);
     return;
   }
   // The greeting: replies other than "220" and "421" (a "554" before the real greeting, say)
-  // are passed over, for no longer than one reply may take.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeLimit);
+  // are passed over until the attempt's time is up.
   ReadReply();
   while (ConnectionOpen() && !aborted_ && replyCode_ != kCodeReady &&
          replyCode_ != kCodeNotAvailable) {
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (std::chrono::steady_clock::now() >= *attemptDeadline_) {
       ConnectionFailure("0", kNoReplyWithin + std::to_string((ReplyTimeLimit + 999) / 1000) +
                                  " seconds");
       return;

@@ -67,6 +67,63 @@ class TFile {
   throw Exception(std::string(what) + " \"" + path + "\": " + std::strerror(error));
 }
 
+// The longest header line allowed, without its CR LF, and the length folded lines keep to.
+constexpr std::size_t kMaxHeaderLine = 998;
+constexpr std::size_t kFoldedLine = 78;
+// Text bytes per encoded word: "=?ISO-8859-1?B?" + 56 Base64 characters + "?=" is 73.
+constexpr std::size_t kEncodedWordBytes = 42;
+
+// A header line as one or more lines: unchanged when it fits in kMaxHeaderLine characters,
+// otherwise folded before blanks into lines of about kFoldedLine, continuation lines starting
+// with the blank. A run without blanks too long for any line is carried as a sequence of
+// encoded words (RFC 2047, Base64 of ISO-8859-1), each on a line of its own; readers join
+// adjacent encoded words without the folding blank, so the text reads back unchanged.
+std::vector<std::string> FoldHeader(const std::string& line) {
+  if (line.size() <= kMaxHeaderLine) return {line};
+  std::vector<std::string> out(1);
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    // The next piece: blanks and the word after them.
+    std::size_t wordStart = line.find_first_not_of(" \t", pos);
+    if (wordStart == std::string::npos) wordStart = line.size();
+    std::size_t wordEnd = line.find_first_of(" \t", wordStart);
+    if (wordEnd == std::string::npos) wordEnd = line.size();
+    std::string blanks = line.substr(pos, wordStart - pos);
+    std::string word = line.substr(wordStart, wordEnd - wordStart);
+    pos = wordEnd;
+    if (word.empty()) {  // blanks at the end: a line of blanks alone would end the header
+      if (out.back().size() + blanks.size() <= kMaxHeaderLine) out.back() += blanks;
+      break;
+    }
+    if (word.size() + 1 > kMaxHeaderLine - kFoldedLine) {
+      // Too long for any line: encoded words, the first on the current line when there is
+      // room, each following one on a continuation line of its own.
+      for (std::size_t k = 0; k < word.size(); k += kEncodedWordBytes) {
+        std::string chunk = word.substr(k, kEncodedWordBytes);
+        std::string encoded = "=?ISO-8859-1?B?";
+        AppendBase64(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size(), encoded);
+        encoded += "?=";
+        if (k == 0 && !out.back().empty() && !blanks.empty() &&
+            out.back().size() + blanks.size() + encoded.size() <= kFoldedLine) {
+          out.back() += blanks + encoded;
+        } else if (out.back().empty()) {
+          out.back() = blanks + encoded;
+        } else {
+          out.push_back(" " + encoded);
+        }
+      }
+      continue;
+    }
+    if (out.back().empty() || out.back().size() + blanks.size() + word.size() <= kFoldedLine ||
+        blanks.empty()) {
+      out.back() += blanks + word;
+    } else {
+      out.push_back(blanks + word);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string TSmtpMailer::RandomLetters(int count) {
@@ -132,7 +189,7 @@ void TSmtpMailer::ComposeMessage(TMailMessage& message, TMessageText& text) {
     to += "<" + recipients[i] + ">";
   }
   add(to);
-  add("Subject: " + message.Subject);
+  for (std::string& line : FoldHeader("Subject: " + message.Subject)) add(std::move(line));
   add("MIME-Version: 1.0");
 
   if (message.Attachments.Count() == 0) {

@@ -19,10 +19,19 @@ std::string Trim(const std::string& s) {
 TSmtpReply ParseReplyLine(const std::string& line) {
   TSmtpReply reply;
   reply.lastLine = line;
-  reply.code = Trim(line.substr(0, 3));
+  // A code is three characters followed by the end of the line, a blank or "-". Anything
+  // longer ("2500 ok") is taken whole as the code, so it never passes for the three-character
+  // code it starts with.
+  std::size_t codeLength = 3;
+  if (line.size() > 3 && line[3] != '-' && static_cast<unsigned char>(line[3]) > ' ') {
+    codeLength = line.find_first_of(" \t", 3);
+    if (codeLength == std::string::npos) codeLength = line.size();
+    codeLength = std::min(codeLength, kMaxReplyText);
+  }
+  reply.code = Trim(line.substr(0, codeLength));
   std::transform(reply.code.begin(), reply.code.end(), reply.code.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  if (line.size() > 3) reply.text = Trim(line.substr(3, kMaxReplyText));
+  if (line.size() > codeLength) reply.text = Trim(line.substr(codeLength, kMaxReplyText));
   return reply;
 }
 

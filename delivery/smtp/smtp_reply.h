@@ -20,7 +20,10 @@ inline constexpr std::size_t kMaxReplySize = 16 * 1024;
 inline constexpr std::size_t kMaxReplyText = 64;
 
 struct TSmtpReply {
-  std::string code;       // first three characters of the last line, trimmed, upper case
+  // The first three characters of the last line, trimmed, upper case; a line whose fourth
+  // character is neither a blank nor "-" has no three-character code, and its whole first word
+  // is the code instead ("2500").
+  std::string code;
   std::string text;       // characters 4 to 67 of the last line, trimmed
   std::string lastLine;   // the last line without its line end
 };

@@ -1,8 +1,6 @@
 #include "engine/sql/select_planner.h"
 
 #include <cctype>
-#include <chrono>
-#include <random>
 #include <unordered_set>
 
 #include "engine/sql/native_errors.h"
@@ -33,12 +31,6 @@ void Bind(TTarnTblExprNode* e, const std::vector<TColumn>* columns, const TBindS
   scope.owner = owner;
   TBindContext bc{&scope, env, planner};
   e->Bind(bc);
-}
-
-int RandomExprNumber() {
-  static std::mt19937 rng(std::random_device{}());
-  auto tick = std::chrono::steady_clock::now().time_since_epoch().count() / 1000000;
-  return static_cast<int>((rng() % 100000 + static_cast<unsigned long long>(tick)) % 100000);
 }
 
 // An operator with the range of the root's columns it covers.
@@ -361,7 +353,8 @@ std::unique_ptr<TQueryPlan> SelectBuilder::Build(const TSelectStatement& s) {
     } else {
       c.type = e->ResultType();
       c.size = e->ResultSize();
-      c.name = f ? f->Name() : "EXPR" + std::to_string(RandomExprNumber());
+      // Named by its place in the select list, so a script's headers are the same on every run.
+      c.name = f ? f->Name() : "EXPR" + std::to_string(columns.size() + 1);
       items.push_back({e, -1});
     }
     if (!item.alias.empty()) c.name = item.alias;

@@ -295,10 +295,9 @@ std::vector<std::string> TTarnCatalog::TableNames() {
   if (auto* m = probe.Manager(); m && m->FileSystem) {
     std::vector<std::string> files;
     m->FileSystem->FindFiles("*.dat", files);
-    for (auto& f : files) {
-      if (f.size() > 4) f.resize(f.size() - 4);
+    // The file systems list names without their extension already.
+    for (auto& f : files)
       if (!f.empty() && f[0] != '@') names.push_back(f);
-    }
   }
   probe.Close();
   std::sort(names.begin(), names.end(),

@@ -65,6 +65,8 @@ std::string ResolveFileName(std::string_view path) {
     current /= entry;
   }
   std::string result = current.string();
+  // A relative path of nothing but "." components names the current folder, never the root.
+  if (result.empty()) result = ".";
   if (normalized.back() == '/' && (result.empty() || result.back() != '/')) result += '/';
   return result;
 }

@@ -19,7 +19,8 @@ bool SameFileName(std::string_view a, std::string_view b);
 
 // The real path of an existing file or folder named `path` ignoring case. When nothing exists
 // under that name, the result keeps every component that could be resolved and the rest as
-// given (with "/" separators), so it is the right name for creating the file.
+// given (with "/" separators), so it is the right name for creating the file. A relative path
+// that comes down to the current folder ("." or "./") resolves to "." or "./", never to "/".
 std::string ResolveFileName(std::string_view path);
 
 // True when `path`, resolved ignoring case, names an existing file or folder.

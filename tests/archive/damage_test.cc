@@ -80,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"/a/../../evil.txt", true, nullptr},
                       NameCase{"\\\\server\\share\\x", true, nullptr},
                       NameCase{"//server/x", true, nullptr}, NameCase{"c:evil", true, nullptr},
-                      NameCase{"/a/d:/x", true, nullptr}, NameCase{"/", true, nullptr}));
+                      NameCase{"/a/d:/x", true, nullptr}, NameCase{"/", true, nullptr},
+                      // No file name: a folder alone is refused, never restored as a file.
+                      NameCase{"sub/", true, nullptr}, NameCase{"/a/sub/", true, nullptr},
+                      NameCase{"c:\\sub\\", true, nullptr}, NameCase{"sub/.", true, nullptr},
+                      NameCase{"sub/", false, nullptr}));
 
 TEST(TargetNamesWithoutFolder, AreTheStoredNamesUnlessTheyClimb) {
   std::string target;
@@ -88,6 +92,27 @@ TEST(TargetNamesWithoutFolder, AreTheStoredNamesUnlessTheyClimb) {
   EXPECT_EQ(target, "/var/tmp/x.txt");
   EXPECT_FALSE(RestoreTargetName("/var/../etc/x", "", false, &target));
   EXPECT_FALSE(RestoreTargetName("c:\\x.txt", "", false, &target));
+  EXPECT_FALSE(RestoreTargetName("sub/", "", false, &target));
+  EXPECT_FALSE(RestoreTargetName("/var/tmp/", "", false, &target));
+}
+
+// An entry named after a folder is reported with error 8 and restores nothing, with and
+// without full paths; the entries around it are restored.
+TEST(HostileNames, AnEntryWithoutAFileNameIsRefused) {
+  for (bool fullPath : {false, true}) {
+    SCOPED_TRACE(fullPath);
+    ScratchDir dir;
+    ArchiveBytes a;
+    a.Header("t", 4, 2).Entry("sub/", 0, {'x', 'y'}).Entry("/k/keep.txt", 0, {'o', 'k'}).End();
+    a.Save(dir / "s.qxb");
+    fs::create_directories(dir / "out");
+    Outcome o = RestoreInto(dir / "s.qxb", dir / "out", fullPath);
+    EXPECT_FALSE(o.threw);
+    EXPECT_FALSE(o.result);
+    EXPECT_EQ(o.code, 8);
+    EXPECT_FALSE(fs::exists(dir / "out/sub"));
+    EXPECT_EQ(ReadFile(dir / (fullPath ? "out/k/keep.txt" : "out/keep.txt")), (Bytes{'o', 'k'}));
+  }
 }
 
 TEST(HostileNames, AreRefusedWhileTheOtherEntriesAreRestored) {
@@ -188,6 +213,32 @@ std::vector<DamageCase> DamageCases() {
     a.Header("t", 1, 1).Str("/d/f.txt").Int(0).Signature().Int(8).Raw("notzlib!").Int(0).End();
     return a.Data();
   };
+  // A chunk is exactly one zlib stream: a second stream or bytes after the first are damage.
+  auto withPayload = [](const Bytes& payload) {
+    ArchiveBytes a;
+    a.Header("t", 4, 1).Str("/d/f.txt").Int(0).Signature().Int(static_cast<int32_t>(payload.size()))
+        .Raw(payload).Int(0).End();
+    return a.Data();
+  };
+  auto zlibStream = [](const std::string& text) {
+    Bytes packed(compressBound(static_cast<uLong>(text.size())));
+    uLongf len = packed.size();
+    compress2(packed.data(), &len, reinterpret_cast<const Bytef*>(text.data()),
+              static_cast<uLong>(text.size()), 6);
+    packed.resize(len);
+    return packed;
+  };
+  auto twoStreams = [&]() {
+    Bytes payload = zlibStream("abcd");
+    Bytes second = zlibStream("efgh");
+    payload.insert(payload.end(), second.begin(), second.end());
+    return withPayload(payload);
+  };
+  auto trailingBytes = [&]() {
+    Bytes payload = zlibStream("abcd");
+    payload.push_back('!');
+    return withPayload(payload);
+  };
   auto hugeTitle = []() {
     ArchiveBytes a;
     a.Int(0x7FFFFFFF).Raw("T");
@@ -202,6 +253,8 @@ std::vector<DamageCase> DamageCases() {
       {"bad signature", badSignature(), false, false, "", 1},
       {"skipped bad signature", badSignature(), true, true, "Invalid archive type", 0},
       {"chunk that is no zlib stream", badStream(), false, false, "", 6},
+      {"chunk holding a second zlib stream", twoStreams(), false, false, "", 6},
+      {"chunk with bytes after its zlib stream", trailingBytes(), false, false, "", 6},
       {"huge title length", hugeTitle(), false, true, "Cannot read archive", 0},
       {"empty file", Bytes{}, false, true, "Cannot read archive", 0},
       {"text file", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, false, true, "Cannot read archive", 0},
@@ -228,6 +281,28 @@ TEST(Damage, EachDamageHasItsError) {
     } else {
       EXPECT_FALSE(fs::exists(dir / "out/f.txt"));
     }
+  }
+}
+
+// Testing reads every chunk as restoring would: the same damage fails the test.
+TEST(Damage, TestFailsOnEveryDamagedChunk) {
+  for (const DamageCase& tc : DamageCases()) {
+    if (tc.skipped || tc.expectThrow) continue;
+    SCOPED_TRACE(tc.what);
+    ScratchDir dir;
+    WriteFile(dir / "d.qxb", tc.archive);
+    TBackupFile bf;
+    bf.ArchiveFlags().SetRecordPath("");
+    int32_t code = 0;
+    bf.OnError = [&](TBackupFile&, int32_t c, const std::string&) { code = c; };
+    bool ok = true;
+    try {
+      ok = bf.Test(dir / "d.qxb");
+    } catch (const ll::Exception&) {
+      ok = false;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_NE(code, 0);
   }
 }
 

@@ -119,5 +119,70 @@ TEST_F(QxbTool, FailuresPrintTheErrorTextAndExitWithOne) {
   EXPECT_NE(r.out.find("missing volume"), std::string::npos) << r.out;
 }
 
+// Archives that restore nothing sound: each failure names its cause, and nothing lands
+// outside the folder or under a name the archive did not give.
+TEST_F(QxbTool, RefusedAndDamagedEntriesSayWhatIsWrong) {
+  const std::string longName = "/d/" + std::string(5000, 'n') + ".txt";
+  auto zlibStream = [](const std::string& text) {
+    Bytes packed(compressBound(static_cast<uLong>(text.size())));
+    uLongf len = packed.size();
+    compress2(packed.data(), &len, reinterpret_cast<const Bytef*>(text.data()),
+              static_cast<uLong>(text.size()), 6);
+    packed.resize(len);
+    return packed;
+  };
+  Bytes twoStreams = zlibStream("abcd");
+  Bytes second = zlibStream("efgh");
+  twoStreams.insert(twoStreams.end(), second.begin(), second.end());
+  struct Case {
+    const char* name;
+    Bytes archive;
+    const char* command;      // "test" or "extract"
+    std::string message;      // expected in the output
+  };
+  auto entry = [](const std::string& name, const Bytes& data) {
+    ArchiveBytes a;
+    a.Header("t", static_cast<int32_t>(data.size()), 1).Entry(name, 0, data).End();
+    return a.Data();
+  };
+  auto rawChunk = [](const Bytes& payload) {
+    ArchiveBytes a;
+    a.Header("t", 8, 1).Str("/d/f.txt").Int(0).Signature()
+        .Int(static_cast<int32_t>(payload.size())).Raw(payload).Int(0).End();
+    return a.Data();
+  };
+  Bytes trailing = zlibStream("abcd");
+  trailing.push_back('!');
+  const Case cases[] = {
+      {"folder entry", entry("sub/", {'x'}), "extract",
+       "Archive entry name points outside the target folder: entry \"sub/\" refused"},
+      {"long name", entry(longName, {'x'}), "extract", "characters): File name too long"},
+      {"second stream", rawChunk(twoStreams), "test", "Compression error"},
+      {"trailing bytes", rawChunk(trailing), "test", "Compression error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    WriteFile(dir_ / "c.qxb", c.archive);
+    ShellRun r = Shell(Qxb() + " " + c.command + " " + Q(dir_ / "c.qxb") +
+                       (std::string(c.command) == "extract" ? " " + Q(dir_ / "out") : ""));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_EQ(fs::directory_iterator(dir_ / "out"), fs::directory_iterator());  // nothing written
+  }
+}
+
+// "-" is no archive name: it would become a file named "-".
+TEST_F(QxbTool, DashIsAUsageErrorAndWritesNothing) {
+  fs::path work = dir_ / "dash";
+  fs::create_directories(work);
+  ShellRun r = Shell("cd " + Q(work) + " && " + Qxb() + " create - " + Q(dir_ / "src/*.txt"));
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_FALSE(fs::exists(work / "-"));
+  EXPECT_EQ(Shell(Qxb() + " test -").status, 2);
+  EXPECT_EQ(Shell(Qxb() + " --version").status, 0);
+}
+
 }  // namespace
 }  // namespace ll::archive

@@ -32,6 +32,7 @@ struct DemoSummary {
   int invoices = 0;  // IsQuote false
   int quotes = 0;
   int lines = 0;
+  int payments = 0;  // invoices with a payment entered (counted by the bulk books)
   int scheduleEntries = 0;
   int dueToday = 0;  // schedule entries on today with Alarm set and not Done
 };

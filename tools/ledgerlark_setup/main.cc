@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "engine/dataset/tarn_database.h"
+#include "framework/core/command_line.h"
 #include "framework/core/exceptions.h"
 #include "framework/core/file_names.h"
+#include "tools/ledgerlark_setup/bulk_data.h"
 #include "tools/ledgerlark_setup/business_tables.h"
 #include "tools/ledgerlark_setup/demo_data.h"
 #include "tools/ledgerlark_setup/setup_options.h"
@@ -27,10 +29,9 @@ using namespace ll::setup;
 
 constexpr const char* kSetupDatabaseName = "LedgerlarkSetup";
 
-int Fail(const std::string& message) {
-  std::cerr << "ledgerlark-setup: " << message << "\n";
-  return 1;
-}
+constexpr const char* kProgram = "ledgerlark-setup";
+
+int Fail(const std::string& message) { return cli::Failure(kProgram, message); }
 
 void WriteDatabase(const std::string& file, const SetupOptions& options, DemoSummary& summary) {
   TTarnDatabase database;
@@ -41,7 +42,15 @@ void WriteDatabase(const std::string& file, const SetupOptions& options, DemoSum
   database.Open();
   SchemaLayout layout = LayoutForVersion(options.version);
   CreateBusinessTables(kSetupDatabaseName, layout, options.version);
-  if (options.demo) {
+  if (options.Bulk()) {
+    BulkOptions bulk;
+    bulk.invoices = options.invoices;
+    bulk.customers = options.customers;
+    bulk.today = DateOf(options.today ? *options.today : Date());
+    bulk.tax = options.tax;
+    bulk.seed = options.seed;
+    summary = FillBulkData(kSetupDatabaseName, layout, bulk);
+  } else if (options.demo) {
     DemoOptions demo;
     demo.today = DateOf(options.today ? *options.today : Date());
     demo.tax = options.tax;
@@ -54,18 +63,22 @@ void WriteDatabase(const std::string& file, const SetupOptions& options, DemoSum
 int Run(const SetupOptions& options) {
   namespace fs = std::filesystem;
   std::error_code ec;
+  // "." and "./" are the current folder: the resolved name keeps them relative, so the
+  // database lands in the folder asked for and never in the root.
   std::string folder = ResolveFileName(options.folder);
+  if (folder.empty()) return Fail("the folder DIR is empty");
   if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
     return Fail("\"" + options.folder + "\" is not a folder.");
   fs::create_directories(folder, ec);
   if (ec) return Fail("Cannot create the folder \"" + options.folder + "\": " + ec.message() + ".");
 
-  std::string target = ResolveFileName(folder + "/" + kDatabaseFile);
+  const fs::path dir(folder);
+  std::string target = ResolveFileName((dir / kDatabaseFile).string());
   if (FileExistsIgnoringCase(target) && !options.force)
     return Fail("\"" + target + "\" already exists and was left as it is; use --force to replace it.");
 
   std::string temporary =
-      folder + "/" + kDatabaseFile + ".setup-" + std::to_string(::getpid()) + ".tmp";
+      (dir / (std::string(kDatabaseFile) + ".setup-" + std::to_string(::getpid()) + ".tmp")).string();
   DemoSummary summary;
   try {
     WriteDatabase(temporary, options, summary);
@@ -80,7 +93,11 @@ int Run(const SetupOptions& options) {
   }
 
   std::cout << "Wrote " << target << " (version " << options.version << ")";
-  if (options.demo) {
+  if (options.Bulk()) {
+    std::cout << " with " << summary.customers << " customers, " << summary.jobs << " jobs, "
+              << summary.invoices << " invoices, " << summary.quotes << " quotations, "
+              << summary.lines << " item lines and " << summary.payments << " payments";
+  } else if (options.demo) {
     std::cout << " with " << summary.customers << " customers, " << summary.jobs << " jobs, "
               << summary.services << " services, " << summary.products << " products, "
               << summary.invoices << " invoices, " << summary.quotes << " quotations, "
@@ -94,17 +111,11 @@ int Run(const SetupOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (cli::AnswerHelpOrVersion(argc, argv, kProgram, kSetupUsage)) return cli::kExitOk;
   std::vector<std::string> args(argv + 1, argv + argc);
   SetupOptions options;
   std::string problem;
-  if (!ParseSetupOptions(args, options, problem)) {
-    std::cerr << "ledgerlark-setup: " << problem << "\n\n" << kSetupUsage;
-    return 1;
-  }
-  if (options.help) {
-    std::cout << kSetupUsage;
-    return 0;
-  }
+  if (!ParseSetupOptions(args, options, problem)) return cli::UsageError(kProgram, problem);
   try {
     return Run(options);
   } catch (const std::exception& e) {

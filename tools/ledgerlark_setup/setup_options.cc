@@ -2,15 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 
 namespace ll::setup {
 
 const char kSetupUsage[] =
-    "Usage: ledgerlark-setup DIR [--demo] [--schema-version V] [--force] [OPTIONS]\n"
+    "Usage: ledgerlark-setup DIR [--demo | --invoices N --customers N] [--schema-version V]\n"
+    "                        [--force] [OPTIONS]\n"
     "\n"
     "Writes DIR/Database.qdb, the password-protected business database, with the tables\n"
     "Customers, Jobs, Invoice, Items, Services, Products, Schedule and Setting, and the\n"
-    "Setting row \"Version\". DIR is created when missing.\n"
+    "Setting row \"Version\". DIR is created when missing; \".\" is the current folder.\n"
     "\n"
     "  --demo               fill it with a small business: customers and their jobs, services\n"
     "                       and products, eighteen months of invoices and quotations up to\n"
@@ -22,15 +24,24 @@ const char kSetupUsage[] =
     "                       4.0.1 lack Invoice.Discount, Deposit and Shipping; 4.0.2 and 4.0.3\n"
     "                       are current. Other texts get the layout of the newest of these not\n"
     "                       after them (3.0 that of 3.5.1, 5.0 the current one).\n"
+    "  --invoices N         instead of the demonstration business, generated books of N\n"
+    "                       invoices and quotations over two years, about three lines each,\n"
+    "                       with payments on most older invoices (loaded in bulk: seconds for\n"
+    "                       100,000)\n"
+    "  --customers N        the number of customers of those books, each with one to three\n"
+    "                       jobs (default: one for every ten invoices; --customers alone gives\n"
+    "                       ten invoices per customer)\n"
     "  --force              replace an existing database (it stays untouched if writing fails)\n"
     "  --tax-rate R         tax rate in percent the demonstration totals use (default 10)\n"
     "  --tax-exclusive      demonstration prices exclude tax (default: they include it);\n"
     "                       set the same in TAX Settings so recomputed invoices agree\n"
     "  --today YYYY-MM-DD   place the demonstration data around this day instead of today\n"
     "  --seed N             another demonstration data set (default 20040328)\n"
-    "  --help               show this text\n"
+    "  --help, -h           show this text\n"
+    "  --version            show the version\n"
     "\n"
-    "Exit status 0 on success, 1 on any failure (the reason goes to standard error).\n";
+    "Exit status 0 on success, 1 on failure (the reason goes to standard error), 2 on bad\n"
+    "usage.\n";
 
 namespace {
 
@@ -66,6 +77,17 @@ bool ParseSetupOptions(const std::vector<std::string>& args, SetupOptions& optio
     std::string v;
     if (a == "--help" || a == "-h") {
       options.help = true;
+    } else if (a == "--version") {
+      options.showVersion = true;
+    } else if (a == "--invoices" || a == "--customers") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || !end || *end != 0 || n < 1 || n > 10000000) {
+        problem = a + " needs a whole number from 1 to 10000000, not \"" + v + "\"";
+        return false;
+      }
+      (a == "--invoices" ? options.invoices : options.customers) = static_cast<int>(n);
     } else if (a == "--demo") {
       options.demo = true;
     } else if (a == "--force") {
@@ -108,7 +130,14 @@ bool ParseSetupOptions(const std::vector<std::string>& args, SetupOptions& optio
       positional.push_back(a);
     }
   }
-  if (options.help) return true;
+  if (options.help || options.showVersion) return true;
+  if (options.demo && options.Bulk()) {
+    problem = "--demo and --invoices/--customers are alternatives";
+    return false;
+  }
+  if (options.invoices > 0 && options.customers == 0)
+    options.customers = std::max(1, options.invoices / 10);
+  if (options.customers > 0 && options.invoices == 0) options.invoices = options.customers * 10;
   if (positional.size() != 1) {
     problem = positional.empty() ? "the folder DIR is missing" : "only one folder DIR is taken";
     return false;

@@ -21,9 +21,15 @@ struct SetupOptions {
   std::optional<TDateTime> today;  // the clock's date when not given
   uint64_t seed = 20040328;
   bool help = false;
+  bool showVersion = false;  // --version
+  // Generated books of this size instead of the demonstration business (0 when not asked).
+  int invoices = 0;
+  int customers = 0;
+  bool Bulk() const { return invoices > 0 || customers > 0; }
 };
 
 // Reads the arguments after the program name. False with `problem` set on bad usage.
+// --invoices and --customers each imply the other when alone (ten invoices per customer).
 bool ParseSetupOptions(const std::vector<std::string>& args, SetupOptions& options,
                        std::string& problem);
 

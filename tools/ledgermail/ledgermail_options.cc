@@ -7,7 +7,8 @@ namespace ll {
 
 const char kLedgermailUsage[] =
     "Usage: ledgermail --server HOST [--port N] --from ADDR --to ADDRS --subject TEXT\n"
-    "                  [--from-name NAME] [--body-file FILE] [--attach FILE]... [--verbose]\n"
+    "                  [--from-name NAME] [--body-file FILE] [--attach FILE]... [--timeout S]\n"
+    "                  [--verbose]\n"
     "\n"
     "Sends one message straight to an SMTP server, as Ledgerlark sends invoices: HELO, MAIL,\n"
     "RCPT, DATA, QUIT without authentication, the body followed by the signature\n"
@@ -21,12 +22,16 @@ const char kLedgermailUsage[] =
     "  --subject TEXT    subject line\n"
     "  --body-file FILE  message text (\"-\" for standard input; default: empty)\n"
     "  --attach FILE     attach a file; may be given several times\n"
+    "  --timeout S       seconds the server may take to accept the connection, to greet and\n"
+    "                    to answer HELO, all together, and to answer each later command\n"
+    "                    (default 60)\n"
     "  --verbose         print each server reply\n"
-    "  --help            show this text\n"
+    "  --help, -h        show this text\n"
+    "  --version         show the version\n"
     "\n"
-    "Text is sent as ISO-8859-1; UTF-8 input is converted. Exit status 0 when the server\n"
-    "accepted the message; otherwise the failure is printed on standard error and the\n"
-    "status is 1.\n";
+    "Text is sent as ISO-8859-1; UTF-8 input is converted. A subject too long for one header\n"
+    "line is folded. Exit status 0 when the server accepted the message; otherwise the\n"
+    "failure is printed on standard error and the status is 1 (2 for a wrong command line).\n";
 
 bool ParseLedgermailOptions(int argc, char** argv, TLedgermailOptions& o, std::string& error) {
   bool hasServer = false, hasFrom = false, hasTo = false;
@@ -58,6 +63,16 @@ bool ParseLedgermailOptions(int argc, char** argv, TLedgermailOptions& o, std::s
         return false;
       }
       o.port = static_cast<int>(port);
+    } else if (arg == "--timeout") {
+      std::string text;
+      if (!value(text)) return false;
+      char* end = nullptr;
+      long seconds = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || seconds < 1 || seconds > 3600) {
+        error = "--timeout needs a number of seconds from 1 to 3600";
+        return false;
+      }
+      o.timeoutSeconds = static_cast<int>(seconds);
     } else if (arg == "--from") {
       if (!value(o.from)) return false;
       hasFrom = true;

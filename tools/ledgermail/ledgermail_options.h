@@ -17,6 +17,7 @@ struct TLedgermailOptions {
   std::string bodyFile;  // "-" reads standard input
   std::vector<std::string> attachments;
   bool verbose = false;
+  int timeoutSeconds = 60;  // connecting and each reply of the server
   bool help = false;
 };
 

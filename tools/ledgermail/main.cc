@@ -10,6 +10,7 @@
 
 #include "delivery/smtp/recipients.h"
 #include "delivery/smtp/smtp_mailer.h"
+#include "framework/core/command_line.h"
 #include "tools/ledgermail/latin1_text.h"
 #include "tools/ledgermail/ledgermail_options.h"
 
@@ -37,16 +38,12 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (ll::cli::AnswerHelpOrVersion(argc, argv, "ledgermail", ll::kLedgermailUsage))
+    return ll::cli::kExitOk;
   ll::TLedgermailOptions o;
   std::string error;
-  if (!ll::ParseLedgermailOptions(argc, argv, o, error)) {
-    std::cerr << "ledgermail: " << error << "\n" << ll::kLedgermailUsage;
-    return 1;
-  }
-  if (o.help) {
-    std::cout << ll::kLedgermailUsage;
-    return 0;
-  }
+  if (!ll::ParseLedgermailOptions(argc, argv, o, error))
+    return ll::cli::UsageError("ledgermail", error);
 
   std::string body;
   if (!o.bodyFile.empty()) {
@@ -78,6 +75,7 @@ int main(int argc, char** argv) {
 
   ll::TSmtpMailer mailer;
   mailer.SetAccountInfo(&holder);
+  mailer.ReplyTimeLimit = o.timeoutSeconds * 1000;
   mailer.Signature = {"E-mail by Ledgerlark"};
   bool accepted = false;
   std::vector<std::string> failures;

@@ -1,31 +1,38 @@
 // pdf-showcase OUT.pdf: writes a three-page document that exercises the PDF writer.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <exception>
 
 #include "delivery/pdf/pdf_output_stream.h"
 #include "delivery/pdf/pdf_report.h"
+#include "framework/core/command_line.h"
 #include "tools/pdf_showcase/showcase_document.h"
 
 namespace {
 
-void Usage(std::FILE* out) {
-  std::fprintf(out,
-               "Usage: pdf-showcase OUT.pdf\n"
-               "Writes a three-page PDF that shows the twelve standard fonts, text laid out in\n"
-               "rectangles, every line style, rectangles and images.\n");
-}
+const char kUsage[] =
+    "Usage: pdf-showcase OUT.pdf\n"
+    "\n"
+    "Writes a three-page PDF that shows the twelve standard fonts, text laid out in\n"
+    "rectangles, every line style, rectangles and images.\n"
+    "\n"
+    "  --help, -h   show this text\n"
+    "  --version    show the version\n"
+    "\n"
+    "Exit status 0 on success, 1 on failure, 2 on bad usage.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    Usage(stdout);
-    return 0;
-  }
-  if (argc != 2) {
-    Usage(stderr);
-    return 2;
+  if (ll::cli::AnswerHelpOrVersion(argc, argv, "pdf-showcase", kUsage)) return ll::cli::kExitOk;
+  if (argc != 2) return ll::cli::UsageError("pdf-showcase", "one OUT.pdf is needed");
+  // An option or "-" is never taken for a file name; a file whose name starts with "-" is
+  // given as "./-name".
+  if (argv[1][0] == '-') {
+    return ll::cli::UsageError("pdf-showcase", std::string(argv[1]) == "-"
+                                                   ? "the PDF is not written to standard output; name a file"
+                                                   : std::string("unknown option ") + argv[1]);
   }
   try {
     ll::pdf::TPdfReport report;
@@ -40,8 +47,7 @@ int main(int argc, char** argv) {
     report.EndDoc(out);
     out.Close();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "pdf-showcase: %s\n", e.what());
-    return 1;
+    return ll::cli::Failure("pdf-showcase", e.what());
   }
   return 0;
 }

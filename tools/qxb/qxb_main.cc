@@ -9,6 +9,7 @@
 
 #include "archive/backup_file.h"
 #include "archive/file_specs.h"
+#include "framework/core/command_line.h"
 #include "framework/core/file_names.h"
 
 namespace {
@@ -29,16 +30,20 @@ const char kUsage[] =
     "      Restores the files into DIR (with --full-path below their stored folders).\n"
     "  qxb test ARCHIVE\n"
     "      Reads every member and checks that it inflates, writing nothing.\n"
-    "  qxb --help\n"
+    "  qxb --help | -h | --version\n"
     "\n"
-    "Further volumes are opened by themselves when present; when one is missing qxb asks on\n"
-    "the terminal, or fails without one. Errors are printed on standard error and exit with\n"
-    "status 1.\n";
+    "ARCHIVE is a file: an archive is not written to or read from standard output or input\n"
+    "(\"-\" is refused). Further volumes are opened by themselves when present; when one is\n"
+    "missing qxb asks on the terminal, or fails without one.\n"
+    "\n"
+    "Exit status 0 on success, 1 on failure (the reason goes to standard error), 2 on bad\n"
+    "usage.\n";
 
-int Usage(const std::string& problem) {
-  std::cerr << "qxb: " << problem << "\n\n" << kUsage;
-  return 1;
-}
+int Usage(const std::string& problem) { return ll::cli::UsageError("qxb", problem); }
+
+// "-" would otherwise become a file of that name, where users of other archivers expect
+// standard output or input.
+bool IsStandardStream(const std::string& name) { return name == "-"; }
 
 // A one-line progress bar on standard error, drawn only when it is a terminal.
 class ProgressBar {
@@ -107,7 +112,10 @@ struct Tool {
   int Fail(const std::string& fallback) {
     bar.Done();
     if (!errorText.empty()) {
-      std::cerr << "qxb: " << errorText << "\n";
+      // The fixed text, and what lay behind it when the archive knows (a name too long for
+      // this system, a refused entry).
+      const std::string& detail = archive.ErrorDetail();
+      std::cerr << "qxb: " << errorText << (detail.empty() ? "" : ": " + detail) << "\n";
     } else if (!missingVolume.empty()) {
       std::cerr << "qxb: missing volume " << missingVolume << "\n";
     } else {
@@ -166,6 +174,8 @@ int Create(const std::vector<std::string>& args) {
     }
   }
   if (tool.archiveName.empty() || specs.empty()) return Usage("create needs ARCHIVE and SPEC");
+  if (IsStandardStream(tool.archiveName))
+    return Usage("the archive cannot be written to standard output; name a file");
   tool.archive.SetCompressionLevel(level);
   TFileListBuilder probe(LowerCase(FullRealPath(tool.archiveName)), nullptr);
   for (const auto& spec : specs) probe.Add(spec);
@@ -183,6 +193,7 @@ int Create(const std::vector<std::string>& args) {
 
 int List(const std::vector<std::string>& args) {
   if (args.size() != 2) return Usage("list needs ARCHIVE");
+  if (IsStandardStream(args[1])) return Usage("the archive cannot be read from standard input");
   Tool tool;
   tool.archiveName = args[1];
   if (!ll::FileExistsIgnoringCase(tool.archiveName)) return tool.Fail("Cannot read archive");
@@ -220,6 +231,8 @@ int Extract(const std::vector<std::string>& args) {
     }
   }
   if (tool.archiveName.empty() || folder.empty()) return Usage("extract needs ARCHIVE and DIR");
+  if (IsStandardStream(tool.archiveName))
+    return Usage("the archive cannot be read from standard input");
   if (!ll::FileExistsIgnoringCase(tool.archiveName)) return tool.Fail("Cannot read archive");
   tool.AskForVolumes();
   try {
@@ -239,6 +252,7 @@ int Extract(const std::vector<std::string>& args) {
 
 int Test(const std::vector<std::string>& args) {
   if (args.size() != 2) return Usage("test needs ARCHIVE");
+  if (IsStandardStream(args[1])) return Usage("the archive cannot be read from standard input");
   Tool tool;
   tool.archiveName = args[1];
   if (!ll::FileExistsIgnoringCase(tool.archiveName)) return tool.Fail("Cannot read archive");
@@ -258,14 +272,9 @@ int Test(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (ll::cli::AnswerHelpOrVersion(argc, argv, "qxb", kUsage)) return ll::cli::kExitOk;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("no command given");
-  for (const auto& a : args) {
-    if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
-  }
   const std::string& command = args[0];
   if (command == "create") return Create(args);
   if (command == "list") return List(args);

@@ -10,6 +10,7 @@
 
 #include "engine/container/container_check.h"
 #include "engine/container/single_file_system.h"
+#include "framework/core/command_line.h"
 #include "framework/core/exceptions.h"
 #include "framework/core/file_names.h"
 
@@ -31,7 +32,8 @@ const char kUsage[] =
     "\n"
     "Options:\n"
     "  --password P   the container's password\n"
-    "  --help         show this text\n"
+    "  --help, -h     show this text\n"
+    "  --version      show the version\n"
     "\n"
     "Exit status 0 on success, 1 on failure (the reason goes to standard error), 2 on bad usage.\n";
 
@@ -43,10 +45,7 @@ struct Arguments {
   std::string mode = "normal";
 };
 
-int Usage(const std::string& problem) {
-  std::cerr << "tarnfs: " << problem << "\n\n" << kUsage;
-  return 2;
-}
+int Usage(const std::string& problem) { return ll::cli::UsageError("tarnfs", problem); }
 
 bool Parse(int argc, char** argv, Arguments& args, std::string& problem) {
   for (int i = 1; i < argc; ++i) {
@@ -175,12 +174,7 @@ int Run(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::cout << kUsage;
-      return 0;
-    }
-  }
+  if (ll::cli::AnswerHelpOrVersion(argc, argv, "tarnfs", kUsage)) return ll::cli::kExitOk;
   Arguments args;
   std::string problem;
   if (!Parse(argc, argv, args, problem)) return Usage(problem);

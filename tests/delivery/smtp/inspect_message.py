@@ -29,6 +29,11 @@ def main():
     for line in raw.split(b"\r\n\r\n", 1)[0].split(b"\r\n"):
         if line.startswith(b"Subject: "):
             out("subject_raw", line[len(b"Subject: "):].decode("latin-1"))
+    # The subject as a modern reader shows it: folding undone, encoded words decoded.
+    modern = email.message_from_bytes(raw, policy=email.policy.default)
+    out("subject_decoded", modern["Subject"])
+    out("longest_header_line",
+        max(len(line) for line in raw.split(b"\r\n\r\n", 1)[0].split(b"\r\n")))
     try:
         out("date_parsed", email.utils.parsedate_to_datetime(msg["Date"]).isoformat())
     except (TypeError, ValueError):

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -111,25 +113,43 @@ int ClosedPort() {
   return ntohs(a.sin_port);
 }
 
-TEST_F(LedgermailTest, FailuresGoToStandardErrorWithStatus1) {
+// Failures exit with 1, a wrong command line with 2; the reason goes to standard error.
+TEST_F(LedgermailTest, FailuresAndUsageErrorsGoToStandardError) {
   const std::string refused = "--server 127.0.0.1 --port " + std::to_string(ClosedPort()) +
                               " --from a@x.test --to b@x.test";
   struct {
     std::string args;
+    int status;
     std::string error;
   } cases[] = {
-      {refused + " --subject s", "ledgermail: Can not connect to server\n"},
-      {"--server 127.0.0.1 --from a@x.test --to b@x.test", "are required"},
-      {refused + " --subject s --port 0", "--port needs a number"},
-      {refused + " --subject s --bogus", "unknown argument --bogus"},
-      {refused + " --subject s --attach /nonexistent/file.pdf", "cannot read /nonexistent/file.pdf"},
-      {refused + " --subject '\xe6\x97\xa5\xe6\x9c\xac'", "ISO-8859-1"},
+      {refused + " --subject s", 1, "ledgermail: Can not connect to server\n"},
+      {"--server 127.0.0.1 --from a@x.test --to b@x.test", 2, "are required"},
+      {refused + " --subject s --port 0", 2, "--port needs a number"},
+      {refused + " --subject s --timeout 0", 2, "--timeout needs a number"},
+      {refused + " --subject s --bogus", 2, "unknown argument --bogus"},
+      {refused + " --subject s --attach /nonexistent/file.pdf", 1,
+       "cannot read /nonexistent/file.pdf"},
+      {refused + " --subject '\xe6\x97\xa5\xe6\x9c\xac'", 1, "ISO-8859-1"},
   };
   for (const auto& c : cases) {
     TRun r = Run(c.args);
-    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_THAT(r.err, HasSubstr(c.error)) << c.args;
   }
+}
+
+// --timeout bounds the whole connection attempt: a server that never greets fails the run in
+// about that time instead of the waits of a long default.
+TEST_F(LedgermailTest, TimeoutEndsASilentServerAttempt) {
+  TScriptedServer server({Hold()});
+  auto start = std::chrono::steady_clock::now();
+  TRun r = Run("--server 127.0.0.1 --port " + std::to_string(server.Port()) +
+               " --from a@x.test --to b@x.test --subject s --timeout 1");
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ledgermail: No reply from server within 1 seconds\n");
+  EXPECT_LT(ms, 5000);
 }
 
 TEST_F(LedgermailTest, RefusalsAndUnsafeFieldsFail) {

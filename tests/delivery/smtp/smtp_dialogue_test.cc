@@ -97,6 +97,15 @@ const TDialogueCase kDialogueCases[] = {
      {"(0|32|104)\\|Connection (closed by server|to server lost .*)"}, "", false, true},
     {"NoGreeting", {Hold()}, false, false, {"0\\|No reply from server within 2 seconds"},
      kNotConnected, false},
+    {"RefusingGreetingThenSilence", {Send("554 no service here\r\n"), Hold()}, false, false,
+     {"0\\|No reply from server within 2 seconds"}, kNotConnected, false},
+    {"HeloNeverAnswered", {Send("220 ready\r\n"), Expect("HELO"), Hold()}, false, false,
+     {"0\\|No reply from server within 2 seconds"}, kNotConnected, false},
+    // "2500" is no "250": neither after HELO nor at the end of the data.
+    {"FourDigitReplyToHelo", {Send("220 ready\r\n"), Expect("HELO"), Send("2500 hi\r\n")},
+     false, false, {"0\\|2500 hi"}, kNotConnected, false},
+    {"FourDigitReplyAtEndOfData", Concat({UpToData(), {ReadData(), Send("2500 queued\r\n")}}),
+     false, true, {"0\\|2500 queued"}, "", false},
     {"NoReplyToEndOfData", Concat({UpToData(), {ReadData(), Hold()}}), false, true,
      {"0\\|No reply from server within 2 seconds"}, "", false},
     {"GreetingWithoutLineEnd", {Send("220 mail.test ready"), Hold()}, false, false,
@@ -151,6 +160,39 @@ TEST_P(DialogueTest, ReportsTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DialogueTest, ::testing::ValuesIn(kDialogueCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Connecting, the greeting and HELO share one time limit: however the server spreads its
+// silence over them, the attempt ends within that limit.
+TEST(Dialogue, AConnectionAttemptEndsWithinTheTimeLimit) {
+  constexpr int kLimitMs = 2000;
+  const std::vector<TScriptStep> scripts[] = {
+      {Hold()},
+      {Pause(1500), Send("220 ready\r\n"), Expect("HELO"), Hold()},
+      {Send("554 busy\r\n"), Pause(700), Send("554 still busy\r\n"), Pause(700),
+       Send("554 busy again\r\n"), Pause(700), Send("554 and again\r\n"), Hold()},
+      {Pause(1000), Send("554 busy\r\n"), Pause(900), Send("220 ready\r\n"), Expect("HELO"),
+       Hold()},
+  };
+  for (const auto& script : scripts) {
+    SCOPED_TRACE(::testing::PrintToString(&script - scripts));
+    TScriptedServer server(script);
+    TMailerUnderTest t(server.Port(), kLimitMs);
+    t.AddMessage();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(t.mailer.Execute());
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(ms, kLimitMs + 900);
+    EXPECT_EQ(t.Count("success"), 0);
+    ASSERT_FALSE(t.Errors().empty());
+    EXPECT_EQ(t.Errors()[0], "0|No reply from server within 2 seconds");
+  }
+}
+
+TEST(Dialogue, TheDefaultTimeLimitIsSixtySeconds) {
+  TSmtpMailer mailer;
+  EXPECT_EQ(mailer.ReplyTimeLimit, 60 * 1000);
+}
 
 TEST(Dialogue, PumpsTheMessageLoopWhileWaiting) {
   TScriptedServer server({Pause(1000), Send("220 ready\r\n"), Expect("HELO"), Send("250 hi\r\n"),

@@ -142,5 +142,29 @@ TEST_F(RealServerTest, DeliversAPlainMessageWithFromName) {
             "Line one\\r\\n.\\r\\nLine three\\r\\n\\r\\n\\r\\nE-mail by Ledgerlark\\r\\n\\r\\n");
 }
 
+// A subject far longer than a header line may be goes out folded, and reads back whole.
+TEST_F(RealServerTest, FoldsASubjectTooLongForOneHeaderLine) {
+  std::string words;
+  for (int i = 0; words.size() < 5000; ++i) words += (i ? " " : "") + std::string("word") + std::to_string(i);
+  const std::string subjects[] = {
+      words,
+      std::string(5000, 'x'),                              // no blank to fold at
+      "Invoice " + std::string(3000, 'y') + " and " + std::string(2000, 'z') + " total",
+  };
+  int n = 0;
+  for (const std::string& subject : subjects) {
+    SCOPED_TRACE(subject.substr(0, 40));
+    TMailerUnderTest t(server_->Port(), 60000);
+    TMailMessage* m = t.AddMessage();
+    m->Subject = subject;
+    EXPECT_TRUE(t.mailer.Execute());
+    ASSERT_EQ(t.Count("success"), 1) << ::testing::PrintToString(t.Errors());
+    auto facts = Inspect((folder_ / "received" / ("message" + std::to_string(++n) + ".eml")).string(), {});
+    EXPECT_EQ(facts["defects"], "0");
+    EXPECT_EQ(facts["subject_decoded"], subject);
+    EXPECT_LE(std::stoi(facts["longest_header_line"]), 998);
+  }
+}
+
 }  // namespace
 }  // namespace ll::test

@@ -34,6 +34,10 @@ const TReplyCase kCases[] = {
     {"ShortLine", {"21\r\n"}, {"21|"}, S::kNeedMore},
     {"CodeInUpperCase", {"abc def\r\n"}, {"ABC|def"}, S::kNeedMore},
     {"CodeWithoutText", {"250\r\n"}, {"250|"}, S::kNeedMore},
+    // A code is three characters exactly: "2500" must never pass for "250".
+    {"CodeLongerThanThree", {"2500 ok\r\n"}, {"2500|ok"}, S::kNeedMore},
+    {"CodeRunningIntoText", {"250OK\r\n"}, {"250OK|"}, S::kNeedMore},
+    {"CodeFollowedByTab", {"250\tok\r\n"}, {"250|ok"}, S::kNeedMore},
     {"TextCutAt64Characters", {"250 " + std::string(100, 'y') + "\r\n"},
      {"250|" + std::string(63, 'y')}, S::kNeedMore},
     {"NoLineEndYet", {"220 ready"}, {}, S::kNeedMore, true},

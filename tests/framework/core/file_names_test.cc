@@ -35,6 +35,18 @@ TEST_F(FileNamesTest, KeepsTheUnresolvedTailForCreation) {
   EXPECT_FALSE(FileExistsIgnoringCase(asked));
 }
 
+// Paths that come down to the current folder stay relative: "./" once resolved to the root.
+TEST(ResolveFileName, KeepsTheCurrentFolderRelative) {
+  struct Case {
+    const char* asked;
+    const char* resolved;
+  } const cases[] = {
+      {".", "."}, {"./", "./"}, {".\\", "./"}, {"./.", "."}, {"././", "./"}, {"/", "/"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolveFileName(c.asked), c.resolved) << c.asked;
+}
+
 TEST(SameFileName, ComparesAsciiCaseInsensitively) {
   EXPECT_TRUE(SameFileName("DATABASE.QDB", "Database.qdb"));
   EXPECT_FALSE(SameFileName("Database.qdb", "Database.qd"));

@@ -412,7 +412,7 @@ TEST_P(SetupBadUsage, FailsWithAReasonAndWritesNothing) {
   std::vector<std::string> args;
   for (const std::string& a : GetParam().args) args.push_back(a == "DIR" ? dir.string() : a);
   RunResult r = RunSetup(args, tmp.path());
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_FALSE(r.err.empty());
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(fs::exists(dir / "Database.qdb"));
@@ -428,7 +428,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadUsage{"RateNotANumber", {"DIR", "--demo", "--tax-rate", "ten"}},
                       BadUsage{"RateOutOfRange", {"DIR", "--demo", "--tax-rate", "150"}},
                       BadUsage{"ImpossibleDay", {"DIR", "--demo", "--today", "2026-02-30"}},
-                      BadUsage{"DayWithTrailingText", {"DIR", "--today", "2026-02-03x"}}),
+                      BadUsage{"DayWithTrailingText", {"DIR", "--today", "2026-02-03x"}},
+                      BadUsage{"DemoAndBulk", {"DIR", "--demo", "--invoices", "10"}},
+                      BadUsage{"NoInvoices", {"DIR", "--invoices", "0"}},
+                      BadUsage{"CustomersNotANumber", {"DIR", "--customers", "many"}},
+                      BadUsage{"InvoicesWithoutValue", {"DIR", "--invoices"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetupUsage, AFileWhereTheFolderShouldBeIsAnError) {
@@ -439,6 +443,163 @@ TEST(SetupUsage, AFileWhereTheFolderShouldBeIsAnError) {
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.err.empty());
   EXPECT_EQ(ReadAll(notAFolder), "x");
+}
+
+// --- Where the database goes ---
+
+// Runs the program from `cwd`, as a user types it there.
+RunResult RunSetupIn(const std::vector<std::string>& args, const fs::path& cwd,
+                     const fs::path& scratch) {
+  std::string command = "cd " + Quote(cwd.string()) + " && " + Quote(LL_SETUP_PROGRAM);
+  for (const std::string& a : args) command += " " + Quote(a);
+  fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
+  command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+  int raw = std::system(command.c_str());
+  RunResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = ReadAll(out);
+  r.err = ReadAll(err);
+  return r;
+}
+
+struct PathCase {
+  const char* name;
+  const char* given;     // "ABS" stands for the absolute path of the working folder's "abs"
+  const char* expected;  // the database file, relative to the working folder
+};
+
+class SetupPaths : public ::testing::TestWithParam<PathCase> {};
+
+// "./" once wrote /Database.qdb into the root and "." failed: every form of a folder must put
+// the database into that folder and nowhere else.
+TEST_P(SetupPaths, TheDatabaseLandsInTheFolderAskedFor) {
+  const PathCase& c = GetParam();
+  TempFolder tmp;
+  fs::path work = tmp.path() / "work";
+  fs::create_directories(work);
+  std::error_code ec;
+  auto rootBefore = fs::last_write_time("/Database.qdb", ec);
+  bool rootHadOne = !ec;
+  std::string given = std::string(c.given) == "ABS" ? (work / "abs").string() : c.given;
+  RunResult r = RunSetupIn({given}, work, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  fs::path file = work / c.expected;
+  EXPECT_TRUE(fs::is_regular_file(file)) << file;
+  EXPECT_NE(r.out.find(c.expected == std::string("Database.qdb") ? "Database.qdb" : c.expected),
+            std::string::npos) << r.out;
+  // Nothing else was written: the database and its folders only.
+  size_t files = 0;
+  for (auto it = fs::recursive_directory_iterator(work); it != fs::recursive_directory_iterator();
+       ++it)
+    if (it->is_regular_file()) ++files;
+  EXPECT_EQ(files, 1u);
+  if (rootHadOne) {
+    EXPECT_EQ(fs::last_write_time("/Database.qdb", ec), rootBefore);
+  } else {
+    EXPECT_FALSE(fs::exists("/Database.qdb"));
+  }
+  OpenDatabase db(file);
+  EXPECT_EQ(SettingVersion(db), "4.0.3");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SetupPaths,
+    ::testing::Values(PathCase{"Dot", ".", "Database.qdb"},
+                      PathCase{"DotSlash", "./", "Database.qdb"},
+                      PathCase{"DotSlashDot", "./.", "Database.qdb"},
+                      PathCase{"SubWithSlash", "sub/", "sub/Database.qdb"},
+                      PathCase{"Relative", "a/b", "a/b/Database.qdb"},
+                      PathCase{"RelativeThroughDot", "./a/./b/", "a/b/Database.qdb"},
+                      PathCase{"Absolute", "ABS", "abs/Database.qdb"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Generated books in bulk ---
+
+TEST(SetupBulk, BooksOfTheAskedSizeWhoseInvoicesAgreeWithTheirLines) {
+  TempFolder tmp;
+  const int kInvoices = 3000, kCustomers = 200;
+  RunResult r = RunSetup({tmp.path().string(), "--invoices", std::to_string(kInvoices),
+                          "--customers", std::to_string(kCustomers), "--today", kToday},
+                         tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  fs::path file = tmp.path() / "Database.qdb";
+  OpenDatabase db(file);
+  const TDateTime today = EncodeDate(2026, 3, 15);
+
+  std::set<int> customers;
+  {
+    Table t(db, "Customers");
+    EXPECT_EQ(t->RecordCount(), kCustomers);
+    for (t->First(); !t->Eof(); t->Next()) {
+      customers.insert(t->FieldByName("Index")->AsInteger());
+      EXPECT_FALSE(t->FieldByName("Name")->AsString().empty());
+    }
+  }
+  std::map<int, int> jobCustomer;
+  {
+    Table t(db, "Jobs");
+    // One to three per customer: about two.
+    EXPECT_GE(t->RecordCount(), kCustomers * 17 / 10);
+    EXPECT_LE(t->RecordCount(), kCustomers * 23 / 10);
+    for (t->First(); !t->Eof(); t->Next()) {
+      int customer = t->FieldByName("Customer")->AsInteger();
+      EXPECT_TRUE(customers.count(customer));
+      jobCustomer[t->FieldByName("Index")->AsInteger()] = customer;
+    }
+  }
+  std::map<int, std::vector<LineRead>> lines;
+  {
+    Table t(db, "Items");
+    EXPECT_GE(t->RecordCount(), kInvoices * 27 / 10);
+    EXPECT_LE(t->RecordCount(), kInvoices * 33 / 10);
+    for (t->First(); !t->Eof(); t->Next()) {
+      EXPECT_FALSE(t->FieldByName("Description")->AsString().empty());
+      lines[t->FieldByName("Invoice")->AsInteger()].push_back(
+          {t->FieldByName("Price")->AsFloat(), t->FieldByName("Quantity")->AsFloat(),
+           t->FieldByName("Quantity")->IsNull(), t->FieldByName("Tax")->AsBoolean()});
+    }
+  }
+  int quotes = 0, paid = 0, mismatches = 0;
+  std::set<int> numbers;
+  Table t(db, "Invoice");
+  EXPECT_EQ(t->RecordCount(), kInvoices);
+  for (t->First(); !t->Eof(); t->Next()) {
+    int number = t->FieldByName("Number")->AsInteger();
+    EXPECT_TRUE(numbers.insert(number).second) << number;
+    EXPECT_TRUE(customers.count(t->FieldByName("Customer")->AsInteger()));
+    if (!t->FieldByName("Job")->IsNull()) {
+      EXPECT_EQ(jobCustomer[t->FieldByName("Job")->AsInteger()],
+                t->FieldByName("Customer")->AsInteger());
+    }
+    TDateTime date = t->FieldByName("InvoiceDate")->AsDateTime();
+    EXPECT_LE(date, today);
+    ASSERT_TRUE(lines.count(number)) << "invoice " << number << " has no lines";
+    Recomputed want = Recompute(lines[number], 10, true);
+    Currency totalDue = t->FieldByName("TotalDue")->AsCurrency();
+    if (t->FieldByName("Total")->AsCurrency() != want.total ||
+        t->FieldByName("Tax")->AsCurrency() != want.tax || totalDue != want.totalDue)
+      ++mismatches;
+    Currency balance = t->FieldByName("Balance")->AsCurrency();
+    if (t->FieldByName("IsQuote")->AsBoolean()) ++quotes;
+    if (t->FieldByName("Paid")->IsNull()) {
+      EXPECT_EQ(balance, totalDue);
+    } else {
+      ++paid;
+      EXPECT_EQ(balance, (totalDue - t->FieldByName("Paid")->AsCurrency()).RoundTo(2));
+      EXPECT_GE(t->FieldByName("PayDate")->AsDateTime(), date);
+    }
+    EXPECT_EQ(t->FieldByName("Open")->AsBoolean(), balance != Currency());
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(static_cast<int>(numbers.size()), kInvoices);
+  EXPECT_GT(quotes, kInvoices / 10);
+  EXPECT_GT(paid, kInvoices / 2);
+  for (const auto& [number, ls] : lines) EXPECT_TRUE(numbers.count(number)) << number;
+  // The indexes were sorted at the end of the load: a lookup by number finds the invoice.
+  EXPECT_TRUE(t->Locate("Number", {TVariant(1000 + kInvoices / 2)}, 0));
+  EXPECT_EQ(t->FieldByName("Number")->AsInteger(), 1000 + kInvoices / 2);
+  EXPECT_NE(r.out.find(std::to_string(kCustomers) + " customers"), std::string::npos) << r.out;
+  ExpectTarnfsCheckOk(file, tmp.path());
 }
 
 }  // namespace
