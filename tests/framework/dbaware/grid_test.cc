@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "dbaware_fixture.h"
+#include "engine/dataset/tarn_cursor.h"
 #include "framework/dbaware/db_grid.h"
 
 namespace ll {
@@ -252,14 +253,16 @@ TEST_F(DbAwareTest, LargeTableIsReadAScreenfulAtATime) {
   big.FieldDefs().Add("Number", TFieldType::ftInteger);
   big.CreateTable();
   big.Open();
-  big.DisableControls();
+  // Stored through the table's data manager: the same records a dataset would post, without
+  // rebuilding the dataset's view after each one.
+  TTarnDataManager& dm = *big.Cursor().dm;
   for (int i = 1; i <= kRows; ++i) {
-    big.Append();
-    big.FieldByName("Name")->SetAsString("Row " + std::to_string(i));
-    big.FieldByName("Number")->SetAsInteger(i);
-    big.Post();
+    std::vector<uint8_t> rec = dm.NewRecord();
+    dm.Layout().SetValue(rec.data(), 0, std::string("Row " + std::to_string(i)));
+    dm.Layout().SetValue(rec.data(), 1, int64_t{i});
+    dm.AppendRecord(rec.data());
   }
-  big.EnableControls();
+  big.Refresh();
   big.First();
   TDataSource source;
   source.SetDataSet(&big);
