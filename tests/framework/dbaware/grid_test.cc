@@ -282,6 +282,7 @@ TEST_F(DbAwareTest, LargeTableIsReadAScreenfulAtATime) {
     grid.viewport()->repaint();
   }
   // About two blocks per screen position, never the table.
+  EXPECT_GE(model.RecordsRead(), 50 * 10);  // the painting did read the rows it showed
   EXPECT_LT(model.RecordsRead(), 51 * 2 * TDBGridModel::kBlockRows + 4 * TDBGridModel::kBlockRows);
   EXPECT_LE(model.CachedRows(), TDBGridModel::kMaxCachedRows + TDBGridModel::kBlockRows);
   EXPECT_EQ(big.RecNo(), kRows);  // reading rows never moved the dataset
