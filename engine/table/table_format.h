@@ -7,33 +7,9 @@
 #include <cstdint>
 
 #include "engine/crypt/compression.h"  // TCompressionLevel, stored in the table header
+#include "framework/core/field_type.h"   // TFieldType, stored in field headers
 
 namespace ll {
-
-// Field types use the framework's field-type numbering; the number is stored in field headers.
-enum class TFieldType : uint8_t {
-  ftUnknown = 0,
-  ftString = 1,
-  ftSmallint = 2,
-  ftInteger = 3,
-  ftWord = 4,
-  ftBoolean = 5,
-  ftFloat = 6,
-  ftCurrency = 7,
-  ftBCD = 8,
-  ftDate = 9,
-  ftTime = 10,
-  ftDateTime = 11,
-  ftBytes = 12,
-  ftVarBytes = 13,
-  ftAutoInc = 14,
-  ftBlob = 15,
-  ftMemo = 16,
-  ftGraphic = 17,
-  ftFmtMemo = 18,
-  ftWideString = 24,
-  ftLargeint = 25,
-};
 
 // How the id column is shown: kind 240 when a table was created with an AutoInc field (the id
 // column is that field), 252 when the id column is hidden.

@@ -1,6 +1,7 @@
 #include "framework/db/dataset.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "framework/core/exceptions_convert.h"
 #include "framework/db/data_source.h"
@@ -567,6 +568,8 @@ TVariant TDataSet::GetFieldValue(const TField& field) const {
     auto it = calcValues_.find(&field);
     return it == calcValues_.end() ? TVariant::Null() : it->second;
   }
+  // The record read is the stored one at the position, not a pending edit.
+  if (reading_) return hasRecord_ ? GetOldFieldData(field) : TVariant::Null();
   if (hasRecord_ || IsEditState(state_) || state_ == dsFilter || state_ == dsCalcFields ||
       state_ == dsOpening)
     return GetFieldData(field);
@@ -697,6 +700,69 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
 
 int TDataSet::InternalCompareBookmarks(const TBookmark& a, const TBookmark& b) const {
   return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// --- Reading other records ---
+
+int TDataSet::ReadRecords(int first, int count, const std::function<void(int)>& read) {
+  if (!Active() || reading_ || count <= 0 || first < 1 || !IsCursorOpen()) return 0;
+  int total = RecordCount();
+  if (total <= 0 || first > total) return 0;
+  count = std::min(count, total - first + 1);
+  // Where the cursor is, to come back to; a current record whose number is known is also the
+  // nearest start of the walk when the records read are around it.
+  bool hadRecord = hasRecord_;
+  bool bof = bof_, eof = eof_;
+  TBookmark saved = hadRecord ? InternalGetBookmark() : TBookmark{};
+  int here = hadRecord && state_ != dsInsert ? RecNo() : 0;
+  std::map<const TField*, TVariant> calcSaved = calcValues_;
+  reading_ = true;
+  auto restore = [&] {
+    if (hadRecord && InternalGotoBookmark(saved) && GetRecord(gmCurrent) == grOK) {
+      hasRecord_ = true;
+    } else {
+      InternalFirst();
+      hasRecord_ = hadRecord && GetRecord(gmNext) == grOK;
+    }
+    bof_ = bof;
+    eof_ = eof;
+    calcValues_ = std::move(calcSaved);
+    reading_ = false;
+  };
+  int done = 0;
+  try {
+    // Walk to `first` with gmNext / gmPrior steps from the nearest known position.
+    int fromStart = first;                // InternalFirst then `first` steps forward
+    int fromEnd = total - first + 1;      // InternalLast then that many steps back
+    int fromHere = here > 0 ? std::abs(first - here) : total + 1;
+    bool ok = true;
+    if (fromHere <= fromStart && fromHere <= fromEnd) {
+      if (first == here) {
+        ok = GetRecord(gmCurrent) == grOK;
+      } else {
+        TGetMode mode = first > here ? gmNext : gmPrior;
+        for (int i = 0; i < fromHere && ok; ++i) ok = GetRecord(mode) == grOK;
+      }
+    } else if (fromStart <= fromEnd) {
+      InternalFirst();
+      for (int i = 0; i < fromStart && ok; ++i) ok = GetRecord(gmNext) == grOK;
+    } else {
+      InternalLast();
+      for (int i = 0; i < fromEnd && ok; ++i) ok = GetRecord(gmPrior) == grOK;
+    }
+    hasRecord_ = ok;
+    while (ok && done < count) {
+      if (HasCalcFields()) CalculateFields();
+      read(first + done);
+      ++done;
+      if (done < count) ok = GetRecord(gmNext) == grOK;
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return done;
 }
 
 // --- Controls ---

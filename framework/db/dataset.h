@@ -156,6 +156,20 @@ class TDataSet : public TComponent {
   // <0, 0, >0 by position; an empty bookmark sorts first.
   int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
 
+  // --- Reading records other than the current one (grids, lists) ---
+  // Calls `read` for each record at the visible positions first .. first+count-1 (1-based, as
+  // RecNo), in order, with that record loaded as the one the fields show, then brings the
+  // current record back. Nothing is posted, no event is raised and no data link hears of it;
+  // a record being edited or inserted keeps its pending values (meanwhile the fields show the
+  // stored record at each position). The walk starts from the nearest of the first record,
+  // the last record and the current one, so reading a screenful costs about the distance to it.
+  // Returns the number of records read: fewer at the end, none when the dataset has no record
+  // numbers or a read is already running. An exception from `read` ends the read (the current
+  // record still comes back) and propagates.
+  int ReadRecords(int first, int count, const std::function<void(int recNo)>& read);
+  // Whether ReadRecords is running (its `read` sees another record than the current one).
+  bool ReadingRecords() const { return reading_; }
+
   // --- Controls ---
   // While disabled (counted), data links hear nothing; enabling again tells them the dataset
   // changed.
@@ -326,6 +340,7 @@ class TDataSet : public TComponent {
   mutable int hasCalcFields_ = -1;
   bool wantActive_ = false;
   bool hasRecord_ = false;
+  bool reading_ = false;  // ReadRecords is walking
 };
 
 }  // namespace ll

@@ -1,15 +1,12 @@
-// Field types, numbered as the storage engine stores them in its field headers.
-//
-// The one definition of the numbering lives with the table file format
-// (engine/table/table_format.h, `enum class TFieldType : uint8_t`); the dataset contract uses the
-// same type so field objects, definitions and stored headers agree. Only that header-only enum is
-// taken from there.
+// Questions about field types. The numbering itself (`TFieldType`) is defined once in
+// framework/core/field_type.h, shared with the storage engine's field headers, so field objects,
+// definitions and stored headers agree.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "engine/table/table_format.h"
+#include "framework/core/field_type.h"
 
 namespace ll {
 
