@@ -62,19 +62,19 @@ TEST_F(CustomersTest, ExportingTwiceAppendsTwoCopiesByteForByte) {
   EXPECT_EQ(ReadAll(file), ReadAll(Fixture("two_customers.csv")));
 
   QJsonArray rows = PythonRows(file);
-  ASSERT_EQ(rows.size(), 2 * 23);
+  ASSERT_EQ(rows.size(), 2 * 22);
   EXPECT_EQ(rows[0].toArray(), (QJsonArray{"@@FILE VERSION@@", "251"}));
   EXPECT_EQ(rows[2].toArray(), QJsonArray{"Index=AutoInc,0,\"Index\",\"\",10,RO,Data,\"\""});
-  QJsonArray smith = rows[22].toArray();
+  QJsonArray smith = rows[21].toArray();
   ASSERT_EQ(smith.size(), 17);  // sixteen columns and the record delimiter
   EXPECT_EQ(smith[1], "Smith \"Bob\" & Co");
   EXPECT_EQ(smith[6], "");                 // no contact
   EXPECT_EQ(smith[7], "012345678901234");  // the phone cut to 15
   EXPECT_EQ(smith[14], "1234567890123456");
-  QJsonArray fresh = rows[21].toArray();
+  QJsonArray fresh = rows[20].toArray();
   EXPECT_EQ(fresh[1], "100%% Fresh");
   EXPECT_EQ(fresh[2], "Unit 4%c%nRear");
-  EXPECT_EQ(rows[23].toArray(), (QJsonArray{"@@FILE VERSION@@", "251"}));
+  EXPECT_EQ(rows[22].toArray(), (QJsonArray{"@@FILE VERSION@@", "251"}));
 }
 
 TEST_F(CustomersTest, WithNoCustomersTheFileHoldsTheDefinitionsAndTheHeader) {

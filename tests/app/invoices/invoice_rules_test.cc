@@ -68,9 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
 // The amounts worked out in whole cents, apart from the program's code: prices in cents times
 // whole quantities, tax with halves to the even cent.
 int64_t DivideHalfEven(int64_t numerator, int64_t denominator) {
-  int64_t q = numerator / denominator, r = numerator % denominator;
+  bool negative = numerator < 0;
+  int64_t n = negative ? -numerator : numerator;
+  int64_t q = n / denominator, r = n % denominator;
   if (2 * r > denominator || (2 * r == denominator && q % 2 != 0)) ++q;
-  return q;
+  return negative ? -q : q;
 }
 
 TEST_F(BooksTest, AHundredLineInvoiceAgreesWithAnIndependentComputationInBothModes) {

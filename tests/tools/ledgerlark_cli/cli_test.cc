@@ -22,7 +22,7 @@ struct Result {
   QString out, err;
 };
 
-Result Run(const QString& program, const QStringList& args, const QString& configHome) {
+Result RunProgram(const QString& program, const QStringList& args, const QString& configHome) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("XDG_CONFIG_HOME", configHome);
@@ -42,7 +42,7 @@ class CliTest : public ::testing::Test {
   static void SetUpTestSuite() {
     demo_ = new QTemporaryDir;
     demoConfig_ = new QTemporaryDir;
-    Result setup = Run(LL_SETUP_PROGRAM, {demo_->path(), "--demo", "--today", "2026-03-16"},
+    Result setup = RunProgram(LL_SETUP_PROGRAM, {demo_->path(), "--demo", "--today", "2026-03-16"},
                        demoConfig_->path());
     ASSERT_EQ(setup.status, 0) << setup.err.toStdString();
     setupOutput_ = new QString(setup.out);
@@ -61,7 +61,7 @@ class CliTest : public ::testing::Test {
   }
   QString Books() const { return dir_.filePath("Database.qdb"); }
   Result Cli(QStringList args) {
-    return Run(LL_CLI_PROGRAM, QStringList{"--data", dir_.path()} + args, config_.path());
+    return RunProgram(LL_CLI_PROGRAM, QStringList{"--data", dir_.path()} + args, config_.path());
   }
   // Changes one table of the copy directly, as damage from outside the program would.
   void Plant(const std::string& table, const std::function<void(TTarnTable&)>& change) {
@@ -100,7 +100,7 @@ TEST_F(CliTest, TheDemonstrationBooksCheckCleanUnderTheTaxSettingsTheSetUpRecord
 }
 
 TEST_F(CliTest, ASecondSetUpLeavesStoredTaxSettingsAlone) {
-  Result again = Run(LL_SETUP_PROGRAM,
+  Result again = RunProgram(LL_SETUP_PROGRAM,
                      {dir_.path(), "--force", "--demo", "--tax-rate", "15", "--today", "2026-03-16"},
                      config_.path());
   ASSERT_EQ(again.status, 0);
@@ -158,7 +158,8 @@ const PlantCase kPlants[] = {
     {"SharedNumber", "Invoice",
      [](TTarnTable& t) {
        // The number index no longer refuses, as in books upgraded with shared numbers.
-       t.RestructureIndexDefs().Find("InvoiceIndex")->Options = 0;
+       TIndexDefs& defs = t.RestructureIndexDefs();
+       defs[defs.IndexOf("InvoiceIndex")].Options = 0;
        t.Close();
        t.RestructureTable();
        t.Open();
@@ -277,7 +278,7 @@ struct UsageCase {
 class UsageTest : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(UsageTest, AnswersWithItsStatus) {
-  Result r = Run(LL_CLI_PROGRAM, GetParam().args, config_.path());
+  Result r = RunProgram(LL_CLI_PROGRAM, GetParam().args, config_.path());
   EXPECT_EQ(r.status, GetParam().status);
   const QString& text = GetParam().status == 0 ? r.out : r.err;
   EXPECT_TRUE(text.contains(GetParam().shows)) << text.toStdString();
