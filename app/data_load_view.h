@@ -17,6 +17,9 @@ class TDataLoadView {
   virtual void ShowProcess() = 0;
   virtual void CloseProcess() = 0;
   virtual void SetProcessProgress(int percent) = 0;
+  // The hourglass: shown while the data load or another long step runs, restored after.
+  virtual void BeginWait() {}
+  virtual void EndWait() {}
 };
 
 }  // namespace ll

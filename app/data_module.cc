@@ -1,13 +1,14 @@
 #include "app/data_module.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-
 #include <cmath>
 
 #include "app/application_state.h"
 #include "app/data_load_view.h"
+#include "app/database_version.h"
+#include "app/update/update_check.h"
 #include "framework/core/app_dir.h"
+#include "framework/core/exceptions.h"
+#include "framework/core/file_names.h"
 #include "framework/dialogs/dialog_service.h"
 
 namespace ll {
@@ -16,6 +17,32 @@ TDataModule1::TDataModule1(TDataLoadView* view, int loadWaitMs, TComponent* owne
     : TComponent(owner), view_(view), loadWaitMs_(loadWaitMs) {
   CreateComponents();
   CreateFields();
+  AttachRules();
+}
+
+void TDataModule1::AttachRules() {
+  auto notify = [this](void (TDataModule1::*handler)(TDataSet*)) {
+    return [this, handler](TDataSet* dataSet) { (this->*handler)(dataSet); };
+  };
+  auto onError = [this](void (TDataModule1::*handler)(TDataSet*, EDatabaseError&, TDataAction&)) {
+    return [this, handler](TDataSet* dataSet, EDatabaseError& error, TDataAction& action) {
+      (this->*handler)(dataSet, error, action);
+    };
+  };
+  tblItems->OnCalcFields = notify(&TDataModule1::tblItemsCalcFields);
+  tblItems->BeforePost = notify(&TDataModule1::tblItemsBeforePost);
+  tblItems->AfterPost = notify(&TDataModule1::tblItemsAfterPost);
+  tblItems->AfterDelete = notify(&TDataModule1::tblItemsAfterPost);
+  tblInvoice->BeforePost = notify(&TDataModule1::tblInvoiceBeforePost);
+  tblInvoice->BeforeDelete = notify(&TDataModule1::tblInvoiceBeforeDelete);
+  tblInvoice->OnPostError = onError(&TDataModule1::tblInvoicePostError);
+  tblCustomers->BeforeDelete = notify(&TDataModule1::tblCustomersBeforeDelete);
+  tblJobs->BeforeInsert = notify(&TDataModule1::tblJobsBeforeInsert);
+  tblServices->OnPostError = onError(&TDataModule1::tblServicesPostError);
+  tblProducts->OnPostError = onError(&TDataModule1::tblProductsPostError);
+  tblSchedule->AfterInsert = notify(&TDataModule1::tblScheduleAfterInsert);
+  tblSchedule->AfterPost = notify(&TDataModule1::tblScheduleAfterPost);
+  tblSchedule->AfterDelete = notify(&TDataModule1::tblScheduleAfterPost);
 }
 
 TDataModule1::~TDataModule1() {
@@ -35,9 +62,15 @@ bool TDataModule1::LoadData() {
   if (appDir_.empty()) appDir_ = AppDir();
   bool cursorSet = false;
   try {
+    // Without a database file, connecting would leave an empty container behind; a first run
+    // makes the books the user chooses, or ends with the load error.
+    std::string file = appDir_ + kDatabaseFile;
+    if (!FileExistsIgnoringCase(file) && !OfferNewBooks(file)) {
+      throw Exception("No database file \"" + file + "\".");
+    }
     if (view_) view_->ShowSplash();
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (view_) {
+      view_->BeginWait();
       cursorSet = true;
     }
     Loading = true;
@@ -54,7 +87,7 @@ bool TDataModule1::LoadData() {
       // tables are not opened (with an old layout that would only add a second, false error).
       Loading = false;
       if (view_) view_->CloseSplash();
-      if (cursorSet) QGuiApplication::restoreOverrideCursor();
+      if (cursorSet) view_->EndWait();
       return false;
     }
 
@@ -68,17 +101,43 @@ bool TDataModule1::LoadData() {
     Loading = false;
     WaitProcessing(loadWaitMs_);
     if (view_) view_->CloseSplash();
-    if (cursorSet) QGuiApplication::restoreOverrideCursor();
+    if (cursorSet) view_->EndWait();
     return true;
   } catch (...) {
     // Leave nothing half-loaded behind the message: no hourglass, no splash on top of it.
     Loading = false;
-    if (cursorSet) QGuiApplication::restoreOverrideCursor();
+    if (cursorSet) view_->EndWait();
     if (view_) view_->CloseSplash();
     Dialogs().ShowMessage(QString::fromLatin1(kLoadErrorMessage));
     RequestTerminate();
     return false;
   }
+}
+
+void TDataModule1::OpenBooks(const std::string& folder) {
+  appDir_ = folder;
+  if (!appDir_.empty() && appDir_.back() != '/') appDir_ += '/';
+  std::string file = appDir_ + kDatabaseFile;
+  if (!FileExistsIgnoringCase(file)) throw Exception("No database file \"" + file + "\".");
+  TarnDatabase->SetConnected(false);
+  TarnDatabase->SetDatabaseFileName(ResolveFileName(file));
+  TarnDatabase->SetConnected(true);
+  std::string version = StoredDatabaseVersion();
+  if (VersionLess(version, kCurrentDatabaseVersion)) {
+    throw Exception("The database is at version " + version +
+                    "; start the program once to upgrade it to " + kCurrentDatabaseVersion + ".");
+  }
+  Loading = true;
+  try {
+    for (TTarnTable* table :
+         {tblInvoice, tblItems, tblCustomers, tblJobs, tblServices, tblProducts, tblSchedule}) {
+      table->Open();
+    }
+  } catch (...) {
+    Loading = false;
+    throw;
+  }
+  Loading = false;
 }
 
 bool TDataModule1::CloseAndCompact(std::string& log) {
@@ -93,6 +152,13 @@ void TDataModule1::CloseDatabase() {
                             tblSchedule, tblSettings}) {
     if (table && table->Active()) table->Close();
   }
+}
+
+void TDataModule1::CheckForUpdate() { UpdateCheck().Start(); }
+
+TUpdateCheck& TDataModule1::UpdateCheck() {
+  if (!updateCheck_) updateCheck_ = std::make_unique<TUpdateCheck>();
+  return *updateCheck_;
 }
 
 void TDataModule1::SplashProgress(double percentDone) {

@@ -15,6 +15,10 @@
 // Customers.Name by Invoice.Customer and Jobs.JobNumber by Invoice.Job.
 #pragma once
 
+#include <QStringList>
+
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/dataset/tarn_database.h"
@@ -27,6 +31,21 @@
 namespace ll {
 
 class TDataLoadView;
+class TUpdateCheck;
+
+// Where the start-up reminders are shown: the main window's memo and its reminder sound.
+class TReminderView {
+ public:
+  virtual ~TReminderView() = default;
+  // Replaces the reminder list by these lines.
+  virtual void ShowReminders(const QStringList& lines) = 0;
+  // Plays the reminder sound ("Reminder.wav").
+  virtual void PlayReminderSound() = 0;
+};
+
+// Makes a new "Database.qdb" when a first run finds none: `demo` false gives an empty set of
+// books at the current version, true the demonstration books. Raises on failure.
+using TNewBooksMaker = std::function<void(const std::string& file, bool demo)>;
 
 class TDataModule1 : public TComponent {
  public:
@@ -50,8 +69,57 @@ class TDataModule1 : public TComponent {
   // shows "APPLICATION DATA LOAD ERROR DETECTED!" and requests termination. Returns true when
   // the data is loaded.
   bool LoadData();
+  // For the command-line tools: connects `folder`/Database.qdb, refuses a database older than
+  // this program's (without asking to upgrade it) and opens the business tables. Failures raise
+  // the engine's exceptions unchanged.
+  void OpenBooks(const std::string& folder);
+  // The text of the Setting row "Version" (or of the first row when there is none).
+  std::string StoredDatabaseVersion();
   // The database version check and upgrade, run by LoadData after connecting.
   void CheckDatabaseVersion();
+  // The upgrade steps of CheckDatabaseVersion (false when a step failed).
+  bool RebuildVersion351();
+  bool AddAmountFields();
+
+  // --- Record rules (app/invoices, app/customers, app/catalogue, app/schedule) ---
+  void tblItemsCalcFields(TDataSet* dataSet);
+  void tblItemsBeforePost(TDataSet* dataSet);
+  // After post and after delete of a line: recomputes the current invoice's amounts.
+  void tblItemsAfterPost(TDataSet* dataSet);
+  void tblInvoiceBeforePost(TDataSet* dataSet);
+  void tblInvoiceBeforeDelete(TDataSet* dataSet);
+  void tblInvoicePostError(TDataSet* dataSet, EDatabaseError& error, TDataAction& action);
+  void tblCustomersBeforeDelete(TDataSet* dataSet);
+  void tblJobsBeforeInsert(TDataSet* dataSet);
+  void tblServicesPostError(TDataSet* dataSet, EDatabaseError& error, TDataAction& action);
+  void tblProductsPostError(TDataSet* dataSet, EDatabaseError& error, TDataAction& action);
+  void tblScheduleAfterInsert(TDataSet* dataSet);
+  // After post and after delete of a schedule entry: lists the reminders again.
+  void tblScheduleAfterPost(TDataSet* dataSet);
+
+  // --- Reminders (app/schedule/reminders.cc) ---
+  // Lists the due schedule entries (on or before today, alarm on, not done) in the reminder
+  // view; true when at least one is due.
+  bool ListReminders();
+  // The lines ListReminders shows, without showing them.
+  QStringList ReminderLines();
+  // The start-up reminders: lists them and plays the reminder sound when any is due.
+  bool RunStartupReminders();
+  void SetReminderView(TReminderView* view) { reminderView_ = view; }
+
+  // --- Customer list export (app/customers/customer_csv.cc) ---
+  // Writes every customer the Customers table shows, in its order, to `fileName` in the CSV
+  // layout of the export table, after any content the file already has. Raises on failure.
+  void ExportCustomers(const std::string& fileName);
+
+  // --- Update check (app/update/update_check.h) ---
+  // Asks the maker's server for news without blocking; the answer is shown when it comes.
+  void CheckForUpdate();
+  TUpdateCheck& UpdateCheck();
+
+  // --- First run ---
+  // How a first run makes its books; without one, a missing database is a load error.
+  void SetNewBooksMaker(TNewBooksMaker maker) { newBooksMaker_ = std::move(maker); }
   // Shutdown: closes the database, then compacts its file; false with `log` holding the
   // engine's message when the compaction reported failure.
   bool CloseAndCompact(std::string& log);
@@ -213,9 +281,16 @@ class TDataModule1 : public TComponent {
  private:
   void CreateComponents();
   void CreateFields();
+  void AttachRules();
   void SplashProgress(double percentDone);
 
+  // A missing database file: asks what to make (true when one was made).
+  bool OfferNewBooks(const std::string& file);
+
   TDataLoadView* view_ = nullptr;
+  TReminderView* reminderView_ = nullptr;
+  TNewBooksMaker newBooksMaker_;
+  std::unique_ptr<TUpdateCheck> updateCheck_;
   int loadWaitMs_ = kLoadWaitMs;
   std::string appDir_;
 };

@@ -5,6 +5,12 @@
 #include "app/data_module.h"
 #include "framework/dialogs/dialog_service.h"
 
+#include <QStringList>
+
+#include <map>
+#include <string>
+#include <vector>
+
 namespace ll {
 namespace {
 
@@ -18,17 +24,46 @@ struct ScratchTable {
   }
 };
 
-void AddIndexAndRestructure(TTarnTable& table, const char* name, const char* fields) {
-  table.AddIndex(name, fields);
+void AddIndexAndRestructure(TTarnTable& table, const char* name, const char* fields,
+                            TIndexOptions options = 0) {
+  table.AddIndex(name, fields, options);
   // The restructuring rebuilds the table from its restructure definitions, taken when the table
   // opened; the new index goes into them too, so it survives the rebuild.
-  if (!table.RestructureIndexDefs().Find(name)) table.RestructureIndexDefs().Add(name, fields);
+  if (!table.RestructureIndexDefs().Find(name)) table.RestructureIndexDefs().Add(name, fields, options);
   table.Close();
   table.RestructureTable();
 }
 
+// The values of `field` that more than one record of the open `table` holds, in order.
+std::vector<std::string> DuplicateValues(TTarnTable& table, const char* field) {
+  std::map<std::string, int> counts;
+  TField* f = table.FieldByName(field);
+  for (table.First(); !table.Eof(); table.Next()) ++counts[f->AsString()];
+  std::vector<std::string> duplicates;
+  for (const auto& [value, count] : counts) {
+    if (count > 1) duplicates.push_back(value);
+  }
+  return duplicates;
+}
+
+// The number or code index of a catalogue or of the invoices: unique as the current schema has
+// it, unless records already share a value; then it only orders them, and the shared values
+// are kept for the user.
+void AddNumberIndex(TTarnTable& table, const char* name, std::vector<std::string>& duplicates) {
+  duplicates = DuplicateValues(table, "Number");
+  AddIndexAndRestructure(table, name, "Number", duplicates.empty() ? TIndexOptions{ixUnique} : 0);
+}
+
+QString Joined(const std::vector<std::string>& values) {
+  QStringList list;
+  for (const std::string& v : values) list << QString::fromStdString(v);
+  return list.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
 // Discount, Deposit and Shipping in Invoice. True when done.
-bool AddAmountFields() {
+bool TDataModule1::AddAmountFields() {
   try {
     ScratchTable invoice("Invoice");
     invoice.table.Open();
@@ -45,18 +80,24 @@ bool AddAmountFields() {
 }
 
 // The indexes and field changes that bring a 3.5.1 database to 4.0.0. True when done.
-bool RebuildVersion351() {
+bool TDataModule1::RebuildVersion351() {
+  std::vector<std::string> invoiceNumbers, productCodes, serviceCodes;
+  bool done = true;
   try {
     const std::pair<const char*, std::pair<const char*, const char*>> simple[] = {
         {"Customers", {"CustomerIndex", "Name"}},
         {"Jobs", {"Job2Customer", "Customer;JobNumber"}},
-        {"Invoice", {"InvoiceIndex", "Number"}},
     };
     for (const auto& [tableName, index] : simple) {
       ScratchTable t(tableName);
       t.table.Open();
       AddIndexAndRestructure(t.table, index.first, index.second);
       ProcessMessages();
+    }
+    {
+      ScratchTable invoice("Invoice");
+      invoice.table.Open();
+      AddNumberIndex(invoice.table, "InvoiceIndex", invoiceNumbers);
     }
     {
       ScratchTable items("Items");
@@ -68,12 +109,15 @@ bool RebuildVersion351() {
       AddIndexAndRestructure(items.table, "Item2Invoice", "Invoice;Index");
       ProcessMessages();
     }
-    for (const auto& [tableName, index] :
-         {std::pair{"Services", std::pair{"ServiceIndex", "Number"}},
-          std::pair{"Products", std::pair{"ProductIndex", "Number"}}}) {
-      ScratchTable t(tableName);
-      t.table.Open();
-      AddIndexAndRestructure(t.table, index.first, index.second);
+    {
+      ScratchTable services("Services");
+      services.table.Open();
+      AddNumberIndex(services.table, "ServiceIndex", serviceCodes);
+    }
+    {
+      ScratchTable products("Products");
+      products.table.Open();
+      AddNumberIndex(products.table, "ProductIndex", productCodes);
     }
     {
       // The date-time field DateTime becomes the date field SchedDate. Retyping and renaming
@@ -95,11 +139,26 @@ bool RebuildVersion351() {
       AddIndexAndRestructure(schedule.table, "DateIndex", "SchedDate");
       ProcessMessages();
     }
-    return true;
   } catch (const std::exception&) {
-    return false;
+    done = false;
   }
+  if (!invoiceNumbers.empty() || !productCodes.empty() || !serviceCodes.empty()) {
+    // The old program let records share these; the user learns which, instead of an index that
+    // silently goes on letting them.
+    QString text = QStringLiteral("The upgraded database holds values that should be unique:");
+    if (!invoiceNumbers.empty())
+      text += QStringLiteral("\nInvoice numbers used more than once: ") + Joined(invoiceNumbers);
+    if (!productCodes.empty())
+      text += QStringLiteral("\nProduct codes used more than once: ") + Joined(productCodes);
+    if (!serviceCodes.empty())
+      text += QStringLiteral("\nService codes used more than once: ") + Joined(serviceCodes);
+    text += QStringLiteral("\nGive each of them a number or code of its own.");
+    Dialogs().Warning(text);
+  }
+  return done;
 }
+
+namespace {
 
 void SetVersion(TDataModule1& dm, const std::string& version) {
   dm.tblSettings->Edit();
@@ -108,6 +167,17 @@ void SetVersion(TDataModule1& dm, const std::string& version) {
 }
 
 }  // namespace
+
+std::string TDataModule1::StoredDatabaseVersion() {
+  bool wasOpen = tblSettings->Active();
+  if (!wasOpen) tblSettings->Open();
+  std::string version;
+  if (tblSettings->Locate("SettingName", TVariant(std::string("Version")), 0)) {
+    version = tblSettingsSettingValueStr->AsString();
+  }
+  if (!wasOpen) tblSettings->Close();
+  return version;
+}
 
 void TDataModule1::CheckDatabaseVersion() {
   tblSettings->Open();
@@ -121,9 +191,11 @@ void TDataModule1::CheckDatabaseVersion() {
     }
   } closeSettings{tblSettings};
 
-  // Without a "Version" row the row the table opened on is read.
-  tblSettings->Locate("SettingName", TVariant(std::string("Version")), 0);
-  std::string version = tblSettingsSettingValueStr->AsString();
+  // Without a "Version" row the version is unknown: it reads as empty text, older than any.
+  std::string version;
+  if (tblSettings->Locate("SettingName", TVariant(std::string("Version")), 0)) {
+    version = tblSettingsSettingValueStr->AsString();
+  }
   if (!VersionLess(version, kCurrentDatabaseVersion)) return;
 
   int answer = Dialogs().Confirm(QStringLiteral("Prior version %1 DataBase detected. Please confirm DataBase upgrade.")

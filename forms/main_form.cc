@@ -1,5 +1,7 @@
 #include "forms/main_form.h"
 
+#include "app/settings/app_settings.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -282,11 +284,8 @@ void TfrmMain::O32LookoutBar1ItemClick(int index) {
 void TfrmMain::O32LookoutBar1FolderClick() { ShowPage(0); }
 
 void TfrmMain::FormShow() {
-  double rate = 0;
-  QString rateText = store_->ReadString(QStringLiteral("TAX_Rate"), QStringLiteral("0"));
-  if (!TryStrToFloat(rateText.trimmed().toStdString(), rate)) rate = 0;
-  SetTaxRate(rate);
-  SetTaxInclusive(store_->ReadBool(QStringLiteral("TAX_Inclusive"), true));
+  // The rate is read with either decimal separator, so one stored under another locale holds.
+  LoadTaxSettings(TAppSettings(*store_));
 
   bool useMapi = store_->ReadBool(QStringLiteral("UseMAPI"), true);
   rbMAPI->setChecked(useMapi);
@@ -369,6 +368,9 @@ void TfrmMain::CloseProcess() {
 void TfrmMain::SetProcessProgress(int percent) {
   if (frmProcess_) frmProcess_->SetProgress(percent);
 }
+
+void TfrmMain::BeginWait() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+void TfrmMain::EndWait() { QGuiApplication::restoreOverrideCursor(); }
 
 void TfrmMain::AppManager1EndWindows() {
   if (ending_) return;

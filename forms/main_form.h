@@ -117,6 +117,8 @@ class TfrmMain : public QMainWindow, public TDataLoadView {
   void ShowProcess() override;
   void CloseProcess() override;
   void SetProcessProgress(int percent) override;
+  void BeginWait() override;
+  void EndWait() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -79,6 +79,7 @@ int RunLedgerlark(const TProgramOptions& options) {
   // 4. The data module and its data load.
   auto dataModule = std::make_unique<TDataModule1>(main.get(), options.loadWaitMs);
   main->SetDataModule(dataModule.get());
+  if (options.newBooksMaker) dataModule->SetNewBooksMaker(options.newBooksMaker);
   dataModule->DataModule1Create();
   bool loaded = !TerminateRequested();
 

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ll {
 
@@ -30,6 +31,9 @@ struct TProgramOptions {
   // Called with the main window after the options were applied, just before the message loop
   // runs (tests schedule their steps here).
   std::function<void(TfrmMain&)> onRunning;
+  // Makes new books when a first run finds no database file (the user chooses empty or
+  // demonstration books); empty: a missing database is a load error.
+  std::function<void(const std::string& file, bool demo)> newBooksMaker;
 };
 
 // Runs the program in the existing QApplication; returns the exit code.

@@ -1,5 +1,7 @@
 #include "forms/tax_settings_form.h"
 
+#include "app/settings/app_settings.h"
+
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -49,12 +51,13 @@ void TfrmTAXSettings::showEvent(QShowEvent* event) {
 }
 
 void TfrmTAXSettings::BitBtn1Click() {
-  SetTaxRate(rate_->value());
-  SetTaxInclusive(inclusive_->isChecked());
+  TTaxSettings tax{rate_->value(), inclusive_->isChecked()};
   if (store_) {
-    store_->WriteString(QStringLiteral("TAX_Rate"), QString::fromStdString(FloatToStr(TaxRate())));
-    store_->WriteString(QStringLiteral("TAX_Inclusive"),
-                        TaxInclusive() ? QStringLiteral("-1") : QStringLiteral("0"));
+    TAppSettings settings(*store_);
+    ApplyTaxSettings(settings, tax);
+  } else {
+    SetTaxRate(tax.rate);
+    SetTaxInclusive(tax.inclusive);
   }
   accept();
 }

@@ -19,10 +19,40 @@ const char kUsage[] =
 
 }  // namespace
 
+#ifdef LL_HAVE_NEW_BOOKS
+#include "app/settings/app_settings.h"
+#include "framework/store/control_store.h"
+#include "tools/ledgerlark_setup/new_books.h"
+
+namespace {
+
+// A first run's books. The demonstration invoices are computed with the stored tax settings;
+// when none are stored, with the demonstration's own, which are then stored so the program
+// and its books agree.
+void MakeNewBooks(const std::string& file, bool demo) {
+  ll::TControlStore store;
+  ll::TAppSettings settings(store);
+  ll::setup::TaxSettings tax;
+  bool stored = settings.HasTax();
+  if (stored) {
+    ll::TTaxSettings current = settings.Tax();
+    tax = ll::setup::TaxSettings{current.rate, current.inclusive};
+  }
+  ll::setup::WriteNewBooks(file, demo, tax);
+  if (demo && !stored) settings.SetTax(ll::TTaxSettings{tax.rate, tax.inclusive});
+}
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
   // Answered before any window or database exists, so they work without a display.
   if (ll::cli::AnswerHelpOrVersion(argc, argv, "ledgerlark", kUsage)) return ll::cli::kExitOk;
   ll::TExceptionCatchingApplication app(argc, argv);
   ll::sql::InstallSqlEngine();  // the data module's queries run through it
-  return ll::RunLedgerlark(ll::TProgramOptions{});
+  ll::TProgramOptions options;
+#ifdef LL_HAVE_NEW_BOOKS
+  options.newBooksMaker = MakeNewBooks;
+#endif
+  return ll::RunLedgerlark(options);
 }

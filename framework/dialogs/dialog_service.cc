@@ -1,7 +1,7 @@
 #include "framework/dialogs/dialog_service.h"
 
 #include "framework/core/exceptions.h"
-#include "framework/dialogs/qt_dialog_service.h"
+#include <cstdio>
 
 namespace ll {
 namespace {
@@ -11,11 +11,42 @@ std::unique_ptr<TDialogService>& Current() {
   return service;
 }
 
+std::unique_ptr<TDialogService> (*defaultFactory)() = nullptr;
+
 }  // namespace
+
+void SetDefaultDialogServiceFactory(std::unique_ptr<TDialogService> (*factory)()) {
+  defaultFactory = factory;
+}
+
+int TConsoleDialogService::MessageDlg(const QString& text, TMsgDlgType type,
+                                      TMsgDlgButtons buttons) {
+  return MessageBoxWithCaption(text, QString(), type, buttons);
+}
+
+int TConsoleDialogService::MessageBoxWithCaption(const QString& text, const QString& caption,
+                                                 TMsgDlgType, TMsgDlgButtons buttons) {
+  QString line = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;
+  std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+  std::fflush(stderr);
+  if (buttons == 0) buttons = mbOK;
+  return (buttons & mbCancel) ? mrCancel : (buttons & mbNo) ? mrNo : mrOk;
+}
+
+std::optional<QString> TConsoleDialogService::InputQuery(const QString&, const QString&,
+                                                         const QString&) {
+  return std::nullopt;
+}
+
+std::optional<QString> TConsoleDialogService::FileDialog(const TFileDialogRequest&) {
+  return std::nullopt;
+}
 
 TDialogService& Dialogs() {
   std::unique_ptr<TDialogService>& service = Current();
-  if (!service) service = std::make_unique<TQtDialogService>();
+  if (!service) {
+    service = defaultFactory ? defaultFactory() : std::make_unique<TConsoleDialogService>();
+  }
   return *service;
 }
 

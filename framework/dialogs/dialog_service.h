@@ -1,7 +1,11 @@
 // The one way the program talks to the user through modal boxes.
 //
 // Every message box, confirmation, input box and file dialog of the program goes through the
-// process-wide `TDialogService`. The default implementation shows Qt dialogs; tests install a
+// process-wide `TDialogService`. This header and the service's core need Qt Core only, so the
+// data layer can speak to the user without knowing about windows. The program's application
+// object (framework/dialogs/exception_catching_application.h, the widget half of this folder)
+// makes Qt message boxes the default; without it the default writes messages to standard error
+// and gives the cautious answer to every question (command-line tools). Tests install a
 // `TScriptedDialogService` that answers from a queue and records every text shown, so windows
 // and rules run headless and their exact texts can be checked.
 #pragma once
@@ -67,6 +71,12 @@ class TDialogService {
                                             const QString& value) = 0;
   // A file dialog: returns the chosen file, or nothing when cancelled.
   virtual std::optional<QString> FileDialog(const TFileDialogRequest& request) = 0;
+  // A box with a caption of its own instead of the one its kind gives. By default the caption
+  // is dropped and the box shown as MessageDlg shows it.
+  virtual int MessageBoxWithCaption(const QString& text, const QString& caption, TMsgDlgType type,
+                                    TMsgDlgButtons buttons) {
+    return MessageDlg(text, type, buttons);
+  }
 
   // Conveniences over MessageDlg.
   void ShowMessage(const QString& text) { MessageDlg(text, TMsgDlgType::mtCustom, mbOK); }
@@ -83,8 +93,25 @@ class TDialogService {
   }
 };
 
-// The service every caller uses. Never null: a Qt service is made on first use.
+// The service every caller uses. Never null: when none is installed, the default factory's
+// service is made on first use (see SetDefaultDialogServiceFactory), else a console service.
 TDialogService& Dialogs();
+
+// Sets what Dialogs() makes when no service is installed. The widget half of this folder sets
+// Qt message boxes when the program's application object is made.
+void SetDefaultDialogServiceFactory(std::unique_ptr<TDialogService> (*factory)());
+
+// Writes every message to standard error ("caption: text" when a caption is given) and answers
+// questions cautiously: Cancel, else No, else OK; input boxes and file dialogs are cancelled.
+class TConsoleDialogService : public TDialogService {
+ public:
+  int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+  int MessageBoxWithCaption(const QString& text, const QString& caption, TMsgDlgType type,
+                            TMsgDlgButtons buttons) override;
+  std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
+                                    const QString& value) override;
+  std::optional<QString> FileDialog(const TFileDialogRequest& request) override;
+};
 
 // Installs `service` as the process-wide one and returns the previous (null when none was made).
 // Passing null goes back to the Qt default on next use.

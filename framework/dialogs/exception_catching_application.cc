@@ -1,11 +1,14 @@
 #include "framework/dialogs/exception_catching_application.h"
 
 #include "framework/dialogs/dialog_service.h"
+#include "framework/dialogs/qt_dialog_service.h"
 
 namespace ll {
 
 TExceptionCatchingApplication::TExceptionCatchingApplication(int& argc, char** argv)
-    : QApplication(argc, argv) {}
+    : QApplication(argc, argv) {
+  UseQtDialogsByDefault();
+}
 
 bool TExceptionCatchingApplication::notify(QObject* receiver, QEvent* event) {
   try {

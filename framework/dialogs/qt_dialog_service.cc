@@ -51,10 +51,22 @@ QString MessageCaption(TMsgDlgType type) {
   return title.isEmpty() ? QApplication::applicationName() : title;
 }
 
+void UseQtDialogsByDefault() {
+  SetDefaultDialogServiceFactory(
+      []() -> std::unique_ptr<TDialogService> { return std::make_unique<TQtDialogService>(); });
+}
+
 int TQtDialogService::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+  return MessageBoxWithCaption(text, MessageCaption(type), type, buttons);
+}
+
+int TQtDialogService::MessageBoxWithCaption(const QString& text, const QString& caption,
+                                            TMsgDlgType type, TMsgDlgButtons buttons) {
   if (buttons == 0) buttons = mbOK;
-  QMessageBox box(IconOf(type), MessageCaption(type), text, QMessageBox::NoButton,
-                  QApplication::activeWindow());
+  QMessageBox box(IconOf(type), caption.isEmpty() ? MessageCaption(type) : caption, text,
+                  QMessageBox::NoButton, QApplication::activeWindow());
+  // Texts are shown as given, never read as markup.
+  box.setTextFormat(Qt::PlainText);
   QMessageBox::StandardButtons standard;
   for (const ButtonInfo& info : kButtons) {
     if (buttons & info.button) standard |= info.standard;

@@ -6,12 +6,18 @@ namespace ll {
 
 int TScriptedDialogService::MessageDlg(const QString& text, TMsgDlgType type,
                                        TMsgDlgButtons buttons) {
+  return MessageBoxWithCaption(text, QString(), type, buttons);
+}
+
+int TScriptedDialogService::MessageBoxWithCaption(const QString& text, const QString& caption,
+                                                  TMsgDlgType type, TMsgDlgButtons buttons) {
   if (buttons == 0) buttons = mbOK;
   TShownDialog shown;
   shown.kind = TShownDialog::Kind::Message;
   shown.type = type;
   shown.buttons = buttons;
   shown.text = text;
+  shown.caption = caption;
   int result = mrOk;
   if (buttons != mbOK) {
     if (!messageAnswers_.empty()) {

@@ -18,7 +18,7 @@ struct TShownDialog {
   Kind kind = Kind::Message;
   TMsgDlgType type = TMsgDlgType::mtCustom;  // messages only
   TMsgDlgButtons buttons = 0;                // messages only
-  QString caption;                           // input box caption or file dialog title
+  QString caption;  // input box caption, file dialog title, or a message box's own caption
   QString text;                              // message text, input prompt or proposed file name
   bool answered = true;                      // false: no scripted answer was queued
 };
@@ -33,6 +33,8 @@ class TScriptedDialogService : public TDialogService {
   void AnswerFile(std::optional<QString> path) { fileAnswers_.push_back(std::move(path)); }
 
   int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+  int MessageBoxWithCaption(const QString& text, const QString& caption, TMsgDlgType type,
+                            TMsgDlgButtons buttons) override;
   std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
                                     const QString& value) override;
   std::optional<QString> FileDialog(const TFileDialogRequest& request) override;

@@ -1,6 +1,13 @@
 #include "framework/store/control_store.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <utility>
@@ -17,6 +24,20 @@ std::unique_ptr<QSettings> Open(const QString& iniFile) {
   return settings;
 }
 
+// The store holds the SMTP password: its file is readable and writable by its owner only. A new
+// file is made that way before the first write (the writer keeps the permissions of the file it
+// replaces), and an existing one is narrowed after each write.
+void KeepPrivate(const QString& fileName, bool beforeWrite) {
+  if (fileName.isEmpty()) return;
+  const QByteArray path = QFile::encodeName(fileName);
+  if (beforeWrite) {
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+  }
+  ::chmod(path.constData(), 0600);
+}
+
 }  // namespace
 
 TControlStore::TControlStore() = default;
@@ -30,9 +51,13 @@ QString TControlStore::ReadString(const QString& key, const QString& defaultValu
 
 void TControlStore::WriteString(const QString& key, const QString& value) {
   auto settings = Open(iniFile_);
+  KeepPrivate(settings->fileName(), true);
   settings->setValue(key, value);
   settings->sync();
+  KeepPrivate(settings->fileName(), false);
 }
+
+QString TControlStore::FileName() const { return Open(iniFile_)->fileName(); }
 
 bool TControlStore::ReadBool(const QString& key, bool defaultValue) const {
   bool ok = false;

@@ -5,7 +5,8 @@
 // Every value is kept as text. Flags are written as "1" or "0"; a flag is read as an integer
 // from its text, any non-zero integer meaning true, and a missing value or one that is not an
 // integer gives the caller's default. Each operation opens the store, acts and closes it again,
-// so two stores on the same file never hold stale copies.
+// so two stores on the same file never hold stale copies. The file is readable and writable by
+// its owner only, since it holds the SMTP password.
 #pragma once
 
 #include <QString>
@@ -26,6 +27,8 @@ class TControlStore {
   // The stored text as a number; a missing or unreadable value gives `defaultValue`.
   double ReadFloat(const QString& key, double defaultValue) const;
   bool Contains(const QString& key) const;
+  // The file the values are kept in.
+  QString FileName() const;
 
   static constexpr const char* kOrganization = "Corvalen";
   static constexpr const char* kApplication = "Ledgerlark";

@@ -13,11 +13,13 @@
 #include <system_error>
 #include <vector>
 
+#include "app/settings/app_settings.h"
 #include "engine/dataset/tarn_database.h"
 #include "framework/core/command_line.h"
 #include "framework/core/exceptions.h"
 #include "framework/core/file_names.h"
 #include "tools/ledgerlark_setup/bulk_data.h"
+#include "framework/core/format_settings.h"
 #include "tools/ledgerlark_setup/business_tables.h"
 #include "tools/ledgerlark_setup/demo_data.h"
 #include "tools/ledgerlark_setup/setup_options.h"
@@ -58,6 +60,24 @@ void WriteDatabase(const std::string& file, const SetupOptions& options, DemoSum
     summary = FillDemoData(kSetupDatabaseName, layout, demo);
   }
   database.Close();
+}
+
+// The program recomputes invoices with the stored tax settings: the demonstration's rate and
+// mode are stored when none are, so its invoices and the program agree.
+void RecordDemoTax(const TaxSettings& tax) {
+  TControlStore store;
+  TAppSettings settings(store);
+  std::string text = FloatToStr(tax.rate) + " % " + (tax.inclusive ? "inclusive" : "exclusive");
+  if (settings.HasTax()) {
+    TTaxSettings stored = settings.Tax();
+    std::cout << "The stored tax settings (" << FloatToStr(stored.rate) << " % "
+              << (stored.inclusive ? "inclusive" : "exclusive")
+              << ") were left as they are; the demonstration invoices use " << text << ".\n";
+    return;
+  }
+  settings.SetTax(TTaxSettings{tax.rate, tax.inclusive});
+  std::cout << "Recorded the tax settings " << text << " in " << store.FileName().toStdString()
+            << ".\n";
 }
 
 int Run(const SetupOptions& options) {
@@ -105,6 +125,7 @@ int Run(const SetupOptions& options) {
               << " schedule entries (" << summary.dueToday << " due today)";
   }
   std::cout << ".\n";
+  if (options.demo) RecordDemoTax(options.tax);
   return 0;
 }
 
