@@ -11,7 +11,7 @@ std::string FormatValue(const TVariant& value, const std::string& format, bool h
   if (hideZero && numeric && value.AsFloat() == 0) return {};
   if (format == "text") return value.AsString();
   if (format == "currency" && numeric) return FormatCurrencyText(value.AsFloat());
-  if (format.rfind("date", 0) == 0 && (value.VarType() == varDate || numeric || value.VarType() == varString)) {
+  if (format.rfind("date", 0) == 0 && value.VarType() == varDate) {
     TDateTime d = value.AsDateTime();
     if (format == "date") return DateToStr(d);
     if (format.size() > 5 && format[4] == ':') return FormatDateTime(format.substr(5), d);

@@ -66,6 +66,7 @@ struct TfrView {
   bool Stretch = false;      // grows downwards to hold its text
   std::string DisplayFormat;  // see report_format.h
   bool HideZero = false;     // a numeric value of 0 prints as nothing
+  bool SkipEmpty = false;    // a template line whose text comes out empty takes no room
 
   // Picture: the file it was loaded from (relative names are looked up beside the template)
   // and the loaded bitmap; a missing file leaves the picture empty.

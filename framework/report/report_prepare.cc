@@ -322,6 +322,7 @@ class Builder : public TfrValueSource {
     for (const std::vector<TfrMemoPart>& parts : cv.lines) {
       std::string text;
       for (const TfrMemoPart& part : parts) text += part.isExpression ? EvaluatePart(part, v) : part.text;
+      if (v.SkipEmpty && text.find_first_not_of(" \t") == std::string::npos) continue;
       size_t start = 0;
       while (true) {
         size_t nl = text.find('\n', start);

@@ -219,6 +219,7 @@ TfrView ParseObject(TfrObjectKind kind, Attrs a) {
       v.Stretch = a.Bool("stretch", false);
       v.DisplayFormat = a.Str("format");
       v.HideZero = a.Bool("hidezero", false);
+      v.SkipEmpty = a.Bool("skipempty", false);
       break;
     case TfrObjectKind::Picture:
       v.PictureFile = a.Str("file");
@@ -495,6 +496,7 @@ std::string WriteTemplate(const TfrTemplate& t) {
           if (v.Stretch) out += " stretch=yes";
           if (!v.DisplayFormat.empty()) out += " format=" + Quote(v.DisplayFormat);
           if (v.HideZero) out += " hidezero=yes";
+          if (v.SkipEmpty) out += " skipempty=yes";
           break;
         case TfrObjectKind::Picture:
           if (!v.PictureFile.empty()) out += " file=" + Quote(v.PictureFile);
