@@ -392,7 +392,15 @@ TVariant AddValues(const TVariant& a, const TVariant& b) {
 }
 
 int CompareValues(const TVariant& a, const TVariant& b) {
-  if (a.IsNullOrEmpty() || b.IsNullOrEmpty()) return static_cast<int>(!a.IsNullOrEmpty()) - static_cast<int>(!b.IsNullOrEmpty());
+  // An empty field compares as 0 against a number and as '' against a text, so a template can
+  // test an amount that was never entered with "<> 0".
+  if (a.IsNullOrEmpty() && b.IsNullOrEmpty()) return 0;
+  if (a.IsNullOrEmpty()) return -CompareValues(b, a);
+  if (b.IsNullOrEmpty()) {
+    if (IsNumeric(a)) return CompareValues(a, TVariant(0));
+    if (a.VarType() == varString) return a.AsString().empty() ? 0 : 1;
+    return 1;
+  }
   bool na = IsNumeric(a) || a.VarType() == varDate || a.VarType() == varBoolean;
   bool nb = IsNumeric(b) || b.VarType() == varDate || b.VarType() == varBoolean;
   if (na && nb) {

@@ -445,26 +445,27 @@ class Builder : public TfrValueSource {
     y_ += inst.height;
   }
 
-  // The first offset at or below `limit` that cuts no memo line; `limit` itself when even the
-  // first line is taller than the room.
+  // The largest offset at or below `limit` that cuts no memo line; 0 when not even the first
+  // line fits.
   static int SplitPoint(const BandInstance& inst, int limit) {
     int cut = limit;
     bool moved = true;
-    while (moved) {
+    while (moved && cut > 0) {
       moved = false;
       for (const TfrPreparedObject& o : inst.objects) {
         if (!o.View.IsMemo()) continue;
         double lh = LineHeightUnits(o.View.Font);
         for (const TfrPreparedLine& l : o.Lines) {
           int bottom = static_cast<int>(std::ceil(l.Y + lh));
-          if (l.Y < cut && bottom > cut && l.Y > 0) {
+          if (l.Y < cut && bottom > cut) {
             cut = l.Y;
             moved = true;
           }
         }
       }
     }
-    return cut > 0 ? cut : limit;
+    // A part holding nothing but the top padding of its memos is no part.
+    return cut > 1 ? cut : 0;
   }
 
   void Put(BandInstance inst, const CompiledBand* cb) {
@@ -488,8 +489,15 @@ class Builder : public TfrValueSource {
         if (bottom_ - y_ <= 0) throw EReportError("The page has no room below its headers");
         continue;
       }
-      int cut = from + SplitPoint(Shifted(inst, from), room);
-      if (cut <= from) cut = from + room;
+      int part = SplitPoint(Shifted(inst, from), room);
+      if (part <= 0) {
+        if (pageHasBody) {
+          NewPage();
+          continue;
+        }
+        part = room;  // a single line taller than a whole page: nothing better exists
+      }
+      int cut = from + part;
       Emit(inst, y_ - from, from, cut);
       from = cut;
       NewPage();

@@ -28,7 +28,8 @@ class FakeSource : public TfrValueSource {
   std::map<std::string, TVariant> fields{{"Number", TVariant(1042)},
                                          {"Total", TVariant(Currency::FromRaw(125000))},
                                          {"Name", TVariant("Acme")},
-                                         {"Rate", TVariant(0.1)}};
+                                         {"Rate", TVariant(0.1)},
+                                         {"Discount", TVariant::Null()}};
   std::map<std::string, TVariant> vars{{"0 Days", TVariant(Currency(30))}, {"Count", TVariant(3)}};
 };
 
@@ -62,6 +63,11 @@ const ExprCase kValues[] = {
     {"'b' > 'a'", "True"},
     {"SUM(DB_Invoice.Total, 'page')", "99"},
     {"ROUND(2.345, 2)", "2.35"},
+    // A field never filled in compares as 0 or as empty text.
+    {"DB_Invoice.Discount <> 0", "False"},
+    {"DB_Invoice.Discount = ''", "True"},
+    {"DB_Invoice.Discount < 1", "True"},
+    {"DB_Invoice.Total - DB_Invoice.Discount", "12.5"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExpressionValue, ::testing::ValuesIn(kValues));
