@@ -134,12 +134,16 @@ long PeakKb(F fn) {
 int main(int argc, char** argv) {
   std::string dir = std::filesystem::temp_directory_path() / "report_bench";
   int runs = 10;
+  bool longReports = true;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--no-long") == 0) longReports = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--dir") == 0) dir = argv[i + 1];
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
   }
   std::filesystem::create_directories(dir);
-  bool haveWk = std::system("command -v wkhtmltopdf > /dev/null 2>&1") == 0;
+  bool haveWk = std::getenv("REPORT_BENCH_NO_WK") == nullptr &&
+                std::system("command -v wkhtmltopdf > /dev/null 2>&1") == 0;
   std::printf("%-22s %8s %14s %16s %8s\n", "document", "pages", "ours ms/doc", "wkhtmltopdf ms", "ratio");
   for (int lines : {20, 500}) {
     Data data(lines);
@@ -167,9 +171,11 @@ int main(int argc, char** argv) {
     else
       std::printf("%-22s %8d %14.2f %16s %8s\n", label, pages, ours, "(absent)", "-");
   }
-  // About 36 lines of one line each fit a page: 100 and 1,000 pages.
+  if (!longReports) return 0;
+  std::fflush(stdout);
+  // About 45 lines of one line each fit a page: 100 and 1,000 pages.
   for (int pages : {100, 1000}) {
-    int lines = pages * 36;
+    int lines = pages * 45;
     auto t0 = Clock::now();
     int made = 0;
     long kb = PeakKb([&] {

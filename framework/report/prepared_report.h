@@ -16,7 +16,7 @@ struct TfrPreparedLine {
 };
 
 struct TfrPreparedObject {
-  TfrView View;  // X, Y absolute; Memo holds the evaluated text (bar codes: their value)
+  TfrView View;  // X, Y absolute; a bar code's Memo holds its value; memo text is in Lines
   std::vector<TfrPreparedLine> Lines;
 };
 

@@ -54,7 +54,8 @@ std::string Lower(std::string s) {
 
 class Builder : public TfrValueSource {
  public:
-  Builder(const TfrPrepareInput& in, int totalPages) : in_(in), totalPages_(totalPages) {}
+  Builder(const TfrPrepareInput& in, int totalPages, bool countOnly)
+      : in_(in), totalPages_(totalPages), countOnly_(countOnly) {}
 
   TfrPreparedReport Run() {
     Compile();
@@ -70,7 +71,8 @@ class Builder : public TfrValueSource {
 
   // --- TfrValueSource ---
   TVariant FieldValue(const std::string& dataSet, const std::string& field) override {
-    TfrDataset* ds = FindDataSet(dataSet);
+    auto cached = dataSetCache_.find(dataSet);
+    TfrDataset* ds = cached != dataSetCache_.end() ? cached->second : (dataSetCache_[dataSet] = FindDataSet(dataSet));
     if (!ds) throw EReportError("Unknown dataset \"" + dataSet + "\" in " + dataSet + ".\"" + field + "\"");
     if (!ds->HasField(field))
       throw EReportError("Unknown field \"" + field + "\" of dataset \"" + dataSet + "\"");
@@ -249,19 +251,41 @@ class Builder : public TfrValueSource {
     return FormatValue(value, v.DisplayFormat, v.HideZero);
   }
 
+  // What a placed object keeps of its template object: everything but the template text.
+  static void CopyForPage(const TfrView& v, TfrView& out) {
+    out.Kind = v.Kind;
+    out.Name = v.Name;
+    out.X = v.X;
+    out.Y = v.Y;
+    out.Width = v.Width;
+    out.Height = v.Height;
+    out.FillColor = v.FillColor;
+    out.FrameTyp = v.FrameTyp;
+    out.FrameStyle = v.FrameStyle;
+    out.FrameWidth = v.FrameWidth;
+    out.FrameColor = v.FrameColor;
+    out.Font = v.Font;
+    out.Align = v.Align;
+    out.WordWrap = v.WordWrap;
+    out.Stretch = v.Stretch;
+    out.HideZero = v.HideZero;
+    out.SkipEmpty = v.SkipEmpty;
+    out.Picture = v.Picture;
+    out.KeepAspect = v.KeepAspect;
+    out.Checked = v.Checked;
+    out.Shape = v.Shape;
+  }
+
   BandInstance Layout(CompiledBand& cb) {
     BandInstance inst;
+    inst.objects.reserve(cb.views.size());
     const TfrBand& band = *cb.band;
     inst.height = band.Height;
     bool stretched = false;
     for (CompiledView& cv : cb.views) {
       const TfrView& v = *cv.view;
       TfrPreparedObject po;
-      po.View = v;
-      po.View.Memo.clear();
-      po.View.Expression.clear();
-      po.View.PictureFile.clear();
-      po.View.DisplayFormat.clear();
+      CopyForPage(v, po.View);
       try {
         switch (v.Kind) {
           case TfrObjectKind::Memo:
@@ -349,10 +373,9 @@ class Builder : public TfrValueSource {
       TfrPreparedLine l;
       l.X = v.X;
       l.Y = v.Y + static_cast<int>(std::lround(1 + static_cast<double>(i) * lh));
-      l.Text = lines[i];
+      l.Text = std::move(lines[i]);
       po.Lines.push_back(std::move(l));
     }
-    po.View.Memo = std::move(lines);
   }
 
   // --- Pages ---
@@ -362,6 +385,7 @@ class Builder : public TfrValueSource {
       throw EReportError("The report has more than " + std::to_string(kMaxPages) + " pages");
     const TfrPageSettings& p = in_.Template.Page;
     page_ = TfrPreparedPage{};
+    if (!countOnly_) page_.Objects.reserve(256);
     page_.Width = p.Width;
     page_.Height = p.Height;
     ++pageNo_;
@@ -386,6 +410,7 @@ class Builder : public TfrValueSource {
       BandInstance f = Layout(*pageFooter_);
       int top = std::max(y_, in_.Template.Page.Height - in_.Template.Page.MarginBottom - f.height);
       Emit(f, top, 0, f.height);
+      if (countOnly_) page_.Objects.clear();
     }
     out_.Pages.push_back(std::move(page_));
   }
@@ -395,13 +420,15 @@ class Builder : public TfrValueSource {
     StartPage();
   }
 
-  // Puts the objects of `inst` whose tops lie in [from, to) at `top` - from.
-  void Emit(const BandInstance& inst, int top, int from, int to) {
-    for (const TfrPreparedObject& o : inst.objects) {
+  // Puts the objects of `inst` whose tops lie in [from, to) at `top` - from; a whole band's
+  // objects are moved, not copied.
+  void Emit(BandInstance& inst, int top, int from, int to) {
+    if (countOnly_) return;
+    for (TfrPreparedObject& o : inst.objects) {
       const TfrView& v = o.View;
       bool whole = from == 0 && to >= inst.height;
       if (whole) {
-        TfrPreparedObject c = o;
+        TfrPreparedObject c = std::move(o);
         c.View.X += in_.Template.Page.MarginLeft;
         c.View.Y += top;
         for (TfrPreparedLine& l : c.Lines) {
@@ -432,7 +459,6 @@ class Builder : public TfrValueSource {
           nl.X += in_.Template.Page.MarginLeft;
           nl.Y = top + l.Y - from;
           c.Lines.push_back(nl);
-          c.View.Memo.push_back(l.Text);
         }
       }
       page_.Objects.push_back(std::move(c));
@@ -440,9 +466,10 @@ class Builder : public TfrValueSource {
   }
 
   // Headers and footers: placed whatever room is left.
-  void PlaceFixed(const BandInstance& inst) {
-    Emit(inst, y_, 0, inst.height);
-    y_ += inst.height;
+  void PlaceFixed(BandInstance inst) {
+    int h = inst.height;
+    Emit(inst, y_, 0, h);
+    y_ += h;
   }
 
   // The largest offset at or below `limit` that cuts no memo line; 0 when not even the first
@@ -530,9 +557,34 @@ class Builder : public TfrValueSource {
     }
   }
 
+  // The master fields the bands printed after a record's successors read: group footers,
+  // master footers, the summary and the page footer.
+  void FindSnapshotFields() {
+    std::vector<CompiledBand*> late = groupFootersInFile_;
+    late.insert(late.end(), masterFooters_.begin(), masterFooters_.end());
+    if (summary_) late.push_back(summary_);
+    if (pageFooter_) late.push_back(pageFooter_);
+    auto visit = [&](TfrExprNode& root) {
+      VisitNodes(root, [&](TfrExprNode& n) {
+        if (n.kind == TfrExprNode::Field && FindDataSet(n.name) == masterSet_) {
+          std::string f = Lower(n.field);
+          if (std::find(snapshotFields_.begin(), snapshotFields_.end(), f) == snapshotFields_.end())
+            snapshotFields_.push_back(f);
+        }
+      });
+    };
+    for (CompiledBand* b : late)
+      for (CompiledView& cv : b->views) {
+        if (cv.expr) visit(*cv.expr);
+        for (auto& parts : cv.lines)
+          for (TfrMemoPart& part : parts)
+            if (part.expr) visit(*part.expr);
+      }
+  }
+
   void TakeSnapshot() {
-    snapshot_.clear();
-    for (const std::string& f : masterSet_->FieldNames()) snapshot_[Lower(f)] = masterSet_->FieldValue(f);
+    for (const std::string& f : snapshotFields_)
+      snapshot_[f] = masterSet_->HasField(f) ? masterSet_->FieldValue(f) : TVariant::Null();
   }
 
   void CloseGroups(int fromLevel) {
@@ -551,6 +603,7 @@ class Builder : public TfrValueSource {
     const std::string& name = masterData_->band->DataSet.empty() ? in_.MainDataSet : masterData_->band->DataSet;
     masterSet_ = FindDataSet(name);
     if (!masterSet_) throw EReportError("Unknown dataset \"" + name + "\" for the master data band");
+    FindSnapshotFields();
     masterSet_->BeginIteration();
     try {
       RunMasterRecords();
@@ -632,6 +685,7 @@ class Builder : public TfrValueSource {
 
   const TfrPrepareInput& in_;
   int totalPages_;
+  bool countOnly_;
   std::vector<CompiledBand> bands_;
   CompiledBand *title_ = nullptr, *pageHeader_ = nullptr, *pageFooter_ = nullptr,
                *columnHeader_ = nullptr, *masterHeader_ = nullptr, *masterData_ = nullptr,
@@ -641,6 +695,8 @@ class Builder : public TfrValueSource {
   std::vector<Aggregate> aggregates_;
   TfrDataset* masterSet_ = nullptr;
   std::unordered_map<std::string, TVariant> snapshot_;
+  std::unordered_map<std::string, TfrDataset*> dataSetCache_;
+  std::vector<std::string> snapshotFields_;
   bool snapshotActive_ = false;
   bool inMaster_ = false;
   bool pendingNewPage_ = false;
@@ -669,8 +725,8 @@ bool UsesTotalPages(const TfrTemplate& t) {
   return false;
 }
 
-TfrPreparedReport BuildPages(const TfrPrepareInput& input, int totalPages) {
-  return Builder(input, totalPages).Run();
+TfrPreparedReport BuildPages(const TfrPrepareInput& input, int totalPages, bool countOnly) {
+  return Builder(input, totalPages, countOnly).Run();
 }
 
 }  // namespace ll::report

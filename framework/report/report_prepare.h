@@ -13,8 +13,9 @@ struct TfrPrepareInput {
   const TfrGetValueEvent& OnGetValue;
 };
 
-// Builds the pages; `totalPages` is what TOTALPAGES reads (0 on a counting pass).
-TfrPreparedReport BuildPages(const TfrPrepareInput& input, int totalPages);
+// Builds the pages; `totalPages` is what TOTALPAGES reads (0 on a counting pass). A counting
+// pass gives pages without their objects.
+TfrPreparedReport BuildPages(const TfrPrepareInput& input, int totalPages, bool countOnly = false);
 // Whether any memo or expression of the template reads TOTALPAGES.
 bool UsesTotalPages(const TfrTemplate& t);
 
