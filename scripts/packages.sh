@@ -12,6 +12,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev sqlite3
   qpdf poppler-utils ghostscript fonts-urw-base35 python3 python3-aiosmtpd
+  wkhtmltopdf  # report_bench compares against it
   # running without a display, the default mail client
   xvfb xauth xdg-utils
 )

@@ -1,0 +1,79 @@
+#include "framework/report/text_measure.h"
+
+#include "delivery/pdf/font_widths.h"
+
+namespace ll::report {
+
+TfrPdfFace FaceOfFont(const std::string& name) {
+  if (name.find("Arial") != std::string::npos) return TfrPdfFace::Helvetica;
+  if (name.find("Courier") != std::string::npos) return TfrPdfFace::Courier;
+  if (name.find("Times") != std::string::npos) return TfrPdfFace::Times;
+  return TfrPdfFace::Helvetica;
+}
+
+double TextWidthPoints(const TfrFont& font, std::string_view text) {
+  const std::array<uint16_t, pdf::kWidthCount>* table = nullptr;
+  switch (FaceOfFont(font.Name)) {
+    case TfrPdfFace::Helvetica:
+      table = font.Bold ? &pdf::kHelveticaBoldWidths : &pdf::kHelveticaWidths;
+      break;
+    case TfrPdfFace::Times:
+      table = font.Bold ? (font.Italic ? &pdf::kTimesBoldItalicWidths : &pdf::kTimesBoldWidths)
+                        : (font.Italic ? &pdf::kTimesItalicWidths : &pdf::kTimesRomanWidths);
+      break;
+    case TfrPdfFace::Courier:
+      break;
+  }
+  double sum = 0;
+  for (char ch : text) {
+    unsigned c = static_cast<unsigned char>(ch);
+    if (c < pdf::kFirstWidthCode) continue;
+    sum += table ? (*table)[c - pdf::kFirstWidthCode] : pdf::kFixedWidthAdvance;
+  }
+  return sum * font.Size / 1000.0;
+}
+
+double LineHeightUnits(const TfrFont& font) { return font.Size * 1.15 / kPointsPerUnitY; }
+
+std::vector<std::string> WrapText(const TfrFont& font, std::string_view text, double width) {
+  std::vector<std::string> lines;
+  std::string line;
+  double lineWidth = 0;
+  size_t i = 0;
+  auto flush = [&] {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(std::move(line));
+    line.clear();
+    lineWidth = 0;
+  };
+  while (i < text.size()) {
+    // The next word with its trailing blanks.
+    size_t e = i;
+    while (e < text.size() && text[e] != ' ') ++e;
+    size_t wordEnd = e;
+    while (e < text.size() && text[e] == ' ') ++e;
+    std::string_view word = text.substr(i, wordEnd - i);
+    std::string_view blanks = text.substr(wordEnd, e - wordEnd);
+    double w = TextWidthPoints(font, word);
+    if (!line.empty() && lineWidth + w > width) flush();
+    if (line.empty() && w > width) {
+      // Break a long word between characters, keeping at least one per line.
+      for (char c : word) {
+        double cw = TextWidthPoints(font, std::string_view(&c, 1));
+        if (!line.empty() && lineWidth + cw > width) flush();
+        line += c;
+        lineWidth += cw;
+      }
+    } else {
+      line += word;
+      lineWidth += w;
+    }
+    line += blanks;
+    lineWidth += TextWidthPoints(font, blanks);
+    i = e;
+  }
+  if (!line.empty() || lines.empty()) flush();
+  return lines;
+}
+
+}  // namespace ll::report
