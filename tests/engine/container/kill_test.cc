@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 
@@ -185,7 +186,7 @@ TEST_P(ContainerKill, EveryImageOpensWithTheCompletedWrites) {
     } else if (size > 0) {
       int64_t boundary = (size / d / perMap) * perMap * d;
       int64_t newSize = size - boundary < 8 * d ? boundary : size - std::min<int64_t>(size, gen() % (3 * d));
-      denseWindow = true;
+      denseWindow = newSize == boundary && newSize < size;
       pending = Pending{name, newSize, newSize, size};
       fs.FileSetSize(h, newSize);
       bytes.resize(newSize);
@@ -196,6 +197,7 @@ TEST_P(ContainerKill, EveryImageOpensWithTheCompletedWrites) {
   volume.afterWrite = nullptr;
   EXPECT_EQ(failure, "");
   EXPECT_GT(images, 30);
+  std::cout << images << " images of " << writes << " writes\n";
   EXPECT_EQ(opened, images);
   for (auto& [name, h] : handles) fs.FileClose(h);
   EXPECT_EQ(CheckContainer(fs), std::vector<std::string>{});
