@@ -127,6 +127,7 @@ double CpuSeconds(int who) {
 // Runs fn in a child process; returns its peak resident memory in KiB (0 on failure).
 template <typename F>
 long PeakKb(F fn) {
+  std::fflush(stdout);
   pid_t pid = fork();
   if (pid == 0) {
     int rc = fn();

@@ -243,6 +243,13 @@ class Builder : public TfrValueSource {
 
   std::string EvaluatePart(const TfrMemoPart& part, const TfrView& v) {
     TVariant value;
+    if (part.expr && part.expr->kind != TfrExprNode::Variable) {
+      // A field or an expression: the value request may still answer the whole text; globals
+      // and the engine's own names are single names and cannot.
+      if (in_.OnGetValue) in_.OnGetValue(part.text, value);
+      if (value.IsEmpty()) value = Evaluate(*part.expr, *this);
+      return FormatValue(value, v.DisplayFormat, v.HideZero);
+    }
     if (!VariableValue(part.text, value)) {
       if (!part.expr) {
         // Not an expression and no variable of that name.
