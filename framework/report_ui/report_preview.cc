@@ -63,6 +63,7 @@ TfrPreviewWindow::TfrPreviewWindow(TfrReport& report, TDialogService* dialogs, Q
   find_ = new QLineEdit(this);
   find_->setObjectName("find");
   find_->setPlaceholderText(tr("Find text"));
+  find_->setMinimumWidth(140);
   auto* findButton = new QPushButton(tr("&Find"), this);
   auto* print = new QPushButton(tr("&Print"), this);
   auto* save = new QPushButton(tr("&Save as PDF"), this);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "tests/framework/report/report_test_support.h"
@@ -64,6 +65,8 @@ TEST_F(PreviewTest, NavigatesZoomsAndFindsText) {
   window_->SetZoomText("Whole page");
   EXPECT_GT(window_->Scale(), 0.3);
   EXPECT_LE(report_.Prepared().Pages[0].Height * window_->Scale(), 900);
+  // For looking at the previewer: $LL_REPORT_PREVIEW_DIR/preview.png.
+  if (const char* dir = std::getenv("LL_REPORT_PREVIEW_DIR")) window_->grab().save(QString(dir) + "/preview.png");
 }
 
 TEST_F(PreviewTest, PrintsEveryPageAndSavesAPdf) {
