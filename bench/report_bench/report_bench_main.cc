@@ -115,9 +115,19 @@ std::string Html(const Data& data, int lines) {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// Processor time (user and system) of this process or of its finished children: the machine the
+// benchmark runs on may be shared, so both sides are compared by what they consumed.
+double CpuSeconds(int who) {
+  struct rusage u {};
+  getrusage(who, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // Runs fn in a child process; returns its peak resident memory in KiB (0 on failure).
 template <typename F>
 long PeakKb(F fn) {
+  std::fflush(stdout);
   pid_t pid = fork();
   if (pid == 0) {
     int rc = fn();
@@ -144,15 +154,18 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   bool haveWk = std::getenv("REPORT_BENCH_NO_WK") == nullptr &&
                 std::system("command -v wkhtmltopdf > /dev/null 2>&1") == 0;
-  std::printf("%-22s %8s %14s %16s %8s\n", "document", "pages", "ours ms/doc", "wkhtmltopdf ms", "ratio");
+  std::printf("%-22s %6s %22s %22s %8s\n", "document", "pages", "ours ms/doc cpu (wall)",
+              "wkhtmltopdf cpu (wall)", "cpu ratio");
   for (int lines : {20, 500}) {
     Data data(lines);
     std::string pdf = dir + "/ours_" + std::to_string(lines) + ".pdf";
     int pages = OurDocument(data, pdf);  // warm-up
     auto t0 = Clock::now();
+    double c0 = CpuSeconds(RUSAGE_SELF);
     for (int r = 0; r < runs; ++r) OurDocument(data, pdf);
     double ours = Seconds(t0, Clock::now()) / runs * 1000;
-    double wk = 0;
+    double oursCpu = (CpuSeconds(RUSAGE_SELF) - c0) / runs * 1000;
+    double wk = 0, wkCpu = 0;
     if (haveWk) {
       std::string html = dir + "/wk_" + std::to_string(lines) + ".html";
       std::ofstream(html) << Html(data, lines);
@@ -160,16 +173,19 @@ int main(int argc, char** argv) {
                         ".pdf' > /dev/null 2>&1";
       int wkRuns = std::max(1, runs / 5);
       auto w0 = Clock::now();
+      double k0 = CpuSeconds(RUSAGE_CHILDREN);
       for (int r = 0; r < wkRuns; ++r)
         if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "wkhtmltopdf failed\n");
       wk = Seconds(w0, Clock::now()) / wkRuns * 1000;
+      wkCpu = (CpuSeconds(RUSAGE_CHILDREN) - k0) / wkRuns * 1000;
     }
     char label[32];
     std::snprintf(label, sizeof label, "invoice, %d lines", lines);
     if (haveWk)
-      std::printf("%-22s %8d %14.2f %16.1f %7.0fx\n", label, pages, ours, wk, wk / ours);
+      std::printf("%-22s %6d %12.2f (%7.2f) %12.1f (%7.1f) %8.0fx\n", label, pages, oursCpu, ours, wkCpu, wk,
+                  wkCpu / oursCpu);
     else
-      std::printf("%-22s %8d %14.2f %16s %8s\n", label, pages, ours, "(absent)", "-");
+      std::printf("%-22s %6d %12.2f (%7.2f) %22s %8s\n", label, pages, oursCpu, ours, "(absent)", "-");
   }
   if (!longReports) return 0;
   std::fflush(stdout);

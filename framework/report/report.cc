@@ -113,12 +113,7 @@ void TfrReport::SaveToFile(const std::string& fileName) const {
 void TfrReport::PrepareReport() {
   prepared_ = TfrPreparedReport{};
   TfrPrepareInput input{template_, dataSets_, mainDataSet_, globals_, OnGetValue};
-  if (UsesTotalPages(template_)) {
-    int total = static_cast<int>(BuildPages(input, 0, true).Pages.size());
-    prepared_ = BuildPages(input, total);
-  } else {
-    prepared_ = BuildPages(input, 0);
-  }
+  prepared_ = BuildReport(input);
 }
 
 void TfrReport::ExportTo(const TfrExportFilterClass& filterClass, const std::string& fileName) const {

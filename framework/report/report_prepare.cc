@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <unordered_map>
 
@@ -52,13 +53,16 @@ std::string Lower(std::string s) {
   return s;
 }
 
+struct NotDeferrable {};
+
 class Builder : public TfrValueSource {
  public:
-  Builder(const TfrPrepareInput& in, int totalPages, bool countOnly)
-      : in_(in), totalPages_(totalPages), countOnly_(countOnly) {}
+  Builder(const TfrPrepareInput& in, int totalPages, bool countOnly, bool deferPageBands = false)
+      : in_(in), totalPages_(totalPages), countOnly_(countOnly), defer_(deferPageBands) {}
 
   TfrPreparedReport Run() {
     Compile();
+    if (defer_ && !PageBandsReadNoRecord()) throw NotDeferrable{};
     const TfrPageSettings& p = in_.Template.Page;
     bottom_ = p.Height - p.MarginBottom - (pageFooter_ ? pageFooter_->band->Height : 0);
     StartPage();
@@ -66,6 +70,7 @@ class Builder : public TfrValueSource {
     for (CompiledBand* b : masterFooters_) Put(Layout(*b), b);
     if (summary_) Put(Layout(*summary_), summary_);
     EndPage();
+    if (defer_) PlaceDeferred();
     return std::move(out_);
   }
 
@@ -238,6 +243,13 @@ class Builder : public TfrValueSource {
 
   std::string EvaluatePart(const TfrMemoPart& part, const TfrView& v) {
     TVariant value;
+    if (part.expr && part.expr->kind != TfrExprNode::Variable) {
+      // A field or an expression: the value request may still answer the whole text; globals
+      // and the engine's own names are single names and cannot.
+      if (in_.OnGetValue) in_.OnGetValue(part.text, value);
+      if (value.IsEmpty()) value = Evaluate(*part.expr, *this);
+      return FormatValue(value, v.DisplayFormat, v.HideZero);
+    }
     if (!VariableValue(part.text, value)) {
       if (!part.expr) {
         // Not an expression and no variable of that name.
@@ -392,7 +404,14 @@ class Builder : public TfrValueSource {
     y_ = p.MarginTop;
     for (Aggregate& a : aggregates_)
       if (a.scope == TfrAggregateScope::Page) a.Reset();
-    if (pageHeader_ && (pageNo_ > 1 || pageHeader_->band->OnFirstPage)) PlaceFixed(Layout(*pageHeader_));
+    if (pageHeader_ && (pageNo_ > 1 || pageHeader_->band->OnFirstPage)) {
+      if (defer_) {
+        deferred_.push_back({out_.Pages.size(), y_, pageHeader_, pageNo_, aggregates_});
+        y_ += pageHeader_->band->Height;
+      } else {
+        PlaceFixed(Layout(*pageHeader_));
+      }
+    }
     if (pageNo_ == 1 && title_) PlaceFixed(Layout(*title_));
     if (columnHeader_) PlaceFixed(Layout(*columnHeader_));
     if (inMaster_) {
@@ -406,13 +425,58 @@ class Builder : public TfrValueSource {
   }
 
   void EndPage() {
-    if (pageFooter_) {
+    if (pageFooter_ && defer_) {
+      int top = std::max(y_, in_.Template.Page.Height - in_.Template.Page.MarginBottom - pageFooter_->band->Height);
+      deferred_.push_back({out_.Pages.size(), top, pageFooter_, pageNo_, aggregates_});
+    } else if (pageFooter_) {
       BandInstance f = Layout(*pageFooter_);
       int top = std::max(y_, in_.Template.Page.Height - in_.Template.Page.MarginBottom - f.height);
       Emit(f, top, 0, f.height);
       if (countOnly_) page_.Objects.clear();
     }
     out_.Pages.push_back(std::move(page_));
+  }
+
+  // Whether the page header and footer read no master record (but through aggregates) and no
+  // LINE#, and keep their heights.
+  bool PageBandsReadNoRecord() {
+    const std::string& name = masterData_ && !masterData_->band->DataSet.empty() ? masterData_->band->DataSet : in_.MainDataSet;
+    TfrDataset* master = FindDataSet(name);
+    bool ok = true;
+    std::function<void(const TfrExprNode&)> check = [&](const TfrExprNode& n) {
+      if (n.kind == TfrExprNode::Aggregate) return;
+      if (n.kind == TfrExprNode::Field && FindDataSet(n.name) == master) ok = false;
+      if (n.kind == TfrExprNode::Variable && strcasecmp(n.name.c_str(), "LINE#") == 0) ok = false;
+      for (const auto& a : n.args) check(*a);
+    };
+    for (CompiledBand* b : {pageHeader_, pageFooter_}) {
+      if (!b) continue;
+      if (b->band->Stretch) return false;
+      for (CompiledView& cv : b->views) {
+        if (cv.view->Stretch) return false;
+        if (!cv.parseErrors.empty()) return false;
+        if (cv.expr) check(*cv.expr);
+        for (auto& parts : cv.lines)
+          for (TfrMemoPart& part : parts)
+            if (part.expr) check(*part.expr);
+      }
+    }
+    return ok;
+  }
+
+  // Page headers and footers laid out once the page total is known, with the page number and
+  // aggregates their page had (they read no master record and do not stretch).
+  void PlaceDeferred() {
+    totalPages_ = static_cast<int>(out_.Pages.size());
+    for (Deferred& d : deferred_) {
+      pageNo_ = d.pageNo;
+      aggregates_ = std::move(d.aggregates);
+      std::swap(page_, out_.Pages[d.page]);
+      BandInstance inst = Layout(*d.band);
+      Emit(inst, d.top, 0, inst.height);
+      std::swap(page_, out_.Pages[d.page]);
+    }
+    deferred_.clear();
   }
 
   void NewPage() {
@@ -683,9 +747,19 @@ class Builder : public TfrValueSource {
     ds->EndIteration();
   }
 
+  struct Deferred {
+    size_t page;
+    int top;
+    CompiledBand* band;
+    int pageNo;
+    std::vector<Aggregate> aggregates;
+  };
+
   const TfrPrepareInput& in_;
   int totalPages_;
   bool countOnly_;
+  bool defer_;
+  std::vector<Deferred> deferred_;
   std::vector<CompiledBand> bands_;
   CompiledBand *title_ = nullptr, *pageHeader_ = nullptr, *pageFooter_ = nullptr,
                *columnHeader_ = nullptr, *masterHeader_ = nullptr, *masterData_ = nullptr,
@@ -727,6 +801,30 @@ bool UsesTotalPages(const TfrTemplate& t) {
 
 TfrPreparedReport BuildPages(const TfrPrepareInput& input, int totalPages, bool countOnly) {
   return Builder(input, totalPages, countOnly).Run();
+}
+
+bool TotalPagesOnlyInPageBands(const TfrTemplate& t) {
+  for (const TfrBand& b : t.Bands) {
+    if (b.Type == TfrBandType::PageHeader || b.Type == TfrBandType::PageFooter) continue;
+    for (const TfrView& v : b.Objects) {
+      if (MentionsTotalPages(v.Expression)) return false;
+      for (const std::string& m : v.Memo)
+        if (MentionsTotalPages(m)) return false;
+    }
+  }
+  return true;
+}
+
+TfrPreparedReport BuildReport(const TfrPrepareInput& input) {
+  if (!UsesTotalPages(input.Template)) return Builder(input, 0, false).Run();
+  if (TotalPagesOnlyInPageBands(input.Template)) {
+    try {
+      return Builder(input, 0, false, true).Run();
+    } catch (const NotDeferrable&) {
+    }
+  }
+  int total = static_cast<int>(Builder(input, 0, true).Run().Pages.size());
+  return Builder(input, total, false).Run();
 }
 
 }  // namespace ll::report

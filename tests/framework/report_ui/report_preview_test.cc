@@ -1,0 +1,91 @@
+#include "framework/report_ui/report_preview.h"
+
+#include <QApplication>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "tests/framework/report/report_test_support.h"
+
+namespace ll::report {
+namespace {
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* f = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, f)) out += buf;
+    pclose(f);
+  }
+  return out;
+}
+
+class PreviewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "framework_report_ui_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+  void SetUp() override {
+    items_ = test::MakeItems(200);
+    report_.AddDataSet(items_.get());
+    report_.SetMainDataSet("DB_Items");
+    report_.SetGlobalVariable("Number", TVariant(1042));
+    report_.LoadFromText(test::InvoiceTemplate());
+    report_.PrepareReport();
+    window_ = std::make_unique<TfrPreviewWindow>(report_, nullptr);
+  }
+  std::unique_ptr<TfrUserDataset> items_;
+  TfrReport report_;
+  std::unique_ptr<TfrPreviewWindow> window_;
+};
+
+TEST_F(PreviewTest, NavigatesZoomsAndFindsText) {
+  int pages = window_->PageCount();
+  ASSERT_GE(pages, 4);
+  window_->ShowPage(pages + 5);
+  EXPECT_EQ(window_->PageIndex(), pages - 1);
+  window_->ShowPage(0);
+  ASSERT_TRUE(window_->FindText("Item 150"));
+  EXPECT_NE(report_.Prepared().PageText(static_cast<size_t>(window_->PageIndex())).find("Item 150\n"), std::string::npos);
+  EXPECT_FALSE(window_->FindText("no such text"));
+  window_->SetZoomText("200%");
+  double big = window_->Scale();
+  window_->SetZoomText("50%");
+  EXPECT_NEAR(big / window_->Scale(), 4.0, 1e-9);
+  window_->resize(600, 900);
+  window_->show();
+  QApplication::processEvents();
+  window_->SetZoomText("Whole page");
+  EXPECT_GT(window_->Scale(), 0.3);
+  EXPECT_LE(report_.Prepared().Pages[0].Height * window_->Scale(), 900);
+  // For looking at the previewer: $LL_REPORT_PREVIEW_DIR/preview.png.
+  if (const char* dir = std::getenv("LL_REPORT_PREVIEW_DIR")) window_->grab().save(QString(dir) + "/preview.png");
+}
+
+TEST_F(PreviewTest, PrintsEveryPageAndSavesAPdf) {
+  QTemporaryDir dir;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  QString printed = dir.filePath("printed.pdf");
+  printer.setOutputFileName(printed);
+  window_->PrintTo(printer);
+  std::string info = Shell("pdfinfo '" + printed.toStdString() + "'");
+  EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+  EXPECT_EQ(std::stoi(info.substr(info.find("Pages:") + 6)), window_->PageCount()) << info;
+  EXPECT_NE(Shell("pdftotext '" + printed.toStdString() + "' -").find("INVOICE 1042"), std::string::npos);
+
+  QString saved = dir.filePath("saved.pdf");
+  window_->SaveAsPdf(saved);
+  EXPECT_EQ(Shell("qpdf --check '" + saved.toStdString() + "' > /dev/null 2>&1; echo $?"), "0\n");
+  EXPECT_NE(Shell("pdftotext '" + saved.toStdString() + "' -").find("Total 20100.00"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ll::report
