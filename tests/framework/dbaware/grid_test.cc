@@ -113,6 +113,52 @@ TEST_F(GridTest, CellsShowDisplayFormats) {
             QString::fromStdString(customers_.FieldByName("Balance")->Text()));
 }
 
+// Reading other records leaves the dataset as it was: no events, the cursor where it was, a
+// pending edit with its values, and calculated fields worked out for each record read.
+TEST_F(GridTest, ReadingRowsLeavesTheDatasetAlone) {
+  Fill(8);
+  // With field objects of its own, the dataset shows those fields only.
+  TStringField* name = new TStringField(&customers_);
+  name->SetFieldName("Name");
+  name->SetSize(40);
+  name->SetDataSet(&customers_);
+  TIntegerField* number = new TIntegerField(&customers_);
+  number->SetFieldName("Number");
+  number->SetDataSet(&customers_);
+  TStringField* label = new TStringField(&customers_);
+  label->SetFieldName("Label");
+  label->SetFieldKind(fkCalculated);
+  label->SetDataSet(&customers_);
+  int scrolls = 0;
+  customers_.AfterScroll = [&](TDataSet*) { ++scrolls; };
+  customers_.OnCalcFields = [](TDataSet* ds) {
+    ds->FieldByName("Label")->SetAsString("#" + ds->FieldByName("Number")->AsString());
+  };
+  OpenCustomers(customers_);
+  customers_.SetRecNo(5);
+  customers_.Edit();
+  customers_.FieldByName("Name")->SetAsString("Pending");
+  scrolls = 0;
+  std::vector<std::string> names, labels;
+  int read = customers_.ReadRecords(3, 10, [&](int) {
+    names.push_back(customers_.FieldByName("Name")->AsString());
+    labels.push_back(customers_.FieldByName("Label")->AsString());
+  });
+  EXPECT_EQ(read, 6);  // records 3 to 8
+  ASSERT_EQ(names.size(), 6u);
+  EXPECT_EQ(names[2], "Customer 000005");  // the stored record under the pending edit
+  EXPECT_EQ(labels[0], "#3");
+  EXPECT_EQ(labels[5], "#8");
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(customers_.State(), dsEdit);
+  EXPECT_EQ(customers_.RecNo(), 5);
+  EXPECT_EQ(customers_.FieldByName("Name")->AsString(), "Pending");
+  EXPECT_EQ(customers_.FieldByName("Label")->AsString(), "#5");
+  EXPECT_EQ(customers_.ReadRecords(9, 1, [](int) {}), 0);
+  customers_.Post();
+  EXPECT_EQ(Stored(5, "Name"), "Pending");
+}
+
 class GridViewTest : public GridTest {
  protected:
   void SetUp() override {
