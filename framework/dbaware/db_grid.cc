@@ -1,5 +1,6 @@
 #include "framework/dbaware/db_grid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -27,6 +28,12 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(
   horizontalHeader()->setHighlightSections(false);
   connect(model_, &TDBGridModel::currentRowChanged, this, &TDBGrid::FollowDataSet);
   connect(model_, &QAbstractItemModel::modelReset, this, &TDBGrid::ApplyColumnWidths);
+  // Leaving is the focus going from the grid or one of its cell editors to a widget outside;
+  // a window losing the focus altogether is not leaving.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+    if (now && inside(old) && !inside(now)) emit exited();
+  });
 }
 
 TDBGrid::~TDBGrid() { disconnect(model_, nullptr, this, nullptr); }

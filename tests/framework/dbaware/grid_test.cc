@@ -3,7 +3,9 @@
 // read a screenful at a time.
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include "dbaware_fixture.h"
@@ -268,6 +270,52 @@ TEST_F(GridViewTest, RefusedPostKeepsTheRow) {
             "TTarnDataSet.InternalPost - key violation.\r\nTable name = \"Customers\".\r\n"
             "Unique index name = \"NumberIndex\".");
   customers_.Cancel();
+}
+
+// With post-on-commit, a committed cell is stored at once; a refused post keeps the edit.
+TEST_F(GridViewTest, PostOnCommitStoresEachCell) {
+  grid_.SetPostOnCommit(true);
+  ASSERT_TRUE(Model().setData(At(3, "Balance"), "12.5"));
+  EXPECT_EQ(customers_.State(), dsBrowse);
+  EXPECT_EQ(Stored(4, "Balance"), customers_.FieldByName("Balance")->AsString());
+  EXPECT_DOUBLE_EQ(customers_.FieldByName("Balance")->AsFloat(), 12.5);
+  EXPECT_FALSE(Model().setData(At(3, "Number"), "1"));  // the number of the first record
+  EXPECT_EQ(customers_.State(), dsEdit);
+  EXPECT_EQ(script_->MessageTexts().size(), 1);
+  customers_.Cancel();
+}
+
+// Leaving the grid (not into one of its cell editors) is told, so a window can post the row.
+TEST_F(GridTest, LeavingTheGridIsTold) {
+  Fill(5);
+  OpenCustomers(customers_);
+  QWidget window;
+  auto* grid = new TDBGrid(&window);
+  auto* sink = new QLineEdit(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(grid);
+  layout->addWidget(sink);
+  grid->SetDataSource(&source_);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QApplication::processEvents();
+  int exits = 0;
+  QObject::connect(grid, &TDBGrid::exited, [&] { ++exits; });
+  grid->setFocus();
+  grid->setCurrentIndex(grid->GridModel()->index(1, 0));
+  QTest::keyClick(grid, 'Q');  // a cell editor takes the focus: not leaving
+  QApplication::processEvents();
+  EXPECT_NE(QApplication::focusWidget(), grid);
+  EXPECT_EQ(exits, 0);
+  sink->setFocus();  // the editor commits and the focus leaves the grid
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), sink);
+  EXPECT_EQ(exits, 1);
+  grid->setFocus();
+  sink->setFocus();
+  EXPECT_EQ(exits, 2);
+  customers_.Cancel();
+  grid->SetDataSource(nullptr);
 }
 
 // Insert appends a pending row at the end; posting it keeps the grid on the new record.
