@@ -114,6 +114,15 @@ bool TDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
   return QTableView::edit(index, trigger, event);
 }
 
+void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  QTableView::closeEditor(editor, hint);
+  // Esc in a cell editor of a record that nothing else changed yet leaves the record as well.
+  TDataSet* ds = model_->DataSet();
+  if (hint == QAbstractItemDelegate::RevertModelCache && ds && ds->State() == dsEdit &&
+      !ds->Modified())
+    Run([ds] { ds->Cancel(); });
+}
+
 bool TDBGrid::Run(const std::function<void()>& op) {
   try {
     op();

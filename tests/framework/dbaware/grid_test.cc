@@ -229,6 +229,14 @@ TEST_F(GridViewTest, TypingIntoACellEditsTheRecord) {
   QTest::keyClick(&grid_, Qt::Key_Down);
   EXPECT_EQ(customers_.State(), dsBrowse);
   EXPECT_EQ(Stored(2, "Name"), "Zed");
+
+  // Esc in a cell editor of an unchanged record drops the editor and the record's edit state.
+  QTest::keyClick(&grid_, 'Y');
+  EXPECT_EQ(customers_.State(), dsEdit);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(customers_.State(), dsBrowse);
+  EXPECT_EQ(Stored(3, "Name"), "Customer 000003");
 }
 
 // A text the field cannot take is refused with the field's own message, and the record keeps
