@@ -1,5 +1,6 @@
 #include "framework/dbaware/db_grid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -27,6 +28,12 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(
   horizontalHeader()->setHighlightSections(false);
   connect(model_, &TDBGridModel::currentRowChanged, this, &TDBGrid::FollowDataSet);
   connect(model_, &QAbstractItemModel::modelReset, this, &TDBGrid::ApplyColumnWidths);
+  // Leaving is the focus going from the grid or one of its cell editors to a widget outside;
+  // a window losing the focus altogether is not leaving.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+    if (now && inside(old) && !inside(now)) emit exited();
+  });
 }
 
 TDBGrid::~TDBGrid() { disconnect(model_, nullptr, this, nullptr); }
@@ -105,6 +112,15 @@ bool TDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
     if (!Run([&] { editing = model_->BeginEdit(index.row()); }) || !editing) return false;
   }
   return QTableView::edit(index, trigger, event);
+}
+
+void TDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  QTableView::closeEditor(editor, hint);
+  // Esc in a cell editor of a record that nothing else changed yet leaves the record as well.
+  TDataSet* ds = model_->DataSet();
+  if (hint == QAbstractItemDelegate::RevertModelCache && ds && ds->State() == dsEdit &&
+      !ds->Modified())
+    Run([ds] { ds->Cancel(); });
 }
 
 bool TDBGrid::Run(const std::function<void()>& op) {

@@ -36,13 +36,20 @@ class TDBGrid : public QTableView {
   void SetRowSelect(bool v);
   // The column of row markers (current record, editing, new record).
   void SetIndicator(bool v);
+  // A committed cell posts the record at once (see TDBGridModel::SetPostOnCommit).
+  void SetPostOnCommit(bool v) { model_->SetPostOnCommit(v); }
   // Whether Insert and Ctrl+Delete act (the grid's own record keys).
   void SetRecordKeys(bool v) { recordKeys_ = v; }
+
+ signals:
+  // The focus left the grid and its cell editors (a window posts a pending row then).
+  void exited();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
  private:
   void FollowDataSet(int row);

@@ -352,8 +352,9 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
   try {
     if (!BeginEdit(index.row())) return false;
     std::string text = value.toString().toStdString();
-    if (text == f->Text()) return true;
-    f->SetText(text);
+    if (text != f->Text()) f->SetText(text);
+    TDataSet* ds = DataSet();
+    if (postOnCommit_ && ds && ds->Modified()) ds->Post();
   } catch (...) {
     // The field's own message (a text it cannot take, a refused post), through the dialogs.
     ShowException(std::current_exception());

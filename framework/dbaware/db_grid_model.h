@@ -70,6 +70,11 @@ class TDBGridModel : public QAbstractTableModel {
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool v);
 
+  // Whether a committed cell posts the record at once (a price list saved cell by cell) instead
+  // of when the row is left. Off by default.
+  bool PostOnCommit() const { return postOnCommit_; }
+  void SetPostOnCommit(bool v) { postOnCommit_ = v; }
+
   // The row of the dataset's current record, -1 when none.
   int CurrentRow() const;
   // Moves the dataset to `row` (posting a pending edit first, as every move does). Exceptions
@@ -133,6 +138,7 @@ class TDBGridModel : public QAbstractTableModel {
   std::vector<TDBGridColumn> active_;
   std::vector<TField*> fields_;  // per active column; null for an unknown field name
   bool readOnly_ = false;
+  bool postOnCommit_ = false;
   int rowCount_ = 0;    // rows as last told to the views
   int lastCurrent_ = -1;
   bool inserting_ = false;

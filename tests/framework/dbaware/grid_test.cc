@@ -3,7 +3,9 @@
 // read a screenful at a time.
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include "dbaware_fixture.h"
@@ -113,6 +115,52 @@ TEST_F(GridTest, CellsShowDisplayFormats) {
             QString::fromStdString(customers_.FieldByName("Balance")->Text()));
 }
 
+// Reading other records leaves the dataset as it was: no events, the cursor where it was, a
+// pending edit with its values, and calculated fields worked out for each record read.
+TEST_F(GridTest, ReadingRowsLeavesTheDatasetAlone) {
+  Fill(8);
+  // With field objects of its own, the dataset shows those fields only.
+  TStringField* name = new TStringField(&customers_);
+  name->SetFieldName("Name");
+  name->SetSize(40);
+  name->SetDataSet(&customers_);
+  TIntegerField* number = new TIntegerField(&customers_);
+  number->SetFieldName("Number");
+  number->SetDataSet(&customers_);
+  TStringField* label = new TStringField(&customers_);
+  label->SetFieldName("Label");
+  label->SetFieldKind(fkCalculated);
+  label->SetDataSet(&customers_);
+  int scrolls = 0;
+  customers_.AfterScroll = [&](TDataSet*) { ++scrolls; };
+  customers_.OnCalcFields = [](TDataSet* ds) {
+    ds->FieldByName("Label")->SetAsString("#" + ds->FieldByName("Number")->AsString());
+  };
+  OpenCustomers(customers_);
+  customers_.SetRecNo(5);
+  customers_.Edit();
+  customers_.FieldByName("Name")->SetAsString("Pending");
+  scrolls = 0;
+  std::vector<std::string> names, labels;
+  int read = customers_.ReadRecords(3, 10, [&](int) {
+    names.push_back(customers_.FieldByName("Name")->AsString());
+    labels.push_back(customers_.FieldByName("Label")->AsString());
+  });
+  EXPECT_EQ(read, 6);  // records 3 to 8
+  ASSERT_EQ(names.size(), 6u);
+  EXPECT_EQ(names[2], "Customer 000005");  // the stored record under the pending edit
+  EXPECT_EQ(labels[0], "#3");
+  EXPECT_EQ(labels[5], "#8");
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(customers_.State(), dsEdit);
+  EXPECT_EQ(customers_.RecNo(), 5);
+  EXPECT_EQ(customers_.FieldByName("Name")->AsString(), "Pending");
+  EXPECT_EQ(customers_.FieldByName("Label")->AsString(), "#5");
+  EXPECT_EQ(customers_.ReadRecords(9, 1, [](int) {}), 0);
+  customers_.Post();
+  EXPECT_EQ(Stored(5, "Name"), "Pending");
+}
+
 class GridViewTest : public GridTest {
  protected:
   void SetUp() override {
@@ -181,6 +229,14 @@ TEST_F(GridViewTest, TypingIntoACellEditsTheRecord) {
   QTest::keyClick(&grid_, Qt::Key_Down);
   EXPECT_EQ(customers_.State(), dsBrowse);
   EXPECT_EQ(Stored(2, "Name"), "Zed");
+
+  // Esc in a cell editor of an unchanged record drops the editor and the record's edit state.
+  QTest::keyClick(&grid_, 'Y');
+  EXPECT_EQ(customers_.State(), dsEdit);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(customers_.State(), dsBrowse);
+  EXPECT_EQ(Stored(3, "Name"), "Customer 000003");
 }
 
 // A text the field cannot take is refused with the field's own message, and the record keeps
@@ -222,6 +278,52 @@ TEST_F(GridViewTest, RefusedPostKeepsTheRow) {
             "TTarnDataSet.InternalPost - key violation.\r\nTable name = \"Customers\".\r\n"
             "Unique index name = \"NumberIndex\".");
   customers_.Cancel();
+}
+
+// With post-on-commit, a committed cell is stored at once; a refused post keeps the edit.
+TEST_F(GridViewTest, PostOnCommitStoresEachCell) {
+  grid_.SetPostOnCommit(true);
+  ASSERT_TRUE(Model().setData(At(3, "Balance"), "12.5"));
+  EXPECT_EQ(customers_.State(), dsBrowse);
+  EXPECT_EQ(Stored(4, "Balance"), customers_.FieldByName("Balance")->AsString());
+  EXPECT_DOUBLE_EQ(customers_.FieldByName("Balance")->AsFloat(), 12.5);
+  EXPECT_FALSE(Model().setData(At(3, "Number"), "1"));  // the number of the first record
+  EXPECT_EQ(customers_.State(), dsEdit);
+  EXPECT_EQ(script_->MessageTexts().size(), 1);
+  customers_.Cancel();
+}
+
+// Leaving the grid (not into one of its cell editors) is told, so a window can post the row.
+TEST_F(GridTest, LeavingTheGridIsTold) {
+  Fill(5);
+  OpenCustomers(customers_);
+  QWidget window;
+  auto* grid = new TDBGrid(&window);
+  auto* sink = new QLineEdit(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(grid);
+  layout->addWidget(sink);
+  grid->SetDataSource(&source_);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QApplication::processEvents();
+  int exits = 0;
+  QObject::connect(grid, &TDBGrid::exited, [&] { ++exits; });
+  grid->setFocus();
+  grid->setCurrentIndex(grid->GridModel()->index(1, 0));
+  QTest::keyClick(grid, 'Q');  // a cell editor takes the focus: not leaving
+  QApplication::processEvents();
+  EXPECT_NE(QApplication::focusWidget(), grid);
+  EXPECT_EQ(exits, 0);
+  sink->setFocus();  // the editor commits and the focus leaves the grid
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), sink);
+  EXPECT_EQ(exits, 1);
+  grid->setFocus();
+  sink->setFocus();
+  EXPECT_EQ(exits, 2);
+  customers_.Cancel();
+  grid->SetDataSource(nullptr);
 }
 
 // Insert appends a pending row at the end; posting it keeps the grid on the new record.
