@@ -103,8 +103,9 @@ std::vector<std::string> FoldHeader(const std::string& line) {
         std::string encoded = "=?ISO-8859-1?B?";
         AppendBase64(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size(), encoded);
         encoded += "?=";
+        // The first one stays on the current line (a field body must not start with a fold).
         if (k == 0 && !out.back().empty() && !blanks.empty() &&
-            out.back().size() + blanks.size() + encoded.size() <= kFoldedLine) {
+            out.back().size() + blanks.size() + encoded.size() <= kMaxHeaderLine) {
           out.back() += blanks + encoded;
         } else if (out.back().empty()) {
           out.back() = blanks + encoded;

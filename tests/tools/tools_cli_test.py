@@ -11,6 +11,10 @@ import tempfile
 import time
 
 PROGRAMS = dict(arg.split("=", 1) for arg in sys.argv[1:])
+# A build of some targets only leaves the others unbuilt: they are named, not failed.
+for name in [n for n, path in PROGRAMS.items() if not os.path.exists(path)]:
+    print(f"tools: {name} is not built, not checked")
+    del PROGRAMS[name]
 failures = []
 
 

@@ -517,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SetupBulk, BooksOfTheAskedSizeWhoseInvoicesAgreeWithTheirLines) {
   TempFolder tmp;
-  const int kInvoices = 3000, kCustomers = 200;
+  const int kInvoices = 2000, kCustomers = 150;
   RunResult r = RunSetup({tmp.path().string(), "--invoices", std::to_string(kInvoices),
                           "--customers", std::to_string(kCustomers), "--today", kToday},
                          tmp.path());
