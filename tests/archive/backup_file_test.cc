@@ -366,7 +366,8 @@ TEST(Restore, PartFilesOfAnUnfinishedRestoreAreRemovedUnlessInUseAndLinksAreNotF
   WriteText(dir / "src/Ledger.txt", "v1");
   Component c;
   ASSERT_TRUE(c.bf.Backup({dir / "src/ledger.txt"}, dir / "a.qxb"));
-  const std::string base = dir / "out/Ledger.txt";
+  // Names are stored in lower case: the file comes back as "ledger.txt".
+  const std::string base = dir / "out/ledger.txt";
   WriteText(base + ".qxb-part", "left by a killed restore");
   WriteText(base + ".qxb-part2", "left as well");
   WriteText(base + ".qxb-part3", "being written");
@@ -377,7 +378,7 @@ TEST(Restore, PartFilesOfAnUnfinishedRestoreAreRemovedUnlessInUseAndLinksAreNotF
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
   ASSERT_TRUE(c.bf.Restore(dir / "a.qxb", dir / "out"));
   ::close(held);
-  Bytes b = ReadFile(dir / "out/Ledger.txt");
+  Bytes b = ReadFile(base);
   EXPECT_EQ(std::string(b.begin(), b.end()), "v1");
   EXPECT_FALSE(fs::exists(base + ".qxb-part"));
   EXPECT_FALSE(fs::exists(base + ".qxb-part2"));
