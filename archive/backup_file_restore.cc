@@ -1,5 +1,6 @@
 // TBackupFile: the restore direction and GetArchiveInfo.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,16 +212,41 @@ struct PendingFile {
   }
 };
 
+// Removes the part files of `target` left by a restore that did not finish: plain files that no
+// writer holds locked (a restore locks its part file while it writes it).
+void RemoveStaleParts(const std::string& target) {
+  fs::path path(target);
+  fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const std::string prefix = path.filename().string() + ".qxb-part";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0 ||
+        name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+      continue;
+    std::string part = it->path().string();
+    struct stat st;
+    if (::lstat(part.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    int fd = ::open(part.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(part.c_str());
+    ::close(fd);
+  }
+}
+
 // Creates a new file beside `target` to receive its data, keeping the target's permissions.
+// The file is made anew (never through a link at its name) and held locked while written;
 // `error` gets the system's reason when no file could be made.
 std::unique_ptr<TFileStream> CreateBeside(const std::string& target, std::string* tempPath,
                                           int* error) {
   *error = 0;
+  RemoveStaleParts(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = target + ".qxb-part" + (attempt ? std::to_string(attempt) : "");
     errno = 0;
     try {
       auto stream = std::make_unique<TFileStream>(candidate, TFileStream::Mode::CreateNew);
+      ::flock(stream->Handle(), LOCK_EX | LOCK_NB);
       struct stat st;
       if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         ::fchmod(stream->Handle(), st.st_mode & 07777);

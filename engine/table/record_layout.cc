@@ -44,6 +44,9 @@ bool TRecordLayout::IsNull(const uint8_t* rec, int field) const {
 
 void TRecordLayout::SetNull(uint8_t* rec, int field, bool null) const {
   uint8_t& b = rec[NullOffset() + field / 8];
+  // A null field holds zeros, as in a new record.
+  if (null && field < FieldCount())
+    std::memset(rec + fields_[field].offset, 0, size_t(std::max(0, fields_[field].storedSize)));
   if (null)
     b = uint8_t(b | (1 << (field % 8)));
   else

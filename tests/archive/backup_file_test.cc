@@ -1,6 +1,10 @@
 // TBackupFile end to end: layouts it writes, what restore does with them, events and errors.
 #include "archive/backup_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "archive/dos_date.h"
@@ -355,6 +359,33 @@ TEST(Restore, WithoutTargetFolderEachEntryGoesToItsStoredName) {
   EXPECT_FALSE(fs::exists(dir / "data/ledger.txt.qxb-part"));
   ASSERT_FALSE(percents.empty());
   EXPECT_EQ(percents.back(), 100);
+}
+
+TEST(Restore, PartFilesOfAnUnfinishedRestoreAreRemovedUnlessInUseAndLinksAreNotFollowed) {
+  ScratchDir dir;
+  WriteText(dir / "src/Ledger.txt", "v1");
+  Component c;
+  ASSERT_TRUE(c.bf.Backup({dir / "src/ledger.txt"}, dir / "a.qxb"));
+  // Names are stored in lower case: the file comes back as "ledger.txt".
+  const std::string base = dir / "out/ledger.txt";
+  WriteText(base + ".qxb-part", "left by a killed restore");
+  WriteText(base + ".qxb-part2", "left as well");
+  WriteText(base + ".qxb-part3", "being written");
+  WriteText(dir / "victim.txt", "keep");
+  fs::create_symlink(dir / "victim.txt", base + ".qxb-part1");
+  int held = ::open((base + ".qxb-part3").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  ASSERT_TRUE(c.bf.Restore(dir / "a.qxb", dir / "out"));
+  ::close(held);
+  Bytes b = ReadFile(base);
+  EXPECT_EQ(std::string(b.begin(), b.end()), "v1");
+  EXPECT_FALSE(fs::exists(base + ".qxb-part"));
+  EXPECT_FALSE(fs::exists(base + ".qxb-part2"));
+  EXPECT_TRUE(fs::exists(base + ".qxb-part3"));
+  EXPECT_TRUE(fs::is_symlink(base + ".qxb-part1"));
+  Bytes v = ReadFile(dir / "victim.txt");
+  EXPECT_EQ(std::string(v.begin(), v.end()), "keep");
 }
 
 TEST(Restore, TestReadsEveryMemberAndWritesNothing) {

@@ -4,9 +4,15 @@
 // The new database is written under a temporary name in the same folder and renamed over the
 // old one only when it is complete, so a failure never leaves a half-written database behind
 // nor destroys the one that was there.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -80,6 +86,49 @@ void RecordDemoTax(const TaxSettings& tax) {
             << ".\n";
 }
 
+// Removes the temporary databases of runs that were killed: plain files whose process is gone.
+void RemoveStaleTemporaries(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const std::string prefix = std::string(kDatabaseFile) + ".setup-";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
+      continue;
+    std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    long pid = std::stol(digits);
+    if (pid == ::getpid() || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(it->path().c_str());
+  }
+}
+
+// Makes the temporary file anew, never through a link at its name, with the permissions of the
+// database it replaces (or of a new file).
+bool CreateTemporary(const std::string& temporary, const std::string& target, std::string& error) {
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  mode_t mode;
+  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0644 & ~mask;
+  }
+  ::fchmod(fd, mode);
+  ::close(fd);
+  return true;
+}
+
 int Run(const SetupOptions& options) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -97,8 +146,12 @@ int Run(const SetupOptions& options) {
   if (FileExistsIgnoringCase(target) && !options.force)
     return Fail("\"" + target + "\" already exists and was left as it is; use --force to replace it.");
 
+  RemoveStaleTemporaries(dir.string());
   std::string temporary =
       (dir / (std::string(kDatabaseFile) + ".setup-" + std::to_string(::getpid()) + ".tmp")).string();
+  std::string problem;
+  if (!CreateTemporary(temporary, target, problem))
+    return Fail("Cannot create the temporary file \"" + temporary + "\": " + problem + ".");
   DemoSummary summary;
   try {
     WriteDatabase(temporary, options, summary);

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -10,6 +12,8 @@
 
 #include "engine/container/container_check.h"
 #include "engine/container/single_file_system.h"
+#include "engine/container/tarnfs_plain_file_system.h"
+#include "engine/index/data_manager.h"
 #include "framework/core/command_line.h"
 #include "framework/core/exceptions.h"
 #include "framework/core/file_names.h"
@@ -75,6 +79,57 @@ bool Parse(int argc, char** argv, Arguments& args, std::string& problem) {
   return true;
 }
 
+// The tables of the container read as the engine reads them: every record, blob and index
+// list. Damage that left every page's checksum right shows up here as a record, blob or index no
+// writer makes. Encrypted tables are read only as far as their password is not needed.
+std::vector<std::string> CheckTables(const std::string& file, const std::string& password) {
+  std::vector<std::string> problems;
+  auto container = std::make_unique<ll::TTarnSingleFileSystem>();
+  container->Open(file, password, true);
+  std::vector<std::string> tables;
+  for (const auto& entry : container->ListFiles()) {
+    const std::string& path = entry.first;
+    std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : std::string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != ".dat" || entry.second < 284) continue;
+    // A data file of a table carries the format version 4.5 at offset 268; other files of
+    // that name are not tables.
+    uint8_t header[284];
+    int handle = container->FileOpen(path);
+    bool read = container->FileRead(handle, header, sizeof header) == sizeof header;
+    container->FileClose(handle);
+    double version = 0;
+    std::memcpy(&version, header + 268, sizeof version);
+    if (read && version == 4.5) tables.push_back(path.substr(0, path.size() - 4));
+  }
+  ll::TTarnFSPlainFileSystem fs(std::move(container));
+  for (const std::string& table : tables) {
+    try {
+      ll::TTarnDataManager t(fs, table);
+      ll::TOpenOptions options;
+      options.readOnly = true;
+      ll::TOpenResult r = t.OpenTable(options);
+      if (r.code == ll::TOpenResultCode::orNoPassword ||
+          r.code == ll::TOpenResultCode::orInvalidPassword)
+        continue;
+      if (!r.Ok()) {
+        problems.push_back("The table \"" + table + "\" cannot be opened: " + r.message);
+        continue;
+      }
+      const ll::TRecordLayout& layout = t.Layout();
+      for (int n = 0; n < t.RecordCount(); ++n) {
+        t.Record(n);
+        for (int f = 0; f < layout.FieldCount(); ++f)
+          if (ll::IsBlobType(layout.Field(f).type)) t.ReadBlob(n, f);
+      }
+      for (int i = 0; i < t.IndexCount(); ++i) t.IndexList(i);
+    } catch (const std::exception& e) {
+      problems.push_back("The table \"" + table + "\" is damaged: " + e.what());
+    }
+  }
+  return problems;
+}
+
 int Create(const Arguments& args) {
   ll::TDatabaseFileMode mode;
   if (args.mode == "compact") mode = ll::TDatabaseFileMode::dfmCompact;
@@ -133,6 +188,14 @@ int Run(const Arguments& args) {
       return 1;
     }
     std::vector<std::string> problems = ll::CheckContainer(container);
+    container.Close();
+    if (problems.empty()) {
+      try {
+        problems = CheckTables(file, args.password);
+      } catch (const std::exception& e) {
+        problems.push_back(e.what());
+      }
+    }
     if (problems.empty()) {
       std::cout << "ok\n";
       return 0;

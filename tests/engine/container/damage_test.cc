@@ -119,6 +119,9 @@ TEST(Damage, WrongMapsAndChainsAreRefused) {
   uint32_t secondDir = fs.Directory().Pages()[1];
   int jobs = fs.Directory().Find(-1, "Jobs.dat");
   TFileMap jobsMap = fs.Maps().GetMaps(jobs, fs.Directory().Item(jobs));
+  int tables = fs.Directory().Find(-1, "Tables");
+  int customers = fs.Directory().Find(tables, "Customers.dat");
+  TFileMap customersMap = fs.Maps().GetMaps(customers, fs.Directory().Item(customers));
   fs.Close();
   struct Case {
     const char* what;
@@ -132,6 +135,10 @@ TEST(Damage, WrongMapsAndChainsAreRefused) {
       {"map names the header", jobsMap.mapPages[0], 32, 0},
       {"map names a map page", jobsMap.mapPages[0], 32, 1},
       {"map names the same page twice", jobsMap.mapPages[0], 36, static_cast<int32_t>(jobsMap.dataPages[0])},
+      {"map names a page of another file", jobsMap.mapPages[0], 32,
+       static_cast<int32_t>(customersMap.dataPages[1])},
+      {"map names another file's map page", jobsMap.mapPages[0], 36,
+       static_cast<int32_t>(customersMap.mapPages[0])},
       {"parent loops", dirPage, 32 + 40, 0},
       {"parent out of range", dirPage, 32 + 40, 1000},
       {"file size absurd", dirPage, 32 + 512 * 2 + 4, 0x7FFFFFFF},

@@ -1,5 +1,8 @@
 // The tarnfs command-line tool, run as a program.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +89,77 @@ TEST_F(TarnfsTool, FailuresGiveTheEngineMessageAndStatusOne) {
   Result check = Tarnfs("check " + db_ + " --password pw");
   EXPECT_EQ(check.status, 1);
   EXPECT_NE(check.out, "ok\n");
+}
+
+// Compaction writes its new container at FILE + "_new": never through a link planted there,
+// never over a file another compaction is writing, with the old container's permissions.
+struct LinkCase {
+  const char* name;
+  bool targetExists;
+};
+
+class CompactTemporary : public TarnfsTool, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(CompactTemporary, ALinkAtTheTemporaryNameIsRefusedAndItsTargetLeftAlone) {
+  ASSERT_EQ(Tarnfs("create " + db_ + " --password pw").status, 0);
+  ASSERT_EQ(Tarnfs("put " + db_ + " a.dat --password pw < /dev/null").status, 0);
+  fs::path target = folder_ / "elsewhere.bin";
+  if (GetParam().targetExists) std::ofstream(target) << "keep";
+  fs::create_symlink(target, db_ + "_new");
+  Result r = Tarnfs("compact " + db_ + " --password pw 2>&1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("_new\" exists and is not a file left by an earlier compaction"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(fs::is_symlink(db_ + "_new"));
+  if (GetParam().targetExists) {
+    std::ifstream in(target);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep");
+  } else {
+    EXPECT_FALSE(fs::exists(target));
+  }
+  EXPECT_EQ(Tarnfs("ls " + db_ + " --password pw").out, "0\ta.dat\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, CompactTemporary,
+                         ::testing::Values(LinkCase{"ToAFile", true}, LinkCase{"Dangling", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class CompactPermissions : public TarnfsTool, public ::testing::WithParamInterface<mode_t> {};
+
+TEST_P(CompactPermissions, TheNewContainerKeepsThePermissionsOfTheOld) {
+  ASSERT_EQ(Tarnfs("create " + db_ + " --password pw").status, 0);
+  ASSERT_EQ(::chmod(db_.c_str(), GetParam()), 0);
+  EXPECT_EQ(Tarnfs("compact " + db_ + " --password pw --new-password other").status, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(db_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CompactPermissions, ::testing::Values(0600, 0640, 0604));
+
+TEST_F(TarnfsTool, ANewContainerLeftByAKilledCompactionIsRemovedUnlessInUse) {
+  ASSERT_EQ(Tarnfs("create " + db_ + " --password pw").status, 0);
+  std::string stale = db_ + "_new";
+  // Held by a writer: left alone, and the compaction refused.
+  std::ofstream(stale) << "half a container";
+  int fd = ::open(stale.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(Tarnfs("compact " + db_ + " --password pw 2>/dev/null").status, 1);
+  EXPECT_TRUE(fs::exists(stale));
+  ::close(fd);
+  // Its writer gone: the next compaction removes it and succeeds.
+  EXPECT_EQ(Tarnfs("compact " + db_ + " --password pw").status, 0);
+  EXPECT_FALSE(fs::exists(stale));
+  // Opening the container for writing also clears one away; reading leaves it.
+  std::ofstream(stale) << "half a container";
+  EXPECT_EQ(Tarnfs("ls " + db_ + " --password pw").status, 0);
+  EXPECT_TRUE(fs::exists(stale));
+  EXPECT_EQ(Tarnfs("put " + db_ + " b.dat --password pw < /dev/null").status, 0);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_EQ(Tarnfs("check " + db_ + " --password pw").out, "ok\n");
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ void Fill(TAbstractPlainFileSystem& fs) {
   {
     TTarnDataManager t(fs, "Invoice");
     ASSERT_TRUE(t.OpenTable({}).Ok());
-    for (int i = 0; i < 70; ++i) {
+    for (int i = 0; i < 120; ++i) {
       auto rec = t.NewRecord();
       const TRecordLayout& l = t.Layout();
       l.SetValue(rec.data(), 0, int64_t{1000 + i});
@@ -78,10 +78,10 @@ void Fill(TAbstractPlainFileSystem& fs) {
   {
     TTarnDataManager t(fs, "Items");
     ASSERT_TRUE(t.OpenTable({}).Ok());
-    for (int i = 0; i < 160; ++i) {
+    for (int i = 0; i < 400; ++i) {
       auto rec = t.NewRecord();
       const TRecordLayout& l = t.Layout();
-      l.SetValue(rec.data(), 0, int64_t{1 + i % 70});
+      l.SetValue(rec.data(), 0, int64_t{1 + i % 120});
       l.SetValue(rec.data(), 1, "Line " + std::to_string(i) + " of work");
       l.SetValue(rec.data(), 2, double(1 + random() % 12) / 4.0);
       l.SetValue(rec.data(), 3, double(random() % 100000) / 100.0);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
+
 #include "engine/table/table_errors.h"
 
 namespace ll {
@@ -149,6 +153,100 @@ TEST(RecordLayout, ValuesRoundTripAndStringsAreCut) {
   EXPECT_TRUE(layout.IsNull(rec.data(), 1));
   EXPECT_FALSE(layout.IsNull(rec.data(), 0));
   EXPECT_THROW(layout.SetValue(rec.data(), 4, std::string("x")), ETarnError);
+}
+
+// Records as written pass the plausibility check; one changed byte of what no writer makes fails.
+struct DamageCase {
+  const char* name;
+  std::function<void(const TRecordLayout&, std::vector<uint8_t>&)> damage;
+};
+
+TRecordLayout PlausibleLayout() {
+  std::vector<TFieldInfo> f(7);
+  f[0].name = "S"; f[0].type = TFieldType::ftString; f[0].storedSize = 9;
+  f[1].name = "B"; f[1].type = TFieldType::ftBoolean; f[1].storedSize = 2;
+  f[2].name = "D"; f[2].type = TFieldType::ftDate; f[2].storedSize = 8;
+  f[3].name = "T"; f[3].type = TFieldType::ftTime; f[3].storedSize = 8;
+  f[4].name = "C"; f[4].type = TFieldType::ftCurrency; f[4].storedSize = 8;
+  f[5].name = "N"; f[5].type = TFieldType::ftInteger; f[5].storedSize = 4;
+  f[6].name = "W"; f[6].type = TFieldType::ftWideString; f[6].storedSize = 6;
+  return TRecordLayout(f);
+}
+
+std::vector<uint8_t> PlausibleRecord(const TRecordLayout& l) {
+  auto rec = l.NewRecord(5);
+  l.SetValue(rec.data(), 0, std::string("abc"));
+  l.SetValue(rec.data(), 1, true);
+  l.SetValue(rec.data(), 2, TDateValue{739000});
+  l.SetValue(rec.data(), 3, TTimeValue{3600000});
+  l.SetValue(rec.data(), 4, 1234.5678);
+  // N stays null
+  l.SetValue(rec.data(), 6, std::u16string(u"x"));
+  return rec;
+}
+
+class Plausible : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(Plausible, ADamagedRecordIsRefused) {
+  TRecordLayout l = PlausibleLayout();
+  auto rec = PlausibleRecord(l);
+  ASSERT_TRUE(l.Plausible(rec.data(), true));
+  GetParam().damage(l, rec);
+  EXPECT_FALSE(l.Plausible(rec.data(), true));
+}
+
+void PutDouble(uint8_t* p, double v) { std::memcpy(p, &v, 8); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Plausible,
+    ::testing::Values(
+        DamageCase{"NullBitBeyondTheFields",
+                   [](const TRecordLayout& l, auto& r) { r[size_t(l.NullOffset())] |= 0x80; }},
+        DamageCase{"NullFieldNotZero",
+                   [](const TRecordLayout& l, auto& r) { r[size_t(l.Field(5).offset)] = 1; }},
+        DamageCase{"TrailerNotZero",
+                   [](const TRecordLayout& l, auto& r) { r[size_t(l.CheckOffset()) + 3] = 7; }},
+        DamageCase{"StringWithoutTerminator",
+                   [](const TRecordLayout& l, auto& r) {
+                     std::memset(r.data() + l.Field(0).offset, 'a', 9);
+                   }},
+        DamageCase{"BytesAfterTheTerminator",
+                   [](const TRecordLayout& l, auto& r) { r[size_t(l.Field(0).offset) + 6] = 'z'; }},
+        DamageCase{"BooleanTwo",
+                   [](const TRecordLayout& l, auto& r) { r[size_t(l.Field(1).offset)] = 2; }},
+        DamageCase{"DateBeyondYear9999",
+                   [](const TRecordLayout& l, auto& r) { r[size_t(l.Field(2).offset) + 3] = 0x10; }},
+        DamageCase{"DateUnusedBytes",
+                   [](const TRecordLayout& l, auto& r) { r[size_t(l.Field(2).offset) + 5] = 1; }},
+        DamageCase{"TimeBeyondMidnight",
+                   [](const TRecordLayout& l, auto& r) { r[size_t(l.Field(3).offset) + 3] = 0x10; }},
+        DamageCase{"CurrencyBetweenTenThousandths",
+                   [](const TRecordLayout& l, auto& r) { PutDouble(r.data() + l.Field(4).offset, 1.23456789); }},
+        DamageCase{"CurrencyBelowATenThousandth",
+                   [](const TRecordLayout& l, auto& r) { PutDouble(r.data() + l.Field(4).offset, 1e-200); }},
+        DamageCase{"CurrencyBeyondItsRange",
+                   [](const TRecordLayout& l, auto& r) { PutDouble(r.data() + l.Field(4).offset, 8.2e18); }},
+        DamageCase{"CurrencyNotANumber",
+                   [](const TRecordLayout& l, auto& r) { PutDouble(r.data() + l.Field(4).offset, std::nan("")); }},
+        DamageCase{"WideStringWithoutTerminator",
+                   [](const TRecordLayout& l, auto& r) { std::memset(r.data() + l.Field(6).offset, 'w', 6); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlausibleValues, EveryValueAWriterMakesPasses) {
+  TRecordLayout l = PlausibleLayout();
+  auto rec = l.NewRecord(1);
+  EXPECT_TRUE(l.Plausible(rec.data(), true));
+  for (double amount : {0.0, -0.0, 0.0001, -0.0001, 0.1 + 0.2, 922337203685477.5807, -12345678.9999}) {
+    double stored = std::round(amount * 10000.0) / 10000.0;
+    l.SetValue(rec.data(), 4, stored);
+    EXPECT_TRUE(l.Plausible(rec.data(), true)) << amount;
+  }
+  l.SetValue(rec.data(), 0, std::string("exactly8"));
+  l.SetNull(rec.data(), 0, true);
+  EXPECT_TRUE(l.Plausible(rec.data(), true));
+  l.SetValue(rec.data(), 2, TDateValue{1});
+  l.SetValue(rec.data(), 3, TTimeValue{86399999});
+  EXPECT_TRUE(l.Plausible(rec.data(), true));
 }
 
 }  // namespace

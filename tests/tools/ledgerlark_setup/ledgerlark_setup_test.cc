@@ -2,6 +2,8 @@
 // the engine's database and table components and checked against the business tables as the
 // application expects them, and the demonstration invoices against their lines.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -389,6 +391,35 @@ TEST(SetupReplace, TheDatabaseNameIsMatchedWithoutRegardToCase) {
   EXPECT_FALSE(fs::exists(tmp.path() / "Database.qdb"));
   OpenDatabase db(tmp.path() / "DATABASE.QDB");
   EXPECT_EQ(SettingVersion(db), "4.0.3");
+}
+
+TEST(SetupReplace, TheNewDatabaseKeepsThePermissionsOfTheOneItReplaces) {
+  TempFolder tmp;
+  ASSERT_EQ(RunSetup({tmp.path().string()}, tmp.path()).status, 0);
+  fs::path file = tmp.path() / "Database.qdb";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(RunSetup({tmp.path().string(), "--force"}, tmp.path()).status, 0);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(SetupTemporary, FilesOfKilledRunsAreRemovedThoseOfLiveRunsAndLinksAreNot) {
+  TempFolder tmp;
+  // A process that is gone: a child that has exited and been waited for.
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  auto temporary = [&](long pid) {
+    return tmp.path() / ("Database.qdb.setup-" + std::to_string(pid) + ".tmp");
+  };
+  std::ofstream(temporary(gone)) << "left by a killed run";
+  std::ofstream(temporary(::getpid())) << "being written";
+  RunResult r = RunSetup({tmp.path().string()}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(temporary(gone)));
+  EXPECT_TRUE(fs::exists(temporary(::getpid())));
+  EXPECT_TRUE(fs::exists(tmp.path() / "Database.qdb"));
 }
 
 TEST(SetupUsage, HelpDescribesTheOptions) {
