@@ -161,6 +161,10 @@ TUpdateCheck& TDataModule1::UpdateCheck() {
   return *updateCheck_;
 }
 
+void TDataModule1::BeginShutdown() {
+  if (updateCheck_) updateCheck_->Shutdown();
+}
+
 void TDataModule1::SplashProgress(double percentDone) {
   if (view_) view_->SetSplashPosition(static_cast<int>(std::trunc(percentDone)));
 }

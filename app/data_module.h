@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "app/schedule/reminder_view.h"
 #include "engine/dataset/tarn_database.h"
 #include "engine/dataset/tarn_query.h"
 #include "engine/dataset/tarn_table.h"
@@ -32,16 +33,6 @@ namespace ll {
 
 class TDataLoadView;
 class TUpdateCheck;
-
-// Where the start-up reminders are shown: the main window's memo and its reminder sound.
-class TReminderView {
- public:
-  virtual ~TReminderView() = default;
-  // Replaces the reminder list by these lines.
-  virtual void ShowReminders(const QStringList& lines) = 0;
-  // Plays the reminder sound ("Reminder.wav").
-  virtual void PlayReminderSound() = 0;
-};
 
 // Makes a new "Database.qdb" when a first run finds none: `demo` false gives an empty set of
 // books at the current version, true the demonstration books. Raises on failure.
@@ -116,6 +107,8 @@ class TDataModule1 : public TComponent {
   // Asks the maker's server for news without blocking; the answer is shown when it comes.
   void CheckForUpdate();
   TUpdateCheck& UpdateCheck();
+  // Shutdown has begun: a pending update check is dropped without showing anything.
+  void BeginShutdown();
 
   // --- First run ---
   // How a first run makes its books; without one, a missing database is a load error.

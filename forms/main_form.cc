@@ -19,6 +19,7 @@
 #include "app/application_state.h"
 #include "app/data_module.h"
 #include "app/tax_settings.h"
+#include "app/update/update_check.h"
 #include "forms/about_form.h"
 #include "forms/artwork.h"
 #include "forms/batch_form.h"
@@ -31,6 +32,7 @@
 #include "forms/view_form.h"
 #include "framework/core/format_settings.h"
 #include "framework/dialogs/dialog_service.h"
+#include "framework/store/stored_control.h"
 #include "framework/store/control_store.h"
 #include "framework/widgets/app_manager.h"
 #include "framework/widgets/gradient_band.h"
@@ -211,7 +213,7 @@ void TfrmMain::BuildMenu() {
   QMenu* options = bar->addMenu(QStringLiteral("&Options"));
   item(options, QStringLiteral("Printer Setup"), "PrinterSetup1", nullptr);
   item(options, QStringLiteral("Settings"), "EMailSetup1", [this] { ShowPage(6); });
-  item(options, QStringLiteral("Web-Update"), "WebUpdate1", nullptr);
+  item(options, QStringLiteral("Web-Update"), "WebUpdate1", [this] { WebUpdate1Click(); });
 
   QMenu* help = bar->addMenu(QStringLiteral("&Help"));
   item(help, QStringLiteral("About"), "About1", [this] { About1Click(); });
@@ -297,6 +299,14 @@ void TfrmMain::FormShow() {
 
   TipsOn1->setChecked(store_->ReadBool(QStringLiteral("Tips"), true));
   if (TipsOn1->isChecked()) tips_->exec();
+
+  if (dataModule_) {
+    try {
+      dataModule_->RunStartupReminders();
+    } catch (...) {
+      ShowException(std::current_exception());
+    }
+  }
 }
 
 void TfrmMain::TipsOn1Click() {
@@ -369,6 +379,28 @@ void TfrmMain::SetProcessProgress(int percent) {
   if (frmProcess_) frmProcess_->SetProgress(percent);
 }
 
+void TfrmMain::SetDataModule(TDataModule1* dataModule) {
+  dataModule_ = dataModule;
+  if (dataModule_) {
+    dataModule_->SetReminderView(this);
+    QAction* webUpdate = MenuItem(QStringLiteral("WebUpdate1"));
+    connect(&dataModule_->UpdateCheck(), &TUpdateCheck::RunningChanged, this,
+            [webUpdate](bool running) {
+              if (webUpdate) webUpdate->setEnabled(!running);
+            });
+  }
+}
+
+void TfrmMain::ShowReminders(const QStringList& lines) {
+  Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TfrmMain::PlayReminderSound() { QApplication::beep(); }
+
+void TfrmMain::WebUpdate1Click() {
+  if (dataModule_) dataModule_->CheckForUpdate();
+}
+
 void TfrmMain::BeginWait() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
 void TfrmMain::EndWait() { QGuiApplication::restoreOverrideCursor(); }
 
@@ -376,6 +408,7 @@ void TfrmMain::AppManager1EndWindows() {
   if (ending_) return;
   ending_ = true;
   if (dataModule_) {
+    dataModule_->BeginShutdown();
     try {
       dataModule_->CloseDatabase();
     } catch (...) {
@@ -388,6 +421,7 @@ bool TfrmMain::RunShutdown() {
   if (Dialogs().Confirm(QString::fromLatin1(kCloseQuestion), mbYesNo) != mrYes) return false;
   ending_ = true;
   if (dataModule_) {
+    dataModule_->BeginShutdown();
     TfrmProcess* process = ProcessWindow();
     try {
       dataModule_->CloseDatabase();

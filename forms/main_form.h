@@ -13,8 +13,10 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 #include "app/data_load_view.h"
+#include "app/schedule/reminder_view.h"
 
 class QAction;
 class QComboBox;
@@ -30,13 +32,14 @@ namespace ll {
 class TAppManager;
 class TControlStore;
 class TDataModule1;
+class TStoredControl;
 class TLookoutBar;
 class TTipsDialog;
 class TfrmAbout;
 class TfrmProcess;
 struct TStartupWindows;
 
-class TfrmMain : public QMainWindow, public TDataLoadView {
+class TfrmMain : public QMainWindow, public TDataLoadView, public TReminderView {
   Q_OBJECT
  public:
   static constexpr const char* kCloseQuestion = "Close down and exit Ledgerlark application?";
@@ -50,7 +53,7 @@ class TfrmMain : public QMainWindow, public TDataLoadView {
   ~TfrmMain() override;
 
   // Wiring done by start-up once the objects exist.
-  void SetDataModule(TDataModule1* dataModule) { dataModule_ = dataModule; }
+  void SetDataModule(TDataModule1* dataModule);
   TDataModule1* DataModule() const { return dataModule_; }
   void SetWindows(TStartupWindows* windows) { windows_ = windows; }
   TControlStore& Store() const { return *store_; }
@@ -120,6 +123,13 @@ class TfrmMain : public QMainWindow, public TDataLoadView {
   void BeginWait() override;
   void EndWait() override;
 
+  // --- TReminderView: the reminder list on the first page ---
+  void ShowReminders(const QStringList& lines) override;
+  void PlayReminderSound() override;
+
+  // "Web-Update": asks for news without blocking; the item stays disabled while it waits.
+  void WebUpdate1Click();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -143,6 +153,8 @@ class TfrmMain : public QMainWindow, public TDataLoadView {
 
   std::shared_ptr<TControlStore> store_;
   TDataModule1* dataModule_ = nullptr;
+  // The controls bound to the options store (e-mail texts, SMTP account, date pattern).
+  std::vector<std::unique_ptr<TStoredControl>> storedControls_;
   TStartupWindows* windows_ = nullptr;
   TAppManager* appManager_ = nullptr;
   TTipsDialog* tips_ = nullptr;

@@ -10,6 +10,7 @@
 #include "app/data_module.h"
 #include "app/schema.h"
 #include "engine/dataset/tarn_database.h"
+#include "engine/sql/sql_engine.h"
 #include "framework/core/app_dir.h"
 #include "framework/dialogs/dialog_service.h"
 #include "framework/dialogs/exception_catching_application.h"
@@ -56,6 +57,8 @@ void ProgramFolderTest::SetUpTestSuite() {
   static char name[] = "ledgerlark_test";
   static char* argv[] = {name, nullptr};
   if (!QCoreApplication::instance()) new TExceptionCatchingApplication(argc, argv);
+  // The program runs its queries through the SQL engine; so do the tests.
+  sql::InstallSqlEngine();
 }
 
 void ProgramFolderTest::SetUp() {

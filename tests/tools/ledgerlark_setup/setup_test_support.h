@@ -64,7 +64,8 @@ class TempFolder {
 
 inline RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const fs::path& scratch) {
-  std::string command = Quote(program);
+  // The options store of the run is the scratch folder's, never the user's own.
+  std::string command = "XDG_CONFIG_HOME=" + Quote((scratch / "config").string()) + " " + Quote(program);
   for (const std::string& a : args) command += " " + Quote(a);
   fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
   command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
