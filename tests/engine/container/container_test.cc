@@ -16,6 +16,7 @@ namespace {
 using testing_support::MessageOf;
 using testing_support::Pattern;
 using testing_support::TFixedClockVolume;
+using testing_support::TGrowthWorkload;
 
 constexpr int64_t kPart = 280;
 
@@ -180,59 +181,20 @@ TEST_P(ContainerGrowth, InterleavedAppendsAcrossMapPagesReadBack) {
   TFixedClockVolume volume;
   TTarnSingleFileSystem fs(volume);
   fs.Create("db.qdb", c.mode, c.password);
-  const int64_t d = fs.PageSize() - 32;
-  const int64_t perMap = d / 4;
-  std::mt19937 gen(7);
-  const char* names[] = {"Items.dat", "Items.bdf", "Items.bif"};
-  // The share of the appends each file gets: the blob file grows fastest.
-  const int weights[] = {3, 6, 1};
-  std::map<std::string, std::vector<uint8_t>> model;
-  std::map<std::string, int> handles;
-  for (const char* name : names) handles[name] = fs.FileCreate(name);
-  int64_t step = 0;
-  while ((int64_t)model["Items.bdf"].size() < c.targetBytes) {
-    ++step;
-    int pick = gen() % 10;
-    const char* name = pick < weights[0] ? names[0] : pick < weights[0] + weights[1] ? names[1] : names[2];
-    auto& bytes = model[name];
-    int h = handles[name];
-    int op = gen() % 100;
-    if (op < 85) {
-      // Appends of one page (the commonest), part of a page, or a few pages.
-      int64_t lens[] = {d, d, d, d / 3 + 1, 2 * d, 5 * d + 11};
-      int64_t len = lens[gen() % 6];
-      auto data = Pattern(len, static_cast<unsigned>(step));
-      fs.FileSeek(h, bytes.size(), TSeekOrigin::soBeginning);
-      ASSERT_EQ(fs.FileWrite(h, data.data(), len), len);
-      bytes.insert(bytes.end(), data.begin(), data.end());
-    } else if (op < 95 && !bytes.empty()) {
-      int64_t pos = gen() % bytes.size();
-      int64_t len = std::min<int64_t>(bytes.size() - pos, 1 + gen() % (2 * d));
-      auto data = Pattern(len, static_cast<unsigned>(step));
-      fs.FileSeek(h, pos, TSeekOrigin::soBeginning);
-      ASSERT_EQ(fs.FileWrite(h, data.data(), len), len);
-      std::copy(data.begin(), data.end(), bytes.begin() + pos);
-    } else if (!bytes.empty()) {
-      // Truncations: a few pages off the end, or back onto a map page boundary just passed,
-      // where the next append opens a map page again.
-      int64_t boundary = ((int64_t)bytes.size() / d / perMap) * perMap * d;
-      int64_t size = (int64_t)bytes.size() - boundary < 8 * d
-                         ? boundary
-                         : (int64_t)bytes.size() - std::min<int64_t>(bytes.size(), gen() % (3 * d));
-      fs.FileSetSize(h, size);
-      bytes.resize(size);
-    }
+  TGrowthWorkload work(fs, 7);
+  for (int64_t step = 1; work.BlobBytes() < c.targetBytes; ++step) {
+    ASSERT_TRUE(work.Apply(work.Next())) << step;
     if (step % 2000 == 0) ASSERT_EQ(CheckContainer(fs), std::vector<std::string>{}) << step;
   }
-  for (auto& [name, h] : handles) fs.FileClose(h);
+  work.CloseFiles();
   EXPECT_EQ(CheckContainer(fs), std::vector<std::string>{});
   fs.Close();
   fs.Open("db.qdb", c.password);
   EXPECT_EQ(CheckContainer(fs), std::vector<std::string>{});
-  for (const char* name : names) {
+  for (const auto& [name, bytes] : work.model) {
     auto back = Get(fs, name);
-    ASSERT_EQ(back.size(), model[name].size()) << name;
-    EXPECT_TRUE(back == model[name]) << name;
+    ASSERT_EQ(back.size(), bytes.size()) << name;
+    EXPECT_TRUE(back == bytes) << name;
   }
 }
 

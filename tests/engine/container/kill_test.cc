@@ -21,6 +21,7 @@ namespace {
 
 using testing_support::Pattern;
 using testing_support::TFixedClockVolume;
+using testing_support::TGrowthWorkload;
 
 // A memory volume that calls back after every write and truncation of any of its files.
 class TWatchedVolume : public TFixedClockVolume {
@@ -72,13 +73,6 @@ bool Harmless(const std::string& problem) {
   return false;
 }
 
-// The operation in progress when the image was taken.
-struct Pending {
-  std::string name;
-  int64_t newSize = 0;
-  int64_t from = 0, to = 0;  // the byte range it writes
-};
-
 struct KillCase {
   const char* name;
   TDatabaseFileMode mode;
@@ -92,36 +86,31 @@ TEST_P(ContainerKill, EveryImageOpensWithTheCompletedWrites) {
   TWatchedVolume volume;
   TTarnSingleFileSystem fs(volume);
   fs.Create("db.qdb", c.mode, c.password);
-  const int64_t d = fs.PageSize() - 32;
-  const int64_t perMap = d / 4;
-  const char* names[] = {"Items.dat", "Items.bdf", "Items.bif"};
-  std::map<std::string, std::vector<uint8_t>> model;
-  std::map<std::string, int> handles;
-  for (const char* name : names) handles[name] = fs.FileCreate(name);
+  TGrowthWorkload work(fs, 11);
 
-  std::optional<Pending> pending;
+  std::optional<TGrowthWorkload::Step> pending;
   int64_t writes = 0, images = 0, opened = 0;
   std::string failure;
   // Checks the container as a kill right after this write would leave it.
   auto checkImage = [&] {
     ++images;
+    const std::string image = "image " + std::to_string(images) + ": ";
     TFixedClockVolume copy;
     copy.Put("db.qdb", *volume.Bytes("db.qdb"));
     TTarnSingleFileSystem reopened(copy);
     try {
       reopened.Open("db.qdb", c.password);
     } catch (const Exception& e) {
-      failure = "image " + std::to_string(images) + " does not open: " + e.what();
+      failure = image + "does not open: " + e.what();
       return;
     }
     ++opened;
     for (const auto& problem : CheckContainer(reopened))
       if (!Harmless(problem)) {
-        failure = "image " + std::to_string(images) + ": " + problem;
+        failure = image + problem;
         return;
       }
-    for (const char* name : names) {
-      const std::vector<uint8_t>& before = model[name];
+    for (const auto& [name, before] : work.model) {
       std::vector<uint8_t> back;
       try {
         int h = reopened.FileOpen(name);
@@ -129,77 +118,41 @@ TEST_P(ContainerKill, EveryImageOpensWithTheCompletedWrites) {
         if (!back.empty()) reopened.FileRead(h, back.data(), back.size());
         reopened.FileClose(h);
       } catch (const Exception& e) {
-        failure = "image " + std::to_string(images) + ": " + name + ": " + e.what();
+        failure = image + name + ": " + e.what();
         return;
       }
       if (!pending || pending->name != name) {
-        if (back != before) failure = "image " + std::to_string(images) + ": " + name + " changed";
+        if (back != before) failure = image + name + " changed";
         continue;
       }
-      if ((int64_t)back.size() != (int64_t)before.size() && (int64_t)back.size() != pending->newSize) {
-        failure = "image " + std::to_string(images) + ": " + name + " has neither size";
+      if (back.size() != before.size() && static_cast<int64_t>(back.size()) != pending->newSize) {
+        failure = image + name + " has neither size";
         return;
       }
-      for (int64_t i = 0; i < (int64_t)std::min(back.size(), before.size()); ++i)
+      for (int64_t i = 0; i < static_cast<int64_t>(std::min(back.size(), before.size())); ++i)
         if ((i < pending->from || i >= pending->to) && back[i] != before[i]) {
-          failure = "image " + std::to_string(images) + ": " + name + " byte " + std::to_string(i) +
-                    " outside the write changed";
+          failure = image + name + " byte " + std::to_string(i) + " outside the write changed";
           return;
         }
     }
   };
-  // About one image in every 401 writes, plus every write of an append that opens a map page.
-  bool denseWindow = false;
+  // About one image in every 401 writes, plus every write of a change that opens or closes a
+  // map page.
   volume.afterWrite = [&] {
     ++writes;
-    if (failure.empty() && (denseWindow || writes % 401 == 0)) checkImage();
+    if (failure.empty() && ((pending && pending->crossesMapPage) || writes % 401 == 0)) checkImage();
   };
-
-  std::mt19937 gen(11);
-  int64_t step = 0;
-  while ((int64_t)model["Items.bdf"].size() < (int64_t(17) << 20) && failure.empty()) {
-    ++step;
-    int pick = gen() % 10;
-    const char* name = pick < 3 ? names[0] : pick < 9 ? names[1] : names[2];
-    auto& bytes = model[name];
-    int h = handles[name];
-    int op = gen() % 100;
-    const int64_t size = bytes.size();
-    if (op < 85) {
-      int64_t lens[] = {d, d, d, d / 3 + 1, 2 * d, 5 * d + 11};
-      int64_t len = lens[gen() % 6];
-      auto data = Pattern(len, static_cast<unsigned>(step));
-      int64_t pagesBefore = (size + d - 1) / d, pagesAfter = (size + len + d - 1) / d;
-      denseWindow = (pagesBefore + perMap - 1) / perMap != (pagesAfter + perMap - 1) / perMap;
-      pending = Pending{name, size + len, size, size + len};
-      fs.FileSeek(h, size, TSeekOrigin::soBeginning);
-      ASSERT_EQ(fs.FileWrite(h, data.data(), len), len);
-      bytes.insert(bytes.end(), data.begin(), data.end());
-    } else if (op < 95 && size > 0) {
-      int64_t pos = gen() % size;
-      int64_t len = std::min<int64_t>(size - pos, 1 + gen() % (2 * d));
-      auto data = Pattern(len, static_cast<unsigned>(step));
-      pending = Pending{name, size, pos, pos + len};
-      fs.FileSeek(h, pos, TSeekOrigin::soBeginning);
-      ASSERT_EQ(fs.FileWrite(h, data.data(), len), len);
-      std::copy(data.begin(), data.end(), bytes.begin() + pos);
-    } else if (size > 0) {
-      int64_t boundary = (size / d / perMap) * perMap * d;
-      int64_t newSize = size - boundary < 8 * d ? boundary : size - std::min<int64_t>(size, gen() % (3 * d));
-      denseWindow = newSize == boundary && newSize < size;
-      pending = Pending{name, newSize, newSize, size};
-      fs.FileSetSize(h, newSize);
-      bytes.resize(newSize);
-    }
-    denseWindow = false;
+  while (work.BlobBytes() < (int64_t(17) << 20) && failure.empty()) {
+    pending = work.Next();
+    ASSERT_TRUE(work.Apply(*pending));
     pending.reset();
   }
   volume.afterWrite = nullptr;
   EXPECT_EQ(failure, "");
   EXPECT_GT(images, 30);
-  std::cout << images << " images of " << writes << " writes\n";
   EXPECT_EQ(opened, images);
-  for (auto& [name, h] : handles) fs.FileClose(h);
+  std::cout << images << " images of " << writes << " writes\n";
+  work.CloseFiles();
   EXPECT_EQ(CheckContainer(fs), std::vector<std::string>{});
 }
 
