@@ -54,8 +54,8 @@ std::string Description(long k, long memoChars) {
                                        "Isolation valve", "Tap washer", "Garden hose", "Sealant"};
   std::string text = "Line " + std::to_string(k) + ":";
   long want = 1 + (k * 7919) % memoChars;
-  for (long w = k; static_cast<long>(text.size()) < want; w = w * 31 + 7)
-    text += std::string(" ") + kWords[static_cast<unsigned long>(w) % 8];
+  for (unsigned long w = static_cast<unsigned long>(k); static_cast<long>(text.size()) < want; w = w * 31 + 7)
+    text += std::string(" ") + kWords[w % 8];
   text.resize(static_cast<size_t>(want));
   return text;
 }

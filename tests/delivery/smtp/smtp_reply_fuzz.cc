@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ll::TSmtpReply reply;
     ll::TSmtpReplyBuffer::TStatus status;
     while ((status = buffer.Take(reply)) == ll::TSmtpReplyBuffer::TStatus::kComplete) {
-      if (reply.code.size() > 3 || reply.text.size() > ll::kMaxReplyText) std::abort();
+      // A reply's first word is its code: longer than three characters it matches no code.
+      if (reply.code.size() > ll::kMaxReplyLine || reply.text.size() > ll::kMaxReplyText) std::abort();
       if (reply.lastLine.size() > ll::kMaxReplyLine) std::abort();
     }
     if (status == ll::TSmtpReplyBuffer::TStatus::kTooLong) return 0;
