@@ -12,6 +12,7 @@
 #include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_table.h"
 #include "engine/index/data_manager.h"
+#include "framework/core/format_settings.h"
 #include "framework/core/exceptions.h"
 #include "framework/db/field_type.h"
 #include "tools/ledgerlark_setup/demo_random.h"
@@ -121,15 +122,6 @@ struct CatalogueEntry {
   Currency price;
   bool service;
 };
-
-std::string MonthName(TDateTime date) {
-  static const char* const kMonths[] = {"January", "February", "March",     "April",
-                                        "May",     "June",     "July",      "August",
-                                        "September", "October", "November", "December"};
-  int y, m, d;
-  DecodeDate(date, y, m, d);
-  return kMonths[m - 1];
-}
 
 std::vector<Customer> WriteCustomersAndJobs(const std::string& db, const BulkOptions& options,
                                             Random& random, DemoSummary& summary) {
@@ -261,7 +253,7 @@ void WriteInvoices(const std::string& db, const BulkOptions& options,
     inv.Set("Customer", TVariant(static_cast<int>(c.index)));
     if (random.Chance(0.8)) inv.Set("Job", TVariant(static_cast<int>(c.jobs[random.Next() % c.jobs.size()])));
     inv.SetDate("InvoiceDate", date);
-    inv.SetText("Month", MonthName(date));
+    inv.SetText("Month", FormatDateTime("mmmm", date));
     inv.SetMoney("Total", amounts.total);
     inv.SetMoney("Tax", amounts.tax);
     inv.SetMoney("TotalDue", amounts.totalDue);

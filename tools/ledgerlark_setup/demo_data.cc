@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/dataset/tarn_table.h"
+#include "framework/core/format_settings.h"
 #include "tools/ledgerlark_setup/demo_random.h"
 #include "tools/ledgerlark_setup/demo_words.h"
 
@@ -49,15 +50,6 @@ std::string Format(const char* pattern, int value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, pattern, value);
   return buffer;
-}
-
-std::string MonthName(TDateTime date) {
-  static const char* const kMonths[] = {"January", "February", "March",     "April",
-                                        "May",     "June",     "July",      "August",
-                                        "September", "October", "November", "December"};
-  int y, m, d;
-  DecodeDate(date, y, m, d);
-  return kMonths[m - 1];
 }
 
 class TableWriter {
@@ -270,7 +262,7 @@ void WriteInvoices(const std::string& db, const DemoOptions& options,
     t["Customer"]->SetAsInteger(customers[inv.customer].index);
     if (inv.job != 0) t["Job"]->SetAsInteger(inv.job);
     t["InvoiceDate"]->SetAsDateTime(date);
-    t.Set("Month", MonthName(date));
+    t.Set("Month", FormatDateTime("mmmm", date));
     t["Total"]->SetAsCurrency(amounts.total);
     t["Tax"]->SetAsCurrency(amounts.tax);
     t["TotalDue"]->SetAsCurrency(amounts.totalDue);
