@@ -50,6 +50,7 @@ class Reader {
     try {
       table_.Close();
     } catch (...) {
+      // The check only reads: closing writes nothing, so nothing is lost.
     }
   }
   TTarnTable& operator*() { return table_; }

@@ -50,6 +50,8 @@ TDataModule1::~TDataModule1() {
   try {
     CloseDatabase();
   } catch (...) {
+    // Every change was posted, and so written, when it was made; closing at exit only lets go
+    // of the files, and a destructor has nobody left to tell.
   }
 }
 

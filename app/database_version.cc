@@ -187,6 +187,8 @@ void TDataModule1::CheckDatabaseVersion() {
       try {
         table->Close();
       } catch (...) {
+        // The version row and every upgrade step were posted, and so written, before this
+        // runs; closing only lets go of the files.
       }
     }
   } closeSettings{tblSettings};

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "framework/db/field_defs.h"
-#include "framework/db/field_type.h"
+#include "framework/core/field_type.h"
 
 namespace ll {
 

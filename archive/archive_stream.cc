@@ -79,6 +79,8 @@ TFileStream::~TFileStream() {
     try {
       Flush();
     } catch (...) {
+      // Writers call Close(), which reports a failing write; a stream destroyed without it is
+      // being abandoned after another failure, whose error is the one that reaches the user.
     }
     ::close(fd_);
   }

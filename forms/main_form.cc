@@ -279,6 +279,7 @@ void TfrmMain::O32LookoutBar1ItemClick(int index) {
     QSignalBlocker block(PageControl1);
     PageControl1->setCurrentIndex(index);
   } catch (...) {
+    // Only a page's list set-up failed (reading, no writing): the page stays as it was.
   }
   O32LookoutBar1->SetSelectedItem(PageControl1->currentIndex());
 }
@@ -412,6 +413,7 @@ void TfrmMain::AppManager1EndWindows() {
     try {
       dataModule_->CloseDatabase();
     } catch (...) {
+      // Shutting down: every change was written when it was posted; closing lets go of files.
     }
   }
   RequestTerminate();

@@ -20,6 +20,7 @@ class JobsOfCustomer {
       jobs_.SetMasterFields(fields_);
       jobs_.SetMasterSource(source_);
     } catch (...) {
+      // Only the jobs list's link to its master is lost (it shows all jobs); no data.
     }
   }
 

@@ -93,6 +93,7 @@ void TDataModule1::ExportCustomers(const std::string& fileName) {
       try {
         if (!mark.empty() && table->BookmarkValid(mark)) table->GotoBookmark(mark);
       } catch (...) {
+        // Only the position of the list is lost (it stays where the export ended); no data.
       }
       table->EnableControls();
     }

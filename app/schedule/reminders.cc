@@ -29,6 +29,7 @@ QStringList TDataModule1::ReminderLines() {
       try {
         query->Close();
       } catch (...) {
+        // A read-only query: closing it writes nothing, so nothing is lost.
       }
     }
   } closeQuery{qryTemp};

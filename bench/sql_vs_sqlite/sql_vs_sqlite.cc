@@ -358,7 +358,7 @@ struct Row {
   void Set(const std::string& field, const ll::TVariant& v) {
     int f = dm->FieldNo(field);
     ll::TFieldType type = dm->Layout().Field(f).type;
-    if (ll::IsBlobFieldType(type)) {
+    if (ll::IsBlobStoredType(type)) {
       blobTexts.push_back(v.AsString());
       blobs.push_back(ll::TBlobWrite{f, blobTexts.back()});
       return;

@@ -40,6 +40,9 @@ TPdfFileStream::~TPdfFileStream() {
     try {
       Flush();
     } catch (...) {
+      // Only a stream left without Close() gets here: the document writer closes its stream
+      // and reports a failing write there, so a destructor's flush only follows another failure
+      // whose error is already on its way.
     }
     std::fclose(file_);
   }

@@ -142,6 +142,8 @@ int TDIRManager::AddItem(const TDirEntry& entry) {
       try {
         space_.FreePages({page});
       } catch (...) {
+        // The page stays allocated but unowned: space, not data, and the container check
+        // reports and compaction reclaims it. The first failure is the one raised.
       }
     }
     throw;

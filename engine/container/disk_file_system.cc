@@ -103,7 +103,7 @@ std::string TDiskPlainFileSystem::PathOf(const std::string& name) const {
 
 TDiskFile* TDiskPlainFileSystem::FindOpen(const std::string& path) const {
   for (const auto& [raw, file] : open_) {
-    if (SameFileName(file->Path(), path)) return file.get();
+    if (SameText(file->Path(), path)) return file.get();
   }
   return nullptr;
 }
@@ -132,7 +132,7 @@ bool TDiskPlainFileSystem::RenameFile(const std::string& oldName, const std::str
   std::string to = PathOf(newName);
   std::error_code ec;
   if (!fs::is_regular_file(from, ec) || FindOpen(from)) return false;
-  if (!SameFileName(from, to) && fs::exists(to, ec)) return false;
+  if (!SameText(from, to) && fs::exists(to, ec)) return false;
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -152,7 +152,7 @@ void TDiskPlainFileSystem::FindFiles(const std::string& mask, std::vector<std::s
     if (!MatchesMask(name, mask)) continue;
     std::string base = NameWithoutExtension(name);
     bool present = std::any_of(list.begin(), list.end(),
-                               [&](const std::string& s) { return SameFileName(s, base); });
+                               [&](const std::string& s) { return SameText(s, base); });
     if (!present) list.push_back(base);
   }
 }

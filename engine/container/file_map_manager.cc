@@ -131,6 +131,8 @@ void TUserFilePageMapManager::AppendPages(int index, TDirEntry& entry, uint32_t 
     try {
       if (!release.empty()) space_.FreePages(release);
     } catch (...) {
+      // The pages stay allocated but unowned: space, not data, and the container check reports
+      // and compaction reclaims them. The first failure is the one raised.
     }
     cache_.erase(index);
     throw;

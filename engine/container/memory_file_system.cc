@@ -1,4 +1,5 @@
 #include "engine/container/memory_file_system.h"
+#include "framework/core/text_match.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,11 +11,7 @@
 
 namespace ll {
 
-std::string LowerName(const std::string& name) {
-  std::string lower = name;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
+std::string LowerName(const std::string& name) { return FoldedText(name); }
 
 // A memory file never grows beyond this; larger requests fail like a full device.
 static constexpr int64_t kMaxMemoryFileSize = int64_t{1} << 40;
@@ -117,7 +114,7 @@ void TMemoryPlainFileSystem::FindFiles(const std::string& mask, std::vector<std:
     if (!MatchesMask(entry.name, mask)) continue;
     std::string base = NameWithoutExtension(entry.name);
     bool present = std::any_of(list.begin(), list.end(),
-                               [&](const std::string& s) { return SameFileName(s, base); });
+                               [&](const std::string& s) { return SameText(s, base); });
     if (!present) list.push_back(base);
   }
 }

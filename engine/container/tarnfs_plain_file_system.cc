@@ -50,7 +50,7 @@ TTarnFSPlainFileSystem::~TTarnFSPlainFileSystem() {
 TAbstractFile* TTarnFSPlainFileSystem::OpenFile(const std::string& name, bool create,
                                                 bool exclusive, bool readOnly) {
   for (const auto& [raw, file] : open_) {
-    if (SameFileName(NormalizeSeparators(file->FileName()), NormalizeSeparators(name)))
+    if (SameText(NormalizeSeparators(file->FileName()), NormalizeSeparators(name)))
       throw Exception("TTarnFSPlainFileSystem.OpenFile - File \"" + name + "\" is already open.");
   }
   int handle;
@@ -93,7 +93,7 @@ void TTarnFSPlainFileSystem::FindFiles(const std::string& mask, std::vector<std:
     if (rec.isDirectory) continue;
     std::string base = NameWithoutExtension(rec.name);
     bool present = std::any_of(list.begin(), list.end(),
-                               [&](const std::string& s) { return SameFileName(s, base); });
+                               [&](const std::string& s) { return SameText(s, base); });
     if (!present) list.push_back(base);
   } while (container_->FindNext(search, rec));
   container_->FindClose(search);

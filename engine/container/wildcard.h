@@ -1,6 +1,7 @@
-// Wildcard masks for file searches: "*" matches any run of characters, "?" any one character,
-// letters match without regard to ASCII case, and "*.*" matches every name, also one without a
-// dot.
+// Wildcard masks for file searches: "*" matches any run of characters, "?" any one character
+// (a whole UTF-8 character), letters match without regard to ASCII case, and "*.*" matches every
+// name, also one without a dot; a trailing ".*" may also match nothing. The
+// matching itself is the program's one pattern matcher (framework/core/text_match.h).
 #pragma once
 
 #include <string>

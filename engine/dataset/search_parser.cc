@@ -1,4 +1,5 @@
 #include "engine/dataset/search_parser.h"
+#include "framework/core/text_match.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -267,12 +268,8 @@ std::vector<bool> Compare(const TSearchNode& node, TTarnDataManager& dm, TFilter
       const uint8_t* rec = dm.Record(r);
       if (field >= 0 && dm.Layout().IsNull(rec, field)) continue;
       std::string text = EngineToVariant(dm.Layout().GetValue(rec, field), type).AsString();
-      bool m = caseInsensitive ? [&] {
-        std::string a = text, b = pattern;
-        for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return LikeMatches(a, b);
-      }() : LikeMatches(text, pattern);
+      bool m = MatchPattern(text, pattern,
+                            caseInsensitive ? kFilterLikeNoCaseRules : kFilterLikeRules);
       bits[r] = op == TSearchOp::kLike ? m : !m;
     }
     return bits;
@@ -292,7 +289,7 @@ std::vector<bool> Compare(const TSearchNode& node, TTarnDataManager& dm, TFilter
   std::vector<uint8_t> key = dm.NewRecord();
   if (cop != TCompareOp::coIsNull && cop != TCompareOp::coIsNotNull) {
     TVariant v = SearchValueToVariant(value);
-    if (field >= 0 && IsDateTimeFieldType(type) && v.VarType() == varString) {
+    if (field >= 0 && IsDateTimeType(type) && v.VarType() == varString) {
       TDateTime dt;
       if (!TryStrToDateTime(v.AsString(), dt)) throw Exception("'" + v.AsString() + "' is not a valid date");
       v = TVariant::FromDateTime(dt);
@@ -331,27 +328,6 @@ std::vector<bool> EvaluateSearchCondition(const TSearchNode& node, TTarnDataMana
     default:
       return Compare(node, dm, options);
   }
-}
-
-bool LikeMatches(std::string_view text, std::string_view pattern) {
-  // Iterative matching with backtracking to the last "%".
-  size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '_' || pattern[p] == text[t])) {
-      ++t;
-      ++p;
-    } else if (p < pattern.size() && pattern[p] == '%') {
-      starP = p++;
-      starT = t;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      t = ++starT;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '%') ++p;
-  return p == pattern.size();
 }
 
 }  // namespace ll

@@ -49,7 +49,4 @@ std::unique_ptr<TSearchNode> ParseSearchCondition(std::string_view text);
 std::vector<bool> EvaluateSearchCondition(const TSearchNode& node, TTarnDataManager& dm,
                                           TFilterOptions options);
 
-// "%" any run of characters, "_" any one character; other characters compare exactly.
-bool LikeMatches(std::string_view text, std::string_view pattern);
-
 }  // namespace ll

@@ -51,6 +51,7 @@ TTarnDatabase::~TTarnDatabase() {
   try {
     DoClose();
   } catch (...) {
+    // Changes were written as they were posted; a destructor has nobody left to tell.
   }
   if (impl_->registeredIn) impl_->registeredIn->RemoveDatabase(this);
 }

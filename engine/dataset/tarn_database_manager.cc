@@ -1,4 +1,5 @@
 #include "engine/dataset/tarn_database_manager.h"
+#include "framework/core/text_match.h"
 
 #include <algorithm>
 #include <map>
@@ -32,10 +33,7 @@ std::vector<DataManagerEntry>& DataManagerList() {
   return *list;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string Lower(const std::string& s) { return FoldedText(s); }
 
 DataManagerEntry* FindEntry(TTarnDatabaseManager& db, const std::string& lowerTable) {
   for (auto& e : DataManagerList())

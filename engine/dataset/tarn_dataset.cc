@@ -206,12 +206,15 @@ void TTarnDataset::ReleaseCursor() {
       try {
         c.ownDatabase->Close();
       } catch (...) {
+        // The dataset itself closed above; its private database component only lets go of
+        // the files.
       }
     } else if (c.database && !c.database->KeepConnection() && m->DataSets.empty()) {
       // A database that need not stay connected goes when its last dataset closes.
       try {
         c.database->Close();
       } catch (...) {
+        // The last dataset closed above; the database only lets go of the files.
       }
     }
     TTarnDatabaseManager::ReleaseIfUnused(m);
@@ -509,7 +512,7 @@ TVariant TTarnDataset::GetFieldData(const TField& field) const {
   const TRecordLayout& layout = c.dm->Layout();
   if (ef < 0) return TVariant(static_cast<int>(layout.Id(img.data())));
   TFieldType type = layout.Field(ef).type;
-  if (IsBlobFieldType(type)) {
+  if (IsBlobStoredType(type)) {
     if (fromEdit) {
       auto it = c.blobEdits.find(ef);
       if (it != c.blobEdits.end()) return it->second.empty() ? TVariant::Null() : TVariant(it->second);
@@ -552,7 +555,7 @@ void TTarnDataset::SetFieldData(const TField& field, const TVariant& value) {
     return;
   }
   TFieldType type = layout.Field(ef).type;
-  if (IsBlobFieldType(type)) {
+  if (IsBlobStoredType(type)) {
     c.blobEdits[ef] = value.IsNullOrEmpty() ? std::string() : value.AsString();
     return;
   }
@@ -629,7 +632,7 @@ void TTarnDataset::InternalPost() {
     const TFieldInfo& info = layout.Field(f);
     if (!info.required) continue;
     bool isNull;
-    if (IsBlobFieldType(info.type)) {
+    if (IsBlobStoredType(info.type)) {
       auto it = c.blobEdits.find(f);
       isNull = it != c.blobEdits.end() ? it->second.empty()
                                        : (c.inserting || dm.BlobLength(rec, f) == 0);
@@ -737,7 +740,7 @@ int TTarnDataset::FindKeyPosition(const std::vector<std::string>& names,
     if (isString) {
       key = key.VarType() == varBoolean ? TVariant(key.AsBoolean() ? "true" : "false")
                                         : TVariant(key.AsString());
-    } else if (IsDateTimeFieldType(type) && key.VarType() == varString) {
+    } else if (IsDateTimeType(type) && key.VarType() == varString) {
       TDateTime dt;
       if (!TryStrToDateTime(key.AsString(), dt)) return -1;
       key = TVariant::FromDateTime(dt);
@@ -820,7 +823,7 @@ TVariant TTarnDataset::Lookup(std::string_view keyFields, const std::vector<TVar
     int ef = c.fieldMap[def];
     if (ef < 0) {
       results.push_back(TVariant(static_cast<int>(layout.Id(img.data()))));
-    } else if (IsBlobFieldType(layout.Field(ef).type)) {
+    } else if (IsBlobStoredType(layout.Field(ef).type)) {
       std::vector<uint8_t> bytes = c.dm->ReadBlob(rec, ef);
       results.push_back(bytes.empty() ? TVariant::Null()
                                       : TVariant(std::string(bytes.begin(), bytes.end())));

@@ -41,6 +41,7 @@ TTarnSession::~TTarnSession() {
   try {
     CloseDatabases();
   } catch (...) {
+    // Changes were written as they were posted; a destructor has nobody left to tell.
   }
   std::vector<TTarnDatabase*> dbs = impl_->databases;
   for (TTarnDatabase* db : dbs) RemoveDatabase(db);

@@ -10,6 +10,7 @@
 #include "engine/dataset/tarn_session.h"
 #include "engine/index/index_file.h"
 #include "engine/index/index_messages.h"
+#include "engine/index/restructure.h"
 #include "engine/table/table_errors.h"
 #include "framework/core/format_settings.h"
 
@@ -72,11 +73,13 @@ class TableScope {
       try {
         own_->Close();
       } catch (...) {
+        // A database component of this operation alone; its tables were closed by then.
       }
     } else if (openedHere_ && db_->DataSetCount() == 0 && !db_->KeepConnection()) {
       try {
         db_->Close();
       } catch (...) {
+        // Connected here only for this operation, with no dataset open in it.
       }
     }
   }
@@ -153,6 +156,7 @@ void TTarnTable::SetInMemory(bool value) {
     try {
       Open();
     } catch (...) {
+      // The table stays closed in its former mode; the first failure is the one raised.
     }
     throw;
   }
@@ -192,6 +196,7 @@ void TTarnTable::PrepareMemoryCopy() {
         try {
           TTarnDataManager::DeleteTable(*memory, tableName_);
         } catch (...) {
+          // A partial copy in memory, forgotten just below; the table on disk is untouched.
         }
         TTarnMemoryCopies::Forget(copy, tableName_);
         throw;
@@ -352,8 +357,8 @@ std::string TTarnTable::MasterCondition() const {
       continue;
     }
     TFieldType t = mf->DataType();
-    bool quoted = IsStringFieldType(t) || IsDateTimeFieldType(t) || IsBlobFieldType(t);
-    if (!quoted && (IsFloatFieldType(t))) {
+    bool quoted = IsRecordStringType(t) || IsDateTimeType(t) || IsBlobStoredType(t);
+    if (!quoted && (IsFloatType(t))) {
       // Numbers go in with a point, whatever the decimal separator.
       FormatSettings fs = Formats();
       fs.DecimalSeparator = '.';
@@ -591,9 +596,12 @@ void TTarnTable::SaveTable() {
     dm.Storage().WriteCopy(fs, fresh);
     WriteIndexCopy(dm, fs, fresh);
   } catch (...) {
+    // Only the half-written copy goes; the table's own files were not touched yet. Stray files
+    // left by a failing delete are removed by the next save (above), so the first failure is
+    // the one reported.
     try {
       TTarnDataManager::DeleteTable(fs, fresh);
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     throw;
   }
@@ -602,12 +610,21 @@ void TTarnTable::SaveTable() {
     TTarnDataManager::RenameTable(fs, tableName_, backup);
     try {
       TTarnDataManager::RenameTable(fs, fresh, tableName_);
-    } catch (...) {
+    } catch (const std::exception& e) {
+      std::string message = e.what();
+      // The table on disk goes back to what it was; the saved copy stays in memory, so a later
+      // save can try again. When the old files cannot get their name back, they are safe under
+      // the backup name: say so instead of passing the rename's failure alone.
       try {
         TTarnDataManager::DeleteTable(fs, tableName_);
         TTarnDataManager::RenameTable(fs, backup, tableName_);
+      } catch (const std::exception& restoreError) {
+        throw Exception(message + RestoreFailedNote(backup, restoreError.what()));
+      }
+      try {
         TTarnDataManager::DeleteTable(fs, fresh);
-      } catch (...) {
+      } catch (const std::exception&) {
+        // Stray files of the fresh copy; the next save deletes them first.
       }
       throw;
     }
@@ -726,159 +743,19 @@ void TTarnTable::DoRestructure(bool encrypted, const std::string& password,
   TableScope scope(*this, databaseName_, databaseFileName_, inMemory_);
   if (scope.Busy(tableName_))
     throw Exception("TTarnDataSet.InternalRestructureTable - Table is busy, table " + tableName_);
-  TAbstractPlainFileSystem& fs = scope.Fs();
-  std::string backup = tableName_ + "_backup";
-  for (int n = 0; TTarnDataManager::TableExists(fs, backup); ++n)
-    backup = tableName_ + "_backup" + std::to_string(n);
-  TFieldDefs fieldDefs = restructureFieldDefs_;
-  TIndexDefs indexDefs = restructureIndexDefs_;
-
-  TTarnDataManager::RenameTable(fs, tableName_, backup);
-  auto source = std::make_unique<TTarnDataManager>(fs, backup);
-  TOpenOptions openOptions;
-  openOptions.password = password_;
-  TOpenResult opened = source->OpenTable(openOptions);
-  if (!opened.Ok()) {
-    source.reset();
-    TTarnDataManager::RenameTable(fs, backup, tableName_);
-    throw Exception("Error in TTarnDataset.RestructureTable - " +
-                    (opened.message.empty() ? std::string("TTarnDataset.OpenTable - error.")
-                                            : opened.message));
-  }
-  bool sourceAuto = false;
-  {
-    int count = 0;
-    for (int i = 0; i < source->IndexCount(); ++i)
-      if (source->IndexHeader(i).IsAutomatic()) ++count;
-    sourceAuto = count > 1;
-  }
-  std::unique_ptr<TTarnDataManager> target;
-  auto restore = [&]() {
-    try {
-      if (target) target->CloseTable();
-    } catch (...) {
-    }
-    target.reset();
-    try {
-      TTarnDataManager::DeleteTable(fs, tableName_);
-    } catch (...) {
-    }
-    try {
-      source->CloseTable();
-    } catch (...) {
-    }
-    source.reset();
-    TTarnDataManager::RenameTable(fs, backup, tableName_);
-  };
-  try {
-    TCreateTableParams params;
-    for (const db::TFieldDef& d : fieldDefs) params.fields.push_back(ToEngine(d));
-    for (const db::TIndexDef& d : indexDefs)
-      if (d.Name.empty() || d.Name[0] != '@') params.indexes.push_back(ToEngine(d));
-    params.autoIndexes = autoIndexes_ || sourceAuto;
-    params.options.encrypted = encrypted;
-    params.options.password = password;
-    params.options.blobCompression = compression;
-    params.options.blobBlockSize = blockSize;
-    TTarnDataManager::CreateTable(fs, tableName_, params);
-    target = std::make_unique<TTarnDataManager>(fs, tableName_);
-    TOpenOptions targetOptions;
-    targetOptions.password = password;
-    TOpenResult r = target->OpenTable(targetOptions);
-    if (!r.Ok()) throw Exception(r.message.empty() ? "TTarnDataset.OpenTable - error." : r.message);
-  } catch (const Exception& e) {
-    std::string message = e.what();
-    restore();
-    throw Exception("Error in TTarnDataset.RestructureTable - " + message);
-  }
-  try {
-    const TRecordLayout& src = source->Layout();
-    const TRecordLayout& dst = target->Layout();
-    // Where each source field goes: same name, else a renamed field of the same type at the
-    // same position whose name the source does not have, else nowhere.
-    std::vector<int> mapping(src.FieldCount(), -2);
-    for (int i = 0; i < src.FieldCount(); ++i) {
-      const std::string& name = src.Field(i).name;
-      if (auto j = target->FindFieldNo(name)) {
-        mapping[i] = *j;
-      } else if (i < dst.FieldCount() && !source->FindFieldNo(dst.Field(i).name) &&
-                 dst.Field(i).type == src.Field(i).type) {
-        mapping[i] = i;
-      }
-    }
-    const std::vector<int32_t> order = source->IndexList(0);
-    int total = static_cast<int>(order.size());
-    double percent = 0;
-    for (int k = 0; k < total; ++k) {
-      int rec = order[k];
-      std::vector<uint8_t> in;
-      {
-        const uint8_t* p = source->Record(rec);
-        in.assign(p, p + src.RecordSize());
-      }
-      std::vector<uint8_t> out = target->NewRecord();
-      std::vector<std::string> blobBytes;
-      std::vector<int> blobFields;
-      for (int i = 0; i < src.FieldCount(); ++i) {
-        int j = mapping[i];
-        if (j == -2) continue;
-        TFieldType st = src.Field(i).type;
-        TFieldType dt = j < 0 ? TFieldType::ftInteger : dst.Field(j).type;
-        if (IsBlobFieldType(st)) {
-          std::vector<uint8_t> bytes = source->ReadBlob(rec, i);
-          if (bytes.empty()) continue;
-          std::string s(bytes.begin(), bytes.end());
-          if (j >= 0 && IsBlobFieldType(dt)) {
-            blobBytes.push_back(s);
-            blobFields.push_back(j);
-          } else if (j >= 0) {
-            dst.SetValue(out.data(), j, VariantToEngine(TVariant(s), dt));
-          }
-          continue;
-        }
-        if (src.IsNull(in.data(), i)) continue;
-        TVariant v = EngineToVariant(src.GetValue(in.data(), i), st);
-        if (v.IsNullOrEmpty()) continue;
-        if (j >= 0 && IsBlobFieldType(dt)) {
-          blobBytes.push_back(v.AsString());
-          blobFields.push_back(j);
-        } else {
-          dst.SetValue(out.data(), j, VariantToEngine(v, dt));
-        }
-      }
-      // Ids survive: the counter is set just below the record's id before it is inserted.
-      int32_t id = src.Id(in.data());
-      target->SetLastId(id - 1);
-      dst.SetId(out.data(), id);
-      // Every record is posted as an insert would be: a required field needs a value.
-      for (int f = 0; f < dst.FieldCount(); ++f) {
-        if (!dst.Field(f).required) continue;
-        bool hasValue = IsBlobFieldType(dst.Field(f).type)
-                            ? std::find(blobFields.begin(), blobFields.end(), f) != blobFields.end()
-                            : !dst.IsNull(out.data(), f);
-        if (!hasValue) throw Exception("Field '" + dst.Field(f).name + "' must have a value");
-      }
-      std::vector<TBlobWrite> blobs;
-      for (size_t b = 0; b < blobFields.size(); ++b) blobs.push_back(TBlobWrite{blobFields[b], blobBytes[b]});
-      target->InsertRecord(out, blobs);
-      percent += 100.0 / total;
-      if (OnProgress) OnProgress(this, percent, ppRestructure);
-    }
-    int32_t lastId = source->LastId();
-    if (target->LastId() < lastId) target->SetLastId(lastId);
-  } catch (const Exception& e) {
-    std::string message = e.what();
-    restore();
-    throw Exception("Error in TTarnDataset.RestructureTable - error while saving data. "
-                    "Restructure aborted. " + message);
-  }
-  target->CloseTable();
-  target.reset();
-  source->CloseTable();
-  source.reset();
-  TTarnDataManager::DeleteTable(fs, backup);
+  TRestructureParams params;
+  for (const db::TFieldDef& d : restructureFieldDefs_) params.fields.push_back(ToEngine(d));
+  for (const db::TIndexDef& d : restructureIndexDefs_) params.indexes.push_back(ToEngine(d));
+  params.autoIndexes = autoIndexes_;
+  params.keepAutomaticIndexes = true;
+  params.options.encrypted = encrypted;
+  params.options.password = password;
+  params.options.blobCompression = compression;
+  params.options.blobBlockSize = blockSize;
+  params.sourcePassword = password_;
+  if (OnProgress) params.progress = [this](double percent) { OnProgress(this, percent, ppRestructure); };
+  ll::RestructureTable(scope.Fs(), tableName_, params);  // reports 100 % at the end
   scope.DropCopy(tableName_);
-  if (OnProgress) OnProgress(this, 100, ppRestructure);
 }
 
 }  // namespace ll

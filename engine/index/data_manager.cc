@@ -33,7 +33,7 @@ std::vector<std::string> SplitList(const std::string& text) {
 
 bool InList(const std::vector<std::string>& list, const std::string& name) {
   for (const auto& s : list)
-    if (SameName(s, name)) return true;
+    if (SameText(s, name)) return true;
   return false;
 }
 
@@ -56,6 +56,8 @@ TTarnDataManager::~TTarnDataManager() {
   try {
     CloseTable();
   } catch (...) {
+    // Owners close explicitly (TTarnDataManagers::Release, TTarnTable::Close, restructure) and
+    // get the failure; a destructor's close only follows another failure already on its way.
   }
 }
 
@@ -85,9 +87,9 @@ void TTarnDataManager::CreateTable(TAbstractPlainFileSystem& fs, const std::stri
   addAuto({"@" + idName, idName, "", "", kIxUnique});
   if (params.autoIndexes) {
     for (const auto& f : dm.Layout().Fields()) {
-      if (IsBlobType(f.type) || f.type == TFieldType::ftBytes) continue;
+      if (IsBlobStoredType(f.type) || f.type == TFieldType::ftBytes) continue;
       addAuto({"@" + f.name, f.name, "", "", 0});
-      if (IsStringType(f.type)) addAuto({"@@" + f.name, f.name, "", "", kIxCaseInsensitive});
+      if (IsRecordStringType(f.type)) addAuto({"@@" + f.name, f.name, "", "", kIxCaseInsensitive});
     }
   }
   for (const auto& def : params.indexes) {
@@ -161,9 +163,9 @@ void TTarnDataManager::LoadIndexes() {
     add({"@" + IdColumnName(), IdColumnName(), "", "", kIxUnique});
     if (info.automaticCount > 1) {
       for (const auto& f : Layout().Fields()) {
-        if (IsBlobType(f.type) || f.type == TFieldType::ftBytes) continue;
+        if (IsBlobStoredType(f.type) || f.type == TFieldType::ftBytes) continue;
         add({"@" + f.name, f.name, "", "", 0});
-        if (IsStringType(f.type)) add({"@@" + f.name, f.name, "", "", kIxCaseInsensitive});
+        if (IsRecordStringType(f.type)) add({"@@" + f.name, f.name, "", "", kIxCaseInsensitive});
       }
     }
     if (!readOnly && idx_) {
@@ -305,7 +307,7 @@ TIndexHeader TTarnDataManager::MakeHeader(const TIndexDef& def) const {
     h.fields.push_back(*f);
     bool descending = h.descendingAll || InList(desc, names[k]);
     if (!descending) h.ascending[k / 8] |= uint8_t(1 << (k % 8));
-    bool fold = IsStringType(type) && (h.caseInsensitiveAll || InList(ci, names[k]));
+    bool fold = IsRecordStringType(type) && (h.caseInsensitiveAll || InList(ci, names[k]));
     if (fold) h.caseInsensitive[k / 8] |= uint8_t(1 << (k % 8));
   }
   return h;
@@ -315,7 +317,7 @@ TIndexHeader TTarnDataManager::MakeHeader(const TIndexDef& def) const {
 
 int TTarnDataManager::FindIndex(const std::string& name) const {
   for (int i = 0; i < IndexCount(); ++i)
-    if (SameName(indexes_[i]->header.name, name)) return i;
+    if (SameText(indexes_[i]->header.name, name)) return i;
   return -1;
 }
 
@@ -352,13 +354,13 @@ std::optional<TIndexHeader> TTarnDataManager::AutomaticHeader(const std::string&
   bool folded = name[1] == '@';
   std::string field = name.substr(folded ? 2 : 1);
   try {
-    if (!folded && SameName(field, IdColumnName()))
+    if (!folded && SameText(field, IdColumnName()))
       return MakeHeader({name, IdColumnName(), "", "", kIxUnique});
     auto f = FindFieldNo(field);
     if (!f || *f < 0) return std::nullopt;
     const TFieldInfo& info = Layout().Field(*f);
-    if (IsBlobType(info.type) || info.type == TFieldType::ftBytes) return std::nullopt;
-    if (folded && !IsStringType(info.type)) return std::nullopt;
+    if (IsBlobStoredType(info.type) || info.type == TFieldType::ftBytes) return std::nullopt;
+    if (folded && !IsRecordStringType(info.type)) return std::nullopt;
     return MakeHeader({name, info.name, "", "", folded ? kIxCaseInsensitive : uint8_t(0)});
   } catch (const std::exception&) {
     return std::nullopt;
@@ -551,8 +553,8 @@ int TTarnDataManager::FindIndexForFields(const std::string& fields, const std::s
     if (h.FieldCount() < int(names.size())) continue;
     bool match = true, allStrings = true, allFolded = true;
     for (size_t k = 0; k < names.size() && match; ++k) {
-      match = SameName(FieldName(h.fields[k]), names[k]);
-      bool isString = h.fields[k] >= 0 && IsStringType(Layout().Field(h.fields[k]).type);
+      match = SameText(FieldName(h.fields[k]), names[k]);
+      bool isString = h.fields[k] >= 0 && IsRecordStringType(Layout().Field(h.fields[k]).type);
       allStrings = allStrings && isString;
       allFolded = allFolded && h.IsCaseInsensitive(int(k));
     }
@@ -562,7 +564,7 @@ int TTarnDataManager::FindIndexForFields(const std::string& fields, const std::s
       std::vector<std::string> want = SplitList(descFields), have = SplitList(DescFields(i));
       if (want.size() != have.size()) continue;
       bool same = true;
-      for (size_t k = 0; k < want.size(); ++k) same = same && SameName(want[k], have[k]);
+      for (size_t k = 0; k < want.size(); ++k) same = same && SameText(want[k], have[k]);
       if (!same) continue;
     }
     return i;
@@ -665,7 +667,7 @@ std::vector<bool> TTarnDataManager::MatchingRecords(int field, TCompareOp op, co
     key = nullKey.data();
     op = op == TCompareOp::coIsNull ? TCompareOp::coEqual : TCompareOp::coNotEqual;
   }
-  bool isString = field >= 0 && IsStringType(Layout().Field(field).type);
+  bool isString = field >= 0 && IsRecordStringType(Layout().Field(field).type);
   // The single-field comparison that defines the result.
   TIndexHeader one;
   one.name = "$cmp";

@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/index/index_messages.h"
+#include "engine/index/key_compare.h"
 #include "engine/table/table_errors.h"
+#include "framework/core/format_settings.h"
+#include "framework/core/text_match.h"
 
 namespace ll {
 
@@ -37,6 +41,7 @@ constexpr double kMsPerDay = 86400000.0;
 // A carried value: one of text, integer, Boolean, float, date-time (ms), bytes.
 struct Carried {
   Kind kind;
+  TFieldType type;  // the source field's type
   std::string text;
   int64_t i = 0;
   double d = 0;
@@ -53,7 +58,8 @@ Carried Read(TTarnDataManager& src, int rec, int field) {
   const TFieldInfo& f = src.Layout().Field(field);
   Carried c;
   c.kind = KindOf(f.type);
-  if (IsBlobType(f.type)) {
+  c.type = f.type;
+  if (IsBlobStoredType(f.type)) {
     std::vector<uint8_t> b = src.ReadBlob(rec, field);
     c.text.assign(b.begin(), b.end());
     return c;
@@ -71,13 +77,23 @@ Carried Read(TTarnDataManager& src, int rec, int field) {
   return c;
 }
 
+// A carried date, time or date-time as the framework's date-time.
+TDateTime AsDateTime(const Carried& c) {
+  return c.type == TFieldType::ftTime ? c.d / kMsPerDay : MSecsToDateTime(c.d);
+}
+
+// Text as a field object shows the value: dates in the short date format, a time of day after
+// the date when there is one.
 std::string AsText(const Carried& c) {
   char buf[64];
   switch (c.kind) {
     case Kind::kInteger: return std::to_string(c.i);
     case Kind::kBoolean: return c.b ? "True" : "False";
-    case Kind::kFloat:
-    case Kind::kDateTime: std::snprintf(buf, sizeof buf, "%.15g", c.d); return buf;
+    case Kind::kFloat: std::snprintf(buf, sizeof buf, "%.15g", c.d); return buf;
+    case Kind::kDateTime: {
+      TDateTime d = AsDateTime(c);
+      return TimeOf(d) == 0 ? DateToStr(d) : DateTimeToStr(d);
+    }
     default: return c.text;
   }
 }
@@ -98,6 +114,16 @@ double AsDouble(const Carried& c, const std::string& field) {
   }
 }
 
+// Milliseconds of a date-time target (day count * 86 400 000 + time of day): text is read as a
+// date-time in the short date format, numbers are taken as milliseconds already.
+double AsDateTimeMs(const Carried& c, const std::string& field) {
+  if (c.kind == Kind::kText) {
+    TDateTime d;
+    if (!c.text.empty() && TryStrToDateTime(c.text, d)) return DateTimeToMSecs(d);
+  }
+  return AsDouble(c, field);
+}
+
 TFieldValue Convert(const Carried& c, const TFieldInfo& to) {
   switch (to.type) {
     case TFieldType::ftString: return AsText(c);
@@ -107,9 +133,7 @@ TFieldValue Convert(const Carried& c, const TFieldInfo& to) {
     }
     case TFieldType::ftBoolean:
       if (c.kind == Kind::kText) {
-        std::string t = c.text;
-        for (auto& ch : t) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-        return t == "true" || t == "1" || t == "yes";
+        return SameText(c.text, "true") || c.text == "1" || SameText(c.text, "yes");
       }
       return AsDouble(c, to.name) != 0;
     case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord:
@@ -117,12 +141,13 @@ TFieldValue Convert(const Carried& c, const TFieldInfo& to) {
       if (c.kind == Kind::kInteger) return c.i;
       return int64_t(std::trunc(AsDouble(c, to.name)));
     case TFieldType::ftFloat: case TFieldType::ftCurrency: return AsDouble(c, to.name);
-    case TFieldType::ftDate: return TDateValue{int32_t(std::floor(AsDouble(c, to.name) / kMsPerDay))};
+    case TFieldType::ftDate:
+      return TDateValue{int32_t(std::floor(AsDateTimeMs(c, to.name) / kMsPerDay))};
     case TFieldType::ftTime: {
-      double ms = AsDouble(c, to.name);
+      double ms = AsDateTimeMs(c, to.name);
       return TTimeValue{int32_t(ms - std::floor(ms / kMsPerDay) * kMsPerDay)};
     }
-    case TFieldType::ftDateTime: return TDateTimeValue{AsDouble(c, to.name)};
+    case TFieldType::ftDateTime: return TDateTimeValue{AsDateTimeMs(c, to.name)};
     default: return TBytes(c.text.begin(), c.text.end());
   }
 }
@@ -133,7 +158,39 @@ bool ExistsAny(TAbstractPlainFileSystem& fs, const std::string& name) {
   return false;
 }
 
+// The copy is appended in bulk, without the per-record key checks of an insert; a new unique
+// index over values that repeat fails the restructure as inserting the records one by one would.
+void CheckUniqueKeys(TTarnDataManager& dm) {
+  for (int i = 0; i < dm.IndexCount(); ++i) {
+    const TIndexHeader& h = dm.IndexHeader(i);
+    if (!h.IsUnique() || (h.FieldCount() == 1 && h.fields[0] < 0)) continue;
+    TKeyComparer cmp(dm.Layout(), h);
+    const std::vector<int32_t>& list = dm.IndexList(i);
+    std::vector<uint8_t> previous;  // a copy: reading the next record may move the last one
+    for (size_t k = 0; k < list.size(); ++k) {
+      const uint8_t* record = dm.Record(list[k]);
+      if (k > 0 && cmp.Compare(previous.data(), record) == 0)
+        throw EKeyViolation(msg::KeyViolation(true, dm.TableName(), h.name), h.name);
+      previous.assign(record, record + dm.Layout().RecordSize());
+    }
+  }
+}
+
+// Closing after a failure: the new table is deleted next and the source was only read, so a
+// failing close loses nothing; the first failure is the one reported.
+void CloseQuietly(TTarnDataManager& dm) {
+  try {
+    dm.CloseTable();
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
+
+std::string RestoreFailedNote(const std::string& backup, const std::string& reason) {
+  return " The table could not be given back its name (" + reason + "); its records are kept in table \"" +
+         backup + "\".";
+}
 
 std::string RestructureBackupName(TAbstractPlainFileSystem& fs, const std::string& tableName) {
   std::string base = tableName + "_backup";
@@ -148,11 +205,16 @@ void RestructureTable(TAbstractPlainFileSystem& fs, const std::string& tableName
                       const TRestructureParams& params) {
   std::string backup = RestructureBackupName(fs, tableName);
   TTarnDataManager::RenameTable(fs, tableName, backup);
-  auto restore = [&] {
+  // Gives the backup its name back. When that fails the records are safe under the backup name
+  // but no longer where the caller looks for them: the returned note says where they are, and
+  // goes into the error raised.
+  auto restore = [&]() -> std::string {
     try {
       TTarnDataManager::DeleteTable(fs, tableName);
       TTarnDataManager::RenameTable(fs, backup, tableName);
-    } catch (...) {
+      return {};
+    } catch (const std::exception& e) {
+      return RestoreFailedNote(backup, e.what());
     }
   };
 
@@ -162,24 +224,29 @@ void RestructureTable(TAbstractPlainFileSystem& fs, const std::string& tableName
     TOpenOptions so;
     so.password = params.sourcePassword;
     TOpenResult r = source.OpenTable(so);
-    if (!r.Ok()) throw ETarnError(r.message);
+    if (!r.Ok())
+      throw ETarnError(r.message.empty() ? std::string("TTarnDataset.OpenTable - error.") : r.message);
+    int sourceAutomatic = 0;
+    for (int i = 0; i < source.IndexCount(); ++i)
+      if (source.IndexHeader(i).IsAutomatic()) ++sourceAutomatic;
     TCreateTableParams create;
     create.fields = params.fields;
     for (const auto& d : params.indexes)
       if (!d.name.empty() && d.name[0] != '@') create.indexes.push_back(d);
-    create.autoIndexes = params.autoIndexes;
+    create.autoIndexes = params.autoIndexes || (params.keepAutomaticIndexes && sourceAutomatic > 1);
     create.options = params.options;
     create.options.capacityHint = 0;
     TTarnDataManager::CreateTable(fs, tableName, create);
     TOpenOptions to;
     to.password = params.options.password;
     r = target.OpenTable(to);
-    if (!r.Ok()) throw ETarnError(r.message);
+    if (!r.Ok())
+      throw ETarnError(r.message.empty() ? std::string("TTarnDataset.OpenTable - error.") : r.message);
   } catch (const std::exception& e) {
-    source.CloseTable();
-    target.CloseTable();
-    restore();
-    throw ETarnError(std::string("Error in TTarnDataset.RestructureTable - ") + e.what());
+    std::string message = std::string("Error in TTarnDataset.RestructureTable - ") + e.what();
+    CloseQuietly(source);
+    CloseQuietly(target);
+    throw ETarnError(message + restore());
   }
 
   try {
@@ -205,7 +272,7 @@ void RestructureTable(TAbstractPlainFileSystem& fs, const std::string& tableName
       for (size_t i = 0; i < from.size(); ++i) {
         if (map[i] < 0) continue;
         const TFieldInfo& dst = to[size_t(map[i])];
-        bool srcBlob = IsBlobType(from[i].type);
+        bool srcBlob = IsBlobStoredType(from[i].type);
         if (!srcBlob && source.Layout().IsNull(source.Record(rec), int(i))) continue;
         if (!srcBlob && dst.type == from[i].type && dst.storedSize == from[i].storedSize) {
           std::memcpy(image.data() + dst.offset, source.Record(rec) + from[i].offset,
@@ -215,7 +282,7 @@ void RestructureTable(TAbstractPlainFileSystem& fs, const std::string& tableName
         }
         if (srcBlob && source.BlobLength(rec, int(i)) == 0) continue;
         Carried c = Read(source, rec, int(i));
-        if (IsBlobType(dst.type)) {
+        if (IsBlobStoredType(dst.type)) {
           blobFields.push_back(map[i]);
           blobBytes.push_back(c.kind == Kind::kText || c.kind == Kind::kBlob ? c.text : AsText(c));
         } else {
@@ -225,7 +292,7 @@ void RestructureTable(TAbstractPlainFileSystem& fs, const std::string& tableName
       // Every record is posted as an insert would be: a required field needs a value.
       for (size_t k = 0; k < to.size(); ++k) {
         if (!to[k].required) continue;
-        bool hasValue = IsBlobType(to[k].type)
+        bool hasValue = IsBlobStoredType(to[k].type)
                             ? std::find(blobFields.begin(), blobFields.end(), int(k)) != blobFields.end()
                             : !target.Layout().IsNull(image.data(), int(k));
         if (!hasValue) throw ETarnError("Field '" + to[k].name + "' must have a value");
@@ -236,23 +303,18 @@ void RestructureTable(TAbstractPlainFileSystem& fs, const std::string& tableName
       if (params.progress) params.progress(100.0 * (rec + 1) / count);
     }
     target.EndBulkLoad();
+    CheckUniqueKeys(target);
     if (source.LastId() != target.LastId()) target.SetLastId(source.LastId());
     target.CloseTable();
     source.CloseTable();
   } catch (const std::exception& e) {
-    try {
-      target.CloseTable();
-    } catch (...) {
-    }
-    try {
-      source.CloseTable();
-    } catch (...) {
-    }
-    restore();
-    throw ETarnError(
+    std::string message =
         std::string("Error in TTarnDataset.RestructureTable - error while saving data. "
                     "Restructure aborted. ") +
-        e.what());
+        e.what();
+    CloseQuietly(target);
+    CloseQuietly(source);
+    throw ETarnError(message + restore());
   }
   TTarnDataManager::DeleteTable(fs, backup);
   if (params.progress) params.progress(100);

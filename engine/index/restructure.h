@@ -13,7 +13,11 @@
 // Failures delete the new table, give the backup its name back and raise ETarnError:
 // "Error in TTarnDataset.RestructureTable - " + reason while creating, and
 // "Error in TTarnDataset.RestructureTable - error while saving data. Restructure aborted. " +
-// reason while copying.
+// reason while copying. When the backup cannot be given its name back, the records stay in the
+// backup table and the message ends with RestoreFailedNote, which names it.
+//
+// This is the one restructure of the program: datasets (TTarnTable::RestructureTable) and SQL
+// ALTER TABLE come here.
 #pragma once
 
 #include <functional>
@@ -28,6 +32,7 @@ struct TRestructureParams {
   std::vector<TFieldDef> fields;   // the new field definitions (an ftAutoInc one names the id column)
   std::vector<TIndexDef> indexes;  // the new index definitions
   bool autoIndexes = false;
+  bool keepAutomaticIndexes = false;  // also when the table has automatic indexes now
   TTableCreateOptions options;     // encryption, password, blob compression and block size
   std::string sourcePassword;      // password of the table as it is now
   std::function<void(double percent)> progress;  // rises to 100
@@ -35,6 +40,10 @@ struct TRestructureParams {
 
 void RestructureTable(TAbstractPlainFileSystem& fs, const std::string& tableName,
                       const TRestructureParams& params);
+
+// " The table could not be given back its name (" + reason + "); its records are kept in table
+// \"" + backup + "\"."
+std::string RestoreFailedNote(const std::string& backup, const std::string& reason);
 
 // The backup name RestructureTable uses for `tableName` in `fs`.
 std::string RestructureBackupName(TAbstractPlainFileSystem& fs, const std::string& tableName);

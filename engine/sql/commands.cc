@@ -14,7 +14,7 @@ namespace {
 
 int FieldIndex(const std::vector<TFieldDef>& fields, const std::string& name) {
   for (size_t k = 0; k < fields.size(); ++k)
-    if (CompareTextNoCase(fields[k].name, name) == 0) return static_cast<int>(k);
+    if (CompareTextIgnoringCase(fields[k].name, name) == 0) return static_cast<int>(k);
   return -1;
 }
 
@@ -38,7 +38,7 @@ TTarnValue ValueFor(TTarnTblExprNode* e, const TEvalContext& ctx) {
   if (auto* c = dynamic_cast<TTarnTblExprNodeConst*>(e)) {
     if (!c->blobParameter.empty() && ctx.env->params) {
       for (const auto& p : *ctx.env->params)
-        if (CompareTextNoCase(p.name, c->blobParameter) == 0)
+        if (CompareTextIgnoringCase(p.name, c->blobParameter) == 0)
           return TTarnValue::String(p.blobData, FT::ftBlob);
     }
   }

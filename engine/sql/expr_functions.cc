@@ -46,7 +46,7 @@ void TTarnTblExprNodeStringFunction::Bind(TBindContext& bc) {
   TTarnTblExprNode::Bind(bc);
   auto needString = [&](size_t k) {
     FT t = children_[k]->ResultType();
-    if (t != FT::ftUnknown && !IsStringType(ValueKind(t)))
+    if (t != FT::ftUnknown && !IsTextType(ValueKind(t)))
       RaiseNative(kStringFunctionCodes[kind_], {std::string(kStringFunctionNames[kind_])});
   };
   auto needInteger = [&](size_t k) {
@@ -87,7 +87,7 @@ TTarnValue TTarnTblExprNodeStringFunction::Evaluate(const TEvalContext& ctx) {
   }
   for (size_t k = 0; k < args.size(); ++k) {
     bool wantString = k == 0 || kind_ == kPos;
-    if (wantString && !IsStringType(ValueKind(args[k].type)))
+    if (wantString && !IsTextType(ValueKind(args[k].type)))
       RaiseNative(kStringFunctionCodes[kind_], {std::string(kStringFunctionNames[kind_])});
   }
   std::string s = args[0].s;
@@ -412,7 +412,7 @@ void TTarnTblExprNodeCast::Bind(TBindContext& bc) {
   TTarnTblExprNode::Bind(bc);
   type_ = target_;
   size_ = targetSize_ > 0 ? targetSize_
-          : IsStringType(target_) ? std::max(children_[0]->ResultSize(), 30)
+          : IsTextType(target_) ? std::max(children_[0]->ResultSize(), 30)
                                   : 0;
 }
 
@@ -485,7 +485,7 @@ void TTarnTblExprNodeAggregated::Accumulate(const TEvalContext& ctx) {
   switch (op_) {
     case opSUM:
     case opAVG:
-      if (IsStringType(ValueKind(v.type)))
+      if (IsTextType(ValueKind(v.type)))
         RaiseNative(2109, {std::string(op_ == opSUM ? "sum" : "avg")});
       if (IsIntegerType(ValueKind(v.type)) || v.type == FT::ftBoolean) {
         if (__builtin_add_overflow(intSum_, v.i, &intSum_)) intOverflow_ = true;

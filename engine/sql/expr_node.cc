@@ -1,5 +1,6 @@
 // Base, literal, field, arithmetic, comparison and Boolean nodes.
 #include "engine/sql/expr_node.h"
+#include "framework/core/text_match.h"
 
 #include <cmath>
 
@@ -53,7 +54,7 @@ void TTarnTblExprNode::CollectAggregates(std::vector<TTarnTblExprNode*>& out) {
 
 std::string TTarnTblExprNodeConst::Describe() const {
   if (value_.isNull) return "NULL";
-  if (IsStringType(value_.type)) return "'" + value_.s + "'";
+  if (IsTextType(value_.type)) return "'" + value_.s + "'";
   return ValueText(value_, SqlFormatSettings());
 }
 
@@ -70,11 +71,11 @@ void ResolveColumn(const TBindScope* scope, const std::string& prefix, const std
     for (size_t k = 0; k < cols.size(); ++k) {
       const TColumn& c = cols[k];
       // Names of other lengths never compare equal: the length is the cheap test.
-      if (c.name.size() != name.size() || CompareTextNoCase(c.name, name) != 0) continue;
+      if (c.name.size() != name.size() || CompareTextIgnoringCase(c.name, name) != 0) continue;
       if (prefix.empty()) {
         if (c.hideUnqualified) continue;
-      } else if (CompareTextNoCase(c.table, prefix) != 0 &&
-                 CompareTextNoCase(c.tableName, prefix) != 0) {
+      } else if (CompareTextIgnoringCase(c.table, prefix) != 0 &&
+                 CompareTextIgnoringCase(c.tableName, prefix) != 0) {
         continue;
       }
       if (found < 0) found = static_cast<int>(k);
@@ -85,8 +86,8 @@ void ResolveColumn(const TBindScope* scope, const std::string& prefix, const std
       if (!prefix.empty()) {
         int byAlias = -1, aliasCount = 0;
         for (size_t k = 0; k < cols.size(); ++k)
-          if (CompareTextNoCase(cols[k].name, name) == 0 &&
-              CompareTextNoCase(cols[k].table, prefix) == 0) {
+          if (CompareTextIgnoringCase(cols[k].name, name) == 0 &&
+              CompareTextIgnoringCase(cols[k].table, prefix) == 0) {
             if (byAlias < 0) byAlias = static_cast<int>(k);
             ++aliasCount;
           }
@@ -199,7 +200,7 @@ TTarnValue TTarnTblExprNodeArithmetic::Evaluate(const TEvalContext& ctx) {
   for (size_t k = 0; k < children_.size(); ++k) {
     TTarnValue v = children_[k]->Evaluate(ctx);
     if (v.isNull) return TTarnValue::Null(type_);
-    if (IsStringType(ValueKind(v.type)))
+    if (IsTextType(ValueKind(v.type)))
       RaiseNative(ArithmeticErrorCode(op_), {std::string(OperatorName(op_ == opMUL ? ops_[k] : op_))});
     int o = op_ == opMINUS ? opMINUS : ops_[k];
     if (integral) {
@@ -301,41 +302,13 @@ std::string TTarnTblExprNodeComparison::Describe() const {
 
 // ---- Boolean connectives and tests
 
-bool LikeMatch(const std::string& text, const std::string& pattern) {
-  size_t t = 0, p = 0;
-  size_t starP = std::string::npos, starT = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '_' || pattern[p] == text[t])) {
-      if (pattern[p] == '_') {
-        // "_" stands for one whole character, also a multi-byte one.
-        unsigned char lead = static_cast<unsigned char>(text[t]);
-        size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        t += std::min(len, text.size() - t);
-      } else {
-        ++t;
-      }
-      ++p;
-    } else if (p < pattern.size() && pattern[p] == '%') {
-      starP = p++;
-      starT = t;
-    } else if (starP != std::string::npos) {
-      p = starP + 1;
-      t = ++starT;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '%') ++p;
-  return p == pattern.size();
-}
-
 void TTarnTblExprNodeBoolean::Bind(TBindContext& bc) {
   TTarnTblExprNode::Bind(bc);
   type_ = FT::ftBoolean;
   if (op_ == opLIKE || op_ == opNOTLIKE) {
     for (auto& c : children_) {
       FT t = c->ResultType();
-      if (t != FT::ftUnknown && !IsStringType(ValueKind(t))) RaiseNative(2114, {std::string("LIKE")});
+      if (t != FT::ftUnknown && !IsTextType(ValueKind(t))) RaiseNative(2114, {std::string("LIKE")});
     }
   }
   if (test_ == kBetween || test_ == kInList) {
@@ -412,9 +385,9 @@ TTarnValue TTarnTblExprNodeBoolean::Evaluate(const TEvalContext& ctx) {
       TTarnValue a = children_[0]->Evaluate(ctx);
       TTarnValue b = children_[1]->Evaluate(ctx);
       if (a.isNull || b.isNull) return unknown();
-      if (!IsStringType(ValueKind(a.type)) || !IsStringType(ValueKind(b.type)))
+      if (!IsTextType(ValueKind(a.type)) || !IsTextType(ValueKind(b.type)))
         RaiseNative(2114, {std::string("LIKE")});
-      bool m = LikeMatch(a.s, b.s);
+      bool m = MatchPattern(a.s, b.s, kSqlLikeRules);
       return TTarnValue::Boolean(op_ == opLIKE ? m : !m);
     }
     case opISNULL:

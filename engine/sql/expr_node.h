@@ -175,9 +175,6 @@ class TTarnTblExprNodeBoolean : public TTarnTblExprNode {
   bool negated_;
 };
 
-// LIKE pattern match: "%" any run, "_" any one character, the rest compared exactly.
-bool LikeMatch(const std::string& text, const std::string& pattern);
-
 class TTarnTblExprNodeStringFunction : public TTarnTblExprNode {
  public:
   enum Kind { kUpper, kLower, kTrim, kLTrim, kRTrim, kSubstring, kLength, kPos };

@@ -118,7 +118,7 @@ std::optional<TKeyBounds> Bounds(const ll::TTarnDataManager& dm, int f, const TT
     case ll::TFieldType::ftDate:
     case ll::TFieldType::ftTime:
     case ll::TFieldType::ftDateTime: {
-      if (!IsDateKind(common) || !(IsStringType(vk) || IsDateKind(vk)) || !std::isfinite(cv.d))
+      if (!IsDateTimeType(common) || !(IsTextType(vk) || IsDateTimeType(vk)) || !std::isfinite(cv.d))
         return std::nullopt;
       if (st == ll::TFieldType::ftDate) {
         if (std::fabs(cv.d) > 1e7) return std::nullopt;
@@ -142,10 +142,10 @@ std::optional<TKeyBounds> Bounds(const ll::TTarnDataManager& dm, int f, const TT
       if (common != FT::ftBoolean) return std::nullopt;
       return TKeyBounds{cv.i != 0, cv.i != 0};
     case ll::TFieldType::ftString:
-      if (!equalityOnly || !IsStringType(common)) return std::nullopt;
+      if (!equalityOnly || !IsTextType(common)) return std::nullopt;
       return TKeyBounds{cv.s, cv.s};
     case ll::TFieldType::ftWideString: {
-      if (!equalityOnly || !IsStringType(common)) return std::nullopt;
+      if (!equalityOnly || !IsTextType(common)) return std::nullopt;
       // The same UTF-8 to UTF-16 conversion as the dataset layer's.
       std::u16string w;
       const std::string& s = cv.s;

@@ -69,7 +69,7 @@ TToken TTarnLexer::ParameterToken(const std::string& name, int line, int column)
   const TTarnParam* found = nullptr;
   if (params_) {
     for (const auto& p : *params_) {
-      if (CompareTextNoCase(p.name, name) == 0) {
+      if (CompareTextIgnoringCase(p.name, name) == 0) {
         found = &p;
         break;
       }
@@ -363,7 +363,7 @@ std::vector<std::string> ParameterNames(const std::string& text) {
       for (const auto& t : cmd)
         if (t.kind == TTokenKind::tkParameter) {
           bool seen = false;
-          for (const auto& n : names) seen = seen || CompareTextNoCase(n, t.text) == 0;
+          for (const auto& n : names) seen = seen || CompareTextIgnoringCase(n, t.text) == 0;
           if (!seen) names.push_back(t.text);
         }
   } catch (const TarnTblException&) {

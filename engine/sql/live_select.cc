@@ -21,7 +21,7 @@
 #include "engine/sql/select_planner.h"
 #include "engine/sql/tarn_catalog.h"
 #include "framework/core/currency.h"
-#include "framework/db/field_type.h"
+#include "framework/core/field_type.h"
 
 namespace ll::sql {
 
@@ -75,7 +75,7 @@ TTarnValue ReadColumn(ll::TTarnDataManager& dm, const uint8_t* img, int rec, int
     v = ll::TVariant(static_cast<int>(layout.Id(img)));
   } else {
     ll::TFieldType st = layout.Field(field).type;
-    if (ll::IsBlobFieldType(st)) {
+    if (ll::IsBlobStoredType(st)) {
       std::vector<uint8_t> bytes = dm.ReadBlob(rec, field);
       if (!bytes.empty()) v = ll::TVariant(std::string(bytes.begin(), bytes.end()));
     } else if (!layout.IsNull(img, field)) {
@@ -168,6 +168,7 @@ struct LiveState {
         ll::TTarnDataManagers::Release(*manager, dm, table.get());
       }
     } catch (...) {
+      // A live SELECT only reads: releasing its table writes nothing of its own.
     }
     // A table opened as a component closes with it; one that only named a directly acquired
     // data manager holds nothing open and is kept for the next opening.
@@ -343,7 +344,7 @@ struct LiveState {
   }
 };
 
-bool IsTextType(FT t) { return IsStringType(ValueKind(t)); }
+bool IsTextValueType(FT t) { return IsTextType(ValueKind(t)); }
 
 std::string JoinNames(const std::vector<std::string>& names) {
   std::string out;
@@ -526,8 +527,8 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
       bool any = false;
       for (size_t k = 0; k < st->columns.size(); ++k) {
         const TColumn& c = st->columns[k];
-        if (!item.tableName.empty() && CompareTextNoCase(c.table, item.tableName) != 0 &&
-            CompareTextNoCase(c.tableName, item.tableName) != 0)
+        if (!item.tableName.empty() && CompareTextIgnoringCase(c.table, item.tableName) != 0 &&
+            CompareTextIgnoringCase(c.tableName, item.tableName) != 0)
           continue;
         source.push_back(static_cast<int>(k));
         out.push_back(c);
@@ -562,7 +563,7 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
       names.push_back(st->columns[col].fieldName);
       st->orderColumns.push_back(col);
       st->descending.push_back(sort.descending);
-      text = text || IsTextType(st->columns[col].type);
+      text = text || IsTextValueType(st->columns[col].type);
     }
     int index = ExactIndex(dm, fields, st->descending, names);
     if (index < 0) return false;
@@ -597,7 +598,7 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
   result.ShownFields = std::move(shown);
 
   result.TableName = ref.location.name;
-  if (ref.location.memory || CompareTextNoCase(ref.location.database, "MEMORY") == 0)
+  if (ref.location.memory || CompareTextIgnoringCase(ref.location.database, "MEMORY") == 0)
     result.DatabaseName = "MEMORY";
   else
     result.DatabaseName = ref.location.database;

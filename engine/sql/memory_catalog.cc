@@ -1,4 +1,5 @@
 #include "engine/sql/memory_catalog.h"
+#include "framework/core/text_match.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,10 +13,7 @@ using FT = TFieldType;
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string Lower(const std::string& s) { return FoldedText(s); }
 
 std::string Quoted(const std::string& s) {
   std::string out = "\"";
@@ -28,7 +26,7 @@ std::string Quoted(const std::string& s) {
 
 int FindField(const std::vector<TFieldDef>& fields, const std::string& name) {
   for (size_t k = 0; k < fields.size(); ++k)
-    if (CompareTextNoCase(fields[k].name, name) == 0) return static_cast<int>(k);
+    if (CompareTextIgnoringCase(fields[k].name, name) == 0) return static_cast<int>(k);
   return -1;
 }
 
@@ -75,10 +73,10 @@ TRow TMemoryTable::Normalize(const TRow& values) const {
       row[k] = TTarnValue::Null(stored);
       continue;
     }
-    if (IsBlobType(f.type)) {
+    if (IsBinaryType(f.type)) {
       TTarnValue b = v;
       b.type = stored;
-      if (!IsStringType(ValueKind(v.type))) b.s = ValueText(v, SqlFormatSettings());
+      if (!IsTextType(ValueKind(v.type))) b.s = ValueText(v, SqlFormatSettings());
       row[k] = b;
       continue;
     }
@@ -119,8 +117,8 @@ void TMemoryTable::CheckRow(const TRow& row, int64_t self, bool inserting) const
         bool nocase = c < idx.caseInsensitive.size() && idx.caseInsensitive[c];
         if (a.isNull || b.isNull) {
           equal = a.isNull && b.isNull;
-        } else if (nocase && IsStringType(ValueKind(a.type))) {
-          equal = CompareTextNoCase(a.s, b.s) == 0;
+        } else if (nocase && IsTextType(ValueKind(a.type))) {
+          equal = CompareTextIgnoringCase(a.s, b.s) == 0;
         } else {
           equal = CompareValues(a, b, SqlFormatSettings()) == 0;
         }
@@ -181,7 +179,7 @@ void TMemoryTable::Delete(int64_t rec) {
 
 std::map<std::string, std::shared_ptr<TMemoryTable>>& TMemoryCatalog::Space(
     const TTableLocation& where) {
-  bool memory = where.memory || CompareTextNoCase(where.database, "MEMORY") == 0;
+  bool memory = where.memory || CompareTextIgnoringCase(where.database, "MEMORY") == 0;
   return memory ? memoryTables_ : tables_;
 }
 
@@ -214,7 +212,7 @@ void TMemoryCatalog::CreateTable(const TTableLocation& where, const TTableDef& d
   }
   for (size_t a = 0; a < def.fields.size(); ++a)
     for (size_t b = a + 1; b < def.fields.size(); ++b)
-      if (CompareTextNoCase(def.fields[a].name, def.fields[b].name) == 0)
+      if (CompareTextIgnoringCase(def.fields[a].name, def.fields[b].name) == 0)
         RaiseNative(2014, {where.name});
   TTableDef d = def;
   d.name = where.name;
@@ -267,7 +265,7 @@ TTableDef TMemoryCatalog::Describe(const TTableLocation& where) {
 void TMemoryCatalog::AddIndex(const TTableLocation& where, const TIndexDef& index) {
   auto t = Table(where);
   for (const auto& idx : t->Definition().indexes)
-    if (CompareTextNoCase(idx.name, index.name) == 0)
+    if (CompareTextIgnoringCase(idx.name, index.name) == 0)
       throw ll::Exception("Error in TTarnDataManager.InternalAddIndex - index \"" + index.name +
                           "\" already exists!");
   for (const auto& f : index.fields)
@@ -292,7 +290,7 @@ void TMemoryCatalog::DeleteIndex(const TTableLocation& where, const std::string&
   auto t = Table(where);
   auto& list = t->MutableDefinition().indexes;
   for (auto it = list.begin(); it != list.end(); ++it) {
-    if (CompareTextNoCase(it->name, name) == 0) {
+    if (CompareTextIgnoringCase(it->name, name) == 0) {
       list.erase(it);
       return;
     }

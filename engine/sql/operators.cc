@@ -142,7 +142,7 @@ bool Holds(const TNarrowing& n, const TTarnValue& x) {
   if (x.isNull) return false;
   auto cmp = [&](const TTarnValue& k) {
     FT kind = ValueKind(x.type);
-    if (IsStringType(kind)) return CompareText(x.s, k.s);
+    if (IsTextType(kind)) return CompareText(x.s, k.s);
     if (IsIntegerType(kind) || kind == FT::ftBoolean) return x.i < k.i ? -1 : (x.i > k.i ? 1 : 0);
     return x.d < k.d ? -1 : (x.d > k.d ? 1 : 0);
   };

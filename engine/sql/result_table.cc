@@ -58,6 +58,7 @@ TTableLocation CreateResultTable(ICatalog& catalog, const TCommandResult& r,
     try {
       catalog.DropTable(temp);
     } catch (...) {
+      // A temporary result table in memory: left behind, it goes with the session.
     }
     throw;
   }
@@ -80,6 +81,7 @@ void TTarnSqlEngineImpl::Materialise(TTarnCatalog& catalog, const TCommandResult
       place.sessionName = session;
       TTarnCatalog(place).DropTable(temp);
     } catch (...) {
+      // A temporary result table in memory: left behind, it goes with the session.
     }
   });
 }

@@ -60,7 +60,7 @@ void TRowKeys::Prepare() {
       booleans = booleans && v.type == FT::ftBoolean;
       text = text && v.type == FT::ftString;
       if (floats) {
-        bool kind = v.type == FT::ftFloat || v.type == FT::ftCurrency || IsDateKind(v.type);
+        bool kind = v.type == FT::ftFloat || v.type == FT::ftCurrency || IsDateTimeType(v.type);
         if (floatKind == FT::ftUnknown) floatKind = v.type;
         floats = kind && v.type == floatKind && !std::isnan(v.d);
       }

@@ -1,4 +1,5 @@
 #include "engine/sql/select_planner.h"
+#include "framework/core/text_match.h"
 
 #include <cctype>
 #include <unordered_set>
@@ -173,7 +174,7 @@ void SelectBuilder::CheckAliases(const TTarnTblTableReference& ref,
   }
   std::string name = ref.alias.empty() ? ref.location.name : ref.alias;
   for (const auto& s : seen)
-    if (CompareTextNoCase(s, name) == 0) RaiseNative(1093, {name});
+    if (CompareTextIgnoringCase(s, name) == 0) RaiseNative(1093, {name});
   seen.push_back(name);
 }
 
@@ -210,16 +211,16 @@ std::unique_ptr<TTarnAO> SelectBuilder::BuildRef(const TTarnTblTableReference& r
   if (ref.natural) {
     for (const auto& a : join->Left()->Columns())
       for (const auto& b : join->Right()->Columns())
-        if (CompareTextNoCase(a.name, b.name) == 0) names.push_back(a.name);
+        if (CompareTextIgnoringCase(a.name, b.name) == 0) names.push_back(a.name);
   }
   for (const auto& n : names) {
     int li = -1, ri = -1;
     const auto& lc = join->Left()->Columns();
     const auto& rc = join->Right()->Columns();
     for (size_t k = 0; k < lc.size(); ++k)
-      if (!lc[k].hideUnqualified && CompareTextNoCase(lc[k].name, n) == 0) li = static_cast<int>(k);
+      if (!lc[k].hideUnqualified && CompareTextIgnoringCase(lc[k].name, n) == 0) li = static_cast<int>(k);
     for (size_t k = 0; k < rc.size(); ++k)
-      if (CompareTextNoCase(rc[k].name, n) == 0) ri = static_cast<int>(k);
+      if (CompareTextIgnoringCase(rc[k].name, n) == 0) ri = static_cast<int>(k);
     if (li < 0 || ri < 0) RaiseNative(1052, {n});
     join->AddKeyPair(li, ri);
     join->HideRightColumn(ri);
@@ -331,8 +332,8 @@ std::unique_ptr<TQueryPlan> SelectBuilder::Build(const TSelectStatement& s) {
       for (size_t k = 0; k < fromColumns.size(); ++k) {
         const TColumn& c = fromColumns[k];
         if (item.tableName.empty() ? c.hideUnqualified
-                                   : (CompareTextNoCase(c.table, item.tableName) != 0 &&
-                                      CompareTextNoCase(c.tableName, item.tableName) != 0))
+                                   : (CompareTextIgnoringCase(c.table, item.tableName) != 0 &&
+                                      CompareTextIgnoringCase(c.tableName, item.tableName) != 0))
           continue;
         items.push_back({nullptr, static_cast<int>(k)});
         columns.push_back(c);
@@ -430,42 +431,30 @@ std::unique_ptr<TQueryPlan> SelectBuilder::Build(const TSelectStatement& s) {
 
 int FindSortColumn(const std::vector<TColumn>& columns, const TTarnTblSortSpecification& sort) {
   auto tableMatches = [&](const TColumn& c) {
-    return sort.table.empty() || CompareTextNoCase(c.table, sort.table) == 0 ||
-           CompareTextNoCase(c.tableName, sort.table) == 0;
+    return sort.table.empty() || CompareTextIgnoringCase(c.table, sort.table) == 0 ||
+           CompareTextIgnoringCase(c.tableName, sort.table) == 0;
   };
   for (size_t k = 0; k < columns.size(); ++k)
-    if (tableMatches(columns[k]) && CompareTextNoCase(columns[k].name, sort.column) == 0)
+    if (tableMatches(columns[k]) && CompareTextIgnoringCase(columns[k].name, sort.column) == 0)
       return static_cast<int>(k);
   for (size_t k = 0; k < columns.size(); ++k)
     if (tableMatches(columns[k]) && !columns[k].fieldName.empty() &&
-        CompareTextNoCase(columns[k].fieldName, sort.column) == 0)
+        CompareTextIgnoringCase(columns[k].fieldName, sort.column) == 0)
       return static_cast<int>(k);
   RaiseNative(1051, {sort.column});
 }
 
 void MakeColumnNamesUnique(std::vector<TColumn>& columns) {
   // Mostly every name is already unique: find that out without building folded copies.
-  auto lower = [](char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  };
-  auto sameNoCase = [&](const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (a[i] != b[i] && lower(a[i]) != lower(b[i])) return false;
-    return true;
-  };
   bool clash = false;
   if (columns.size() <= 64) {
     for (size_t i = 0; i < columns.size() && !clash; ++i)
-      for (size_t j = 0; j < i && !clash; ++j) clash = sameNoCase(columns[i].name, columns[j].name);
+      for (size_t j = 0; j < i && !clash; ++j) clash = SameText(columns[i].name, columns[j].name);
     if (!clash) return;
   }
-  // The names taken so far, folded as CompareTextNoCase folds them: two names are equal ignoring
+  // The names taken so far, folded as CompareTextIgnoringCase folds them: two names are equal ignoring
   // case exactly when their folded forms are equal.
-  auto fold = [](std::string name) {
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-  };
+  auto fold = [](const std::string& name) { return FoldedText(name); };
   std::unordered_set<std::string> taken;
   taken.reserve(columns.size() * 2);
   for (auto& column : columns) {
@@ -543,15 +532,15 @@ std::unique_ptr<TQueryPlan> TSelectPlanner::Plan(const TSetQuery& query, const T
     for (const auto& n : query.correspondingBy) {
       int a = -1, b = -1;
       for (size_t k = 0; k < lc.size(); ++k)
-        if (a < 0 && CompareTextNoCase(lc[k].name, n) == 0) a = static_cast<int>(k);
+        if (a < 0 && CompareTextIgnoringCase(lc[k].name, n) == 0) a = static_cast<int>(k);
       for (size_t k = 0; k < rc.size(); ++k)
-        if (b < 0 && CompareTextNoCase(rc[k].name, n) == 0) b = static_cast<int>(k);
+        if (b < 0 && CompareTextIgnoringCase(rc[k].name, n) == 0) b = static_cast<int>(k);
       if (a >= 0 && b >= 0 && keep(a, b)) u->pairs.push_back({a, b});
     }
   } else if (query.corresponding) {
     for (size_t a = 0; a < lc.size(); ++a)
       for (size_t b = 0; b < rc.size(); ++b)
-        if (CompareTextNoCase(lc[a].name, rc[b].name) == 0 &&
+        if (CompareTextIgnoringCase(lc[a].name, rc[b].name) == 0 &&
             keep(static_cast<int>(a), static_cast<int>(b))) {
           u->pairs.push_back({static_cast<int>(a), static_cast<int>(b)});
           break;

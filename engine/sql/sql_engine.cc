@@ -47,7 +47,7 @@ TTarnParams ConvertParams(const ll::TParams& params) {
     q.dataType = type;
     if (p.IsNull()) {
       q.value = TTarnValue::Null(type);
-    } else if (IsBlobType(type)) {
+    } else if (IsBinaryType(type)) {
       q.isBlob = true;
       q.blobData = p.AsString();
     } else {
@@ -183,6 +183,7 @@ bool TTarnSqlEngineImpl::OpenLive(const TTokenList& tokens, std::shared_ptr<TTar
                        prepare))
       return true;
   } catch (...) {
+    // Nothing is lost: the materialised path runs the same statement and raises its error.
   }
   result = ll::TTarnQueryResult{};
   return false;

@@ -66,13 +66,15 @@ TTarnCatalog::~TTarnCatalog() {
     try {
       (*it)->Close();
     } catch (...) {
+      // Statements write through their table sources, which flush when they let go of a
+      // table; what a database's close adds is letting go of the files.
     }
   }
 }
 
 void TTarnCatalog::EnsureDatabase(const std::string& name, const std::string& fileName,
                                   bool inMemory) {
-  if (!place_.sessionName.empty() && CompareTextNoCase(place_.sessionName, "Default") != 0) return;
+  if (!place_.sessionName.empty() && CompareTextIgnoringCase(place_.sessionName, "Default") != 0) return;
   ll::TTarnSession* session = ll::TTarnSession::DefaultSession();
   if (!session || session->FindDatabase(name)) return;
   auto db = std::make_unique<ll::TTarnDatabase>();
@@ -86,7 +88,7 @@ void TTarnCatalog::EnsureDatabase(const std::string& name, const std::string& fi
 std::unique_ptr<ll::TTarnTable> TTarnCatalog::MakeTable(const TTableLocation& where) const {
   auto t = std::make_unique<ll::TTarnTable>();
   t->SetSessionName(place_.sessionName);
-  bool memory = where.memory || CompareTextNoCase(where.database, "MEMORY") == 0;
+  bool memory = where.memory || CompareTextIgnoringCase(where.database, "MEMORY") == 0;
   if (memory) {
     const_cast<TTarnCatalog*>(this)->EnsureDatabase("MEMORY", "", false);
     t->SetDatabaseName("MEMORY");
@@ -244,10 +246,10 @@ TTableDef TTarnCatalog::Describe(const TTableLocation& where) {
     auto desc = SplitNames(d.DescFields), nocase = SplitNames(d.CaseInsFields);
     for (const auto& f : idx.fields) {
       idx.descending.push_back(std::any_of(desc.begin(), desc.end(), [&](const std::string& x) {
-        return CompareTextNoCase(x, f) == 0;
+        return CompareTextIgnoringCase(x, f) == 0;
       }));
       idx.caseInsensitive.push_back(std::any_of(nocase.begin(), nocase.end(), [&](const std::string& x) {
-        return CompareTextNoCase(x, f) == 0;
+        return CompareTextIgnoringCase(x, f) == 0;
       }));
     }
     idx.primary = (d.Options & ll::ixPrimary) != 0;
@@ -301,7 +303,7 @@ std::vector<std::string> TTarnCatalog::TableNames() {
   }
   probe.Close();
   std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return CompareTextNoCase(a, b) < 0; });
+            [](const std::string& a, const std::string& b) { return CompareTextIgnoringCase(a, b) < 0; });
   return names;
 }
 

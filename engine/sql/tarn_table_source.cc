@@ -99,7 +99,7 @@ TTarnValue DecodeStored(const ll::TRecordLayout& layout, const uint8_t* img, int
 // The dataset value a field is set to for an SQL value (what TField::SetValue would receive).
 ll::TVariant ToVariant(FT type, const TTarnValue& v) {
   if (v.isNull) return ll::TVariant::Null();
-  TTarnValue c = IsBlobType(type) ? v : ConvertValue(v, type, SqlFormatSettings());
+  TTarnValue c = IsBinaryType(type) ? v : ConvertValue(v, type, SqlFormatSettings());
   switch (ValueKind(type)) {
     case FT::ftString:
     case FT::ftWideString:
@@ -120,7 +120,7 @@ ll::TVariant ToVariant(FT type, const TTarnValue& v) {
     case FT::ftGraphic:
     case FT::ftBytes:
       return ll::TVariant(c.isNull ? std::string()
-                                   : (IsStringType(ValueKind(c.type)) ? c.s
+                                   : (IsTextType(ValueKind(c.type)) ? c.s
                                                                       : ValueText(c, SqlFormatSettings())));
     default:
       return ll::TVariant(static_cast<int64_t>(c.i));
@@ -171,6 +171,8 @@ class TTarnTableSource : public ITableSource {
         table_->Close();
       }
     } catch (...) {
+      // A destructor cannot raise. Rows were inserted, updated and deleted through the data
+      // manager as the statement ran; what is left to a close is flushing the files.
     }
   }
   std::string Name() const override { return table_->TableName(); }
@@ -375,7 +377,7 @@ class TTarnTableSource : public ITableSource {
     def.size = size;
     def.required = required;
     ef_.push_back(ef);
-    blob_.push_back(ef >= 0 && ll::IsBlobFieldType(dm_->Layout().Field(ef).type));
+    blob_.push_back(ef >= 0 && ll::IsBlobStoredType(dm_->Layout().Field(ef).type));
   }
   // A field object of field k, for the value coercion a dataset's field applies on writes.
   ll::TField& FieldObject(size_t k) const {
@@ -543,7 +545,7 @@ class TTarnTableSource : public ITableSource {
       const ll::TFieldInfo& info = layout.Field(f);
       if (!info.required) continue;
       bool isNull;
-      if (ll::IsBlobFieldType(info.type)) {
+      if (ll::IsBlobStoredType(info.type)) {
         auto it = blobs.find(f);
         isNull = it != blobs.end() ? it->second.empty() : (rec < 0 || dm_->BlobLength(rec, f) == 0);
       } else {

@@ -145,8 +145,8 @@ bool ParseFloat(const std::string& text, double& out) {
 
 TFieldType CommonType(TFieldType left, TFieldType right) {
   FT l = ValueKind(left), r = ValueKind(right);
-  if (IsPlainString(l) && IsDateKind(r)) return r;
-  if (IsPlainString(r) && IsDateKind(l)) return l;
+  if (IsPlainString(l) && IsDateTimeType(r)) return r;
+  if (IsPlainString(r) && IsDateTimeType(l)) return l;
   int a = KindIndex(l), b = KindIndex(r);
   if (a < 0 || b < 0) return FT::ftUnknown;
   return kCommon[a][b];
@@ -165,7 +165,7 @@ std::string FloatText(double v) {
 std::string ValueText(const TTarnValue& v, const TSqlFormatSettings& fs) {
   if (v.isNull) return {};
   FT k = ValueKind(v.type);
-  if (IsStringType(k)) return v.s;
+  if (IsTextType(k)) return v.s;
   if (k == FT::ftBoolean) return v.i ? "True" : "False";
   if (IsIntegerType(k)) return std::to_string(v.i);
   if (k == FT::ftFloat || k == FT::ftCurrency) return FloatText(v.d);
@@ -184,8 +184,8 @@ TTarnValue ConvertValue(const TTarnValue& v, TFieldType target, const TSqlFormat
     r.type = target;
     return r;
   }
-  if (IsStringType(to)) return TTarnValue::String(ValueText(v, fs), target);
-  if (IsStringType(from)) {
+  if (IsTextType(to)) return TTarnValue::String(ValueText(v, fs), target);
+  if (IsTextType(from)) {
     if (to == FT::ftBoolean) {
       std::string t = Trimmed(v.s);
       bool b = t.size() == 4 && std::tolower(static_cast<unsigned char>(t[0])) == 't' &&
@@ -209,7 +209,7 @@ TTarnValue ConvertValue(const TTarnValue& v, TFieldType target, const TSqlFormat
       if (!ParseFloat(v.s, f)) CannotConvert(2093, from, to);
       return TTarnValue::Float(f, target);
     }
-    if (IsDateKind(to)) {
+    if (IsDateTimeType(to)) {
       double d;
       bool ok = to == FT::ftDate   ? TryTextToDate(v.s, fs, d)
                 : to == FT::ftTime ? TryTextToTime(v.s, fs, d)
@@ -233,7 +233,7 @@ TTarnValue ConvertValue(const TTarnValue& v, TFieldType target, const TSqlFormat
     if (to == FT::ftCurrency) f = std::round(f * 10000.0) / 10000.0;
     return TTarnValue::Float(f, target);
   }
-  if (IsDateKind(to)) {
+  if (IsDateTimeType(to)) {
     double f = v.AsDouble();
     if (to == FT::ftDate) f = std::floor(f);
     if (to == FT::ftTime) f = f - std::floor(f);
@@ -242,14 +242,8 @@ TTarnValue ConvertValue(const TTarnValue& v, TFieldType target, const TSqlFormat
   CannotConvert(2092, from, to);
 }
 
-namespace {
-
-int FoldedLetter(unsigned char c) { return std::tolower(c); }
-
-}  // namespace
-
 int CompareText(const std::string& a, const std::string& b) {
-  int c = CompareTextNoCase(a, b);
+  int c = CompareTextIgnoringCase(a, b);
   if (c != 0) return c;
   // Equal ignoring case: lower case sorts first, as the locale does.
   size_t n = std::min(a.size(), b.size());
@@ -260,25 +254,15 @@ int CompareText(const std::string& a, const std::string& b) {
   return 0;
 }
 
-int CompareTextNoCase(const std::string& a, const std::string& b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t k = 0; k < n; ++k) {
-    int x = FoldedLetter(a[k]), y = FoldedLetter(b[k]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  return 0;
-}
-
 int CompareValues(const TTarnValue& a, const TTarnValue& b, const TSqlFormatSettings& fs) {
   FT common = CommonType(a.type, b.type);
   if (common == FT::ftUnknown) RaiseNative(25);
   TTarnValue x = ConvertValue(a, common, fs);
   TTarnValue y = ConvertValue(b, common, fs);
-  if (IsStringType(common)) return CompareText(x.s, y.s);
+  if (IsTextType(common)) return CompareText(x.s, y.s);
   if (IsIntegerType(common) || common == FT::ftBoolean)
     return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
-  if (common == FT::ftFloat || common == FT::ftCurrency || IsDateKind(common)) {
+  if (common == FT::ftFloat || common == FT::ftCurrency || IsDateTimeType(common)) {
     if (x.d < y.d) return -1;
     if (x.d > y.d) return 1;
     return 0;

@@ -10,6 +10,7 @@
 
 #include "engine/sql/date_time.h"
 #include "engine/sql/field_type.h"
+#include "framework/core/text_match.h"
 
 namespace ll::sql {
 
@@ -55,8 +56,8 @@ int CompareForSort(const TTarnValue& a, const TTarnValue& b, const TSqlFormatSet
 
 // Locale-style string order: letters compare ignoring case first, then lower case before
 // upper case; other characters by code.
+// CompareTextIgnoringCase (framework/core/text_match.h) is the NOCASE order.
 int CompareText(const std::string& a, const std::string& b);
-int CompareTextNoCase(const std::string& a, const std::string& b);
 
 // Shortest text that reads back to exactly the same double, with "." as decimal separator.
 std::string FloatText(double v);

@@ -7,15 +7,6 @@
 
 namespace ll {
 
-bool IsBlobType(TFieldType type) {
-  return type == TFieldType::ftBlob || type == TFieldType::ftMemo ||
-         type == TFieldType::ftGraphic || type == TFieldType::ftFmtMemo;
-}
-
-bool IsStringType(TFieldType type) {
-  return type == TFieldType::ftString || type == TFieldType::ftWideString;
-}
-
 int32_t StoredSizeOf(const TFieldDef& def) {
   switch (def.type) {
     case TFieldType::ftString:
@@ -62,20 +53,6 @@ int32_t ReportedSizeOf(TFieldType type, int32_t storedSize) {
   }
 }
 
-bool IsStorableType(TFieldType type) {
-  switch (type) {
-    case TFieldType::ftString: case TFieldType::ftSmallint: case TFieldType::ftInteger:
-    case TFieldType::ftWord: case TFieldType::ftBoolean: case TFieldType::ftFloat:
-    case TFieldType::ftCurrency: case TFieldType::ftBCD: case TFieldType::ftDate:
-    case TFieldType::ftTime: case TFieldType::ftDateTime: case TFieldType::ftBytes:
-    case TFieldType::ftBlob: case TFieldType::ftMemo: case TFieldType::ftGraphic:
-    case TFieldType::ftFmtMemo: case TFieldType::ftWideString: case TFieldType::ftLargeint:
-      return true;
-    default:
-      return false;
-  }
-}
-
 namespace {
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -97,16 +74,6 @@ void CheckIndexName(const std::string& name) {
   if (name.empty()) throw ETarnError(msg::kEmptyIndexName);
   if (name.size() > kMaxNameLength) throw ETarnError(msg::IndexNameTooLong(name));
   if (HasInvalidShape(name)) throw ETarnError(msg::InvalidIndexName(name));
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 }  // namespace ll

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/table/table_format.h"
+#include "framework/core/text_match.h"  // SameText, the name comparison
 
 namespace ll {
 
@@ -34,24 +35,15 @@ struct TFieldInfo {
   int32_t blobSlot = -1; // position among the table's blob fields, -1 for others
 };
 
-// True for the blob kinds (blob, memo, graphic, formatted memo).
-bool IsBlobType(TFieldType type);
-// True for string and wide-string fields.
-bool IsStringType(TFieldType type);
 // The stored size of a definition; raises ETarnError with the fixed texts for unsupported types
 // and impossible sizes.
 int32_t StoredSizeOf(const TFieldDef& def);
 // The size a field definition reports after open (string: stored - 1, wide string: stored - 2,
 // bytes: stored, others 0).
 int32_t ReportedSizeOf(TFieldType type, int32_t storedSize);
-// True when `type` may appear in a stored field header (the reader's check of damaged files).
-bool IsStorableType(TFieldType type);
 
 // Name checks of table creation; raise ETarnError with the fixed texts.
 void CheckFieldName(const std::string& name);
 void CheckIndexName(const std::string& name);
-
-// Case-insensitive (ASCII) comparison of field and index names.
-bool SameName(const std::string& a, const std::string& b);
 
 }  // namespace ll

@@ -15,7 +15,7 @@ TRecordLayout::TRecordLayout(std::vector<TFieldInfo> fields) : fields_(std::move
   int offset = 0;
   for (auto& f : fields_) {
     f.offset = offset;
-    f.blobSlot = IsBlobType(f.type) ? blobCount_++ : -1;
+    f.blobSlot = IsBlobStoredType(f.type) ? blobCount_++ : -1;
     offset += f.storedSize;
   }
   fieldArea_ = offset;
@@ -56,7 +56,7 @@ void TRecordLayout::SetNull(uint8_t* rec, int field, bool null) const {
 TFieldValue TRecordLayout::GetValue(const uint8_t* rec, int field) const {
   if (field < 0) return int64_t{Id(rec)};
   const TFieldInfo& f = fields_.at(field);
-  if (IsBlobType(f.type)) throw ETarnError("Field \"" + f.name + "\" is a blob field.");
+  if (IsBlobStoredType(f.type)) throw ETarnError("Field \"" + f.name + "\" is a blob field.");
   if (IsNull(rec, field)) return std::monostate{};
   const uint8_t* p = rec + f.offset;
   switch (f.type) {
@@ -116,7 +116,7 @@ void TRecordLayout::SetValue(uint8_t* rec, int field, const TFieldValue& value) 
     return;
   }
   const TFieldInfo& f = fields_.at(field);
-  if (IsBlobType(f.type)) throw ETarnError("Field \"" + f.name + "\" is a blob field.");
+  if (IsBlobStoredType(f.type)) throw ETarnError("Field \"" + f.name + "\" is a blob field.");
   uint8_t* p = rec + f.offset;
   std::memset(p, 0, f.storedSize);
   if (IsNullValue(value)) {

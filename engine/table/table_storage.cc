@@ -77,7 +77,7 @@ std::string TTableStorage::Create(TAbstractPlainFileSystem& fs, const std::strin
   for (const auto& def : fields) {
     CheckFieldName(def.name);
     for (const auto& other : stored)
-      if (SameName(other.name, def.name) && !IsBlobType(def.type))
+      if (SameText(other.name, def.name) && !IsBlobStoredType(def.type))
         throw ETarnError("Error in TTarnDataManager.CreateTable - duplicate field name \"" +
                          def.name + "\"!");
     if (def.type == TFieldType::ftAutoInc && !visibleId) {
@@ -100,7 +100,7 @@ std::string TTableStorage::Create(TAbstractPlainFileSystem& fs, const std::strin
     for (;;) {
       idName = "id" + std::to_string(gen() % 1000000000u);
       bool clash = false;
-      for (const auto& f : stored) clash = clash || SameName(f.name, idName);
+      for (const auto& f : stored) clash = clash || SameText(f.name, idName);
       if (!clash) break;
     }
   }
@@ -411,6 +411,8 @@ void TTableStorage::Close() {
     try {
       NotifyListeners();
     } catch (...) {
+      // Listeners hold copies made from this table (record caches); the table's own data is
+      // untouched, and a failing listener drops its copy.
     }
   }
   if (supplier_) DropSupplied();  // never written: the file holds the table as before Supply
@@ -441,18 +443,8 @@ void TTableStorage::Close() {
 
 namespace {
 
-// The key under which SameName finds a name: its characters lower-cased one by one, as
-// SameName compares them (std::tolower, read once into a table).
-std::string NameKey(const std::string& name) {
-  static const auto lower = [] {
-    std::array<char, 256> t{};
-    for (int c = 0; c < 256; ++c) t[size_t(c)] = char(std::tolower(c));
-    return t;
-  }();
-  std::string key(name);
-  for (char& c : key) c = lower[static_cast<unsigned char>(c)];
-  return key;
-}
+// The key under which SameText finds a name.
+std::string NameKey(const std::string& name) { return FoldedText(name); }
 
 }  // namespace
 
@@ -1050,7 +1042,7 @@ void TTableStorage::RenameTableFiles(TAbstractPlainFileSystem& fs, const std::st
   for (const char* ext : {kDataExt, kIndexExt, kBlobIndexExt, kBlobDataExt}) {
     std::string from = oldName + ext, to = newName + ext;
     if (!fs.FileExists(from)) continue;
-    if (!SameName(from, to) && fs.FileExists(to)) throw ETarnError(msg::RenameOverwrite(to));
+    if (!SameText(from, to) && fs.FileExists(to)) throw ETarnError(msg::RenameOverwrite(to));
     if (!fs.RenameFile(from, to)) throw ETarnError(msg::RenameFailed(from));
   }
 }

@@ -15,13 +15,6 @@ std::string NormalizeSeparators(std::string_view path) {
   return result;
 }
 
-bool SameFileName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
 namespace {
 
 // The entry of `dir` named `name` ignoring case, or empty when there is none.
@@ -31,7 +24,7 @@ std::string FindEntry(const fs::path& dir, const std::string& name) {
   for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
        it.increment(ec)) {
     std::string entry = it->path().filename().string();
-    if (SameFileName(entry, name)) return entry;
+    if (SameText(entry, name)) return entry;
   }
   return {};
 }

@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "framework/core/text_match.h"  // SameText compares file names
+
 namespace ll {
 
 // Replaces every "\" with "/".
 std::string NormalizeSeparators(std::string_view path);
 
-// ASCII case-insensitive comparison of two names.
-bool SameFileName(std::string_view a, std::string_view b);
 
 // The real path of an existing file or folder named `path` ignoring case. When nothing exists
 // under that name, the result keeps every component that could be resolved and the rest as

@@ -17,7 +17,7 @@ bool KeyMatches(const TField& field, const TVariant& value, const TVariant& key,
   if (key.IsNullOrEmpty()) return value.IsNullOrEmpty();
   if (value.IsNullOrEmpty()) return false;
   try {
-    if (IsStringFieldType(field.DataType()) || IsBlobFieldType(field.DataType())) {
+    if (IsRecordStringType(field.DataType()) || IsBlobStoredType(field.DataType())) {
       std::string a = value.AsString(), b = key.AsString();
       if (options & loPartialKey) {
         if (a.size() < b.size()) return false;
@@ -27,8 +27,8 @@ bool KeyMatches(const TField& field, const TVariant& value, const TVariant& key,
     }
     if (field.DataType() == TFieldType::ftBoolean) return value.AsBoolean() == key.AsBoolean();
     if (field.DataType() == TFieldType::ftCurrency) return value.AsCurrency() == key.AsCurrency();
-    if (IsIntegerFieldType(field.DataType())) return value.AsInteger() == key.AsFloat();
-    if (IsDateTimeFieldType(field.DataType()))
+    if (IsIntegerType(field.DataType())) return value.AsInteger() == key.AsFloat();
+    if (IsDateTimeType(field.DataType()))
       return DateTimeToMSecs(value.AsDateTime()) == DateTimeToMSecs(key.AsDateTime());
     return value.AsFloat() == key.AsFloat();
   } catch (const Exception&) {
@@ -88,6 +88,7 @@ void TDataSet::SetActive(bool value) {
       try {
         CloseCursor();
       } catch (...) {
+        // Opening failed, so nothing was read or changed; the open's failure is raised.
       }
       throw;
     }
@@ -111,6 +112,7 @@ void TDataSet::CloseWithoutEvents() {
     SetState(dsInactive);
     CloseCursor();
   } catch (...) {
+    // Called on the way out (destructors, a failed open); posted changes are written already.
   }
 }
 

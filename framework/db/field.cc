@@ -39,7 +39,7 @@ int TField::Index() const {
 
 int TField::DisplayWidth() const {
   if (displayWidth_ > 0) return displayWidth_;
-  if (IsStringFieldType(dataType_)) return size_ > 0 ? size_ : 20;
+  if (IsRecordStringType(dataType_)) return size_ > 0 ? size_ : 20;
   return 10;
 }
 
@@ -127,7 +127,7 @@ std::string TField::AsString() const {
 }
 
 void TField::SetAsString(std::string_view text) {
-  if (IsStringFieldType(dataType_) || IsBlobFieldType(dataType_) || dataType_ == TFieldType::ftBytes) {
+  if (IsRecordStringType(dataType_) || IsBlobStoredType(dataType_) || dataType_ == TFieldType::ftBytes) {
     SetValue(TVariant(std::string(text)));
     return;
   }
@@ -169,7 +169,7 @@ void TField::SetAsString(std::string_view text) {
       SetValue(TVariant(StrToFloat(s)));
       return;
     default:
-      if (IsIntegerFieldType(dataType_)) {
+      if (IsIntegerType(dataType_)) {
         SetValue(TVariant(StrToInt(s)));
         return;
       }
@@ -188,12 +188,12 @@ std::string TField::FormatText(bool display) const {
   TVariant v = Value();
   if (v.IsNullOrEmpty()) return "";
   const std::string& pattern = display ? displayFormat_ : editFormat_;
-  if (IsDateTimeFieldType(dataType_)) {
+  if (IsDateTimeType(dataType_)) {
     if (!display) return AsString();
     if (!pattern.empty()) return FormatDateTime(pattern, v.AsDateTime());
     return AsString();
   }
-  if (IsFloatFieldType(dataType_) || IsIntegerFieldType(dataType_)) {
+  if (IsFloatType(dataType_) || IsIntegerType(dataType_)) {
     const std::string& numPattern = pattern.empty() && !display ? displayFormat_ : pattern;
     if (!numPattern.empty() && display) return FormatFloat(numPattern, v.AsFloat());
     if (!pattern.empty()) return FormatFloat(pattern, v.AsFloat());
@@ -230,8 +230,8 @@ void TField::SetText(std::string_view text) {
 }
 
 bool TField::IsValidChar(char c) const {
-  if (IsIntegerFieldType(dataType_)) return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+';
-  if (IsFloatFieldType(dataType_))
+  if (IsIntegerType(dataType_)) return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+';
+  if (IsFloatType(dataType_))
     return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == 'e' ||
            c == 'E' || c == Formats().DecimalSeparator;
   return true;
@@ -241,7 +241,7 @@ namespace {
 // The size a field made by CreateField starts with: the given one for strings and bytes and for
 // any positive size, the class's own (0) for the rest.
 int NewFieldSize(TFieldType type, int size) {
-  return size > 0 || IsStringFieldType(type) || type == TFieldType::ftBytes ? size : 0;
+  return size > 0 || IsRecordStringType(type) || type == TFieldType::ftBytes ? size : 0;
 }
 }  // namespace
 
@@ -293,7 +293,7 @@ TField* CreateField(TComponent* owner, TFieldType type, int size) {
     case TFieldType::ftFmtMemo: f = new TFmtMemoField(owner); break;
     default: f = new TField(owner, type); break;
   }
-  if (size > 0 || IsStringFieldType(type) || type == TFieldType::ftBytes)
+  if (size > 0 || IsRecordStringType(type) || type == TFieldType::ftBytes)
     f->SetSize(NewFieldSize(type, size));
   return f;
 }

@@ -17,7 +17,7 @@
 #include "framework/core/currency.h"
 #include "framework/core/date_time.h"
 #include "framework/db/component.h"
-#include "framework/db/field_type.h"
+#include "framework/core/field_type.h"
 #include "framework/db/variant.h"
 
 namespace ll {
@@ -52,7 +52,7 @@ class TField : public TComponent {
   void SetFieldKind(TFieldKind kind);
   bool Calculated() const { return fieldKind_ == fkCalculated || fieldKind_ == fkInternalCalc; }
   bool Lookup() const { return fieldKind_ == fkLookup; }
-  bool IsBlob() const { return IsBlobFieldType(dataType_); }
+  bool IsBlob() const { return IsBlobStoredType(dataType_); }
   int Size() const { return size_; }
   void SetSize(int size) { size_ = size; asMade_ = false; }
   bool Required() const { return required_; }

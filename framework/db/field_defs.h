@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/db/field_type.h"
+#include "framework/core/field_type.h"
+#include "framework/core/text_match.h"  // SameText, the name comparison
 
 namespace ll {
 namespace db {
@@ -114,26 +115,4 @@ using db::ixNonMaintained;
 
 // Splits a ";"-separated name list, trimming blanks and dropping empty names.
 std::vector<std::string> SplitFieldNames(std::string_view list);
-// ASCII case-insensitive equality of names (only A-Z and a-z fold; other bytes compare as they
-// are). Inline: names are compared on every field and table lookup.
-inline bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  // Names mostly match byte for byte (folder paths of databases, field names as declared): runs
-  // of equal bytes are passed over eight at a time, the rest is folded byte by byte.
-  size_t i = 0;
-  for (; i + 8 <= a.size(); i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) break;
-  }
-  for (; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    unsigned char lower = static_cast<unsigned char>(x | 0x20);
-    if (lower != (y | 0x20) || lower < 'a' || lower > 'z') return false;
-  }
-  return true;
-}
-
 }  // namespace ll

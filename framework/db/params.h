@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/db/field_type.h"
+#include "framework/core/field_type.h"
 #include "framework/db/variant.h"
 
 namespace ll {

@@ -23,6 +23,7 @@ void TDBCheckBox::Load() {
       if (f->DataType() == TFieldType::ftBoolean) checked = !f->IsNull() && f->AsBoolean();
       else checked = QString::fromStdString(f->AsString()).compare(valueChecked_, Qt::CaseInsensitive) == 0;
     } catch (...) {
+      // A value that cannot be read shows unchecked; the record is not touched.
     }
   }
   QSignalBlocker block(this);

@@ -54,6 +54,7 @@ void TDBComboBox::Load() {
       QString v = QString::fromStdString(f->AsString());
       index = values_.isEmpty() ? findText(v) : values_.indexOf(v);
     } catch (...) {
+      // A value that cannot be read shows as no selection; the record is not touched.
     }
   }
   QSignalBlocker block(this);
@@ -133,6 +134,7 @@ void TDBLookupComboBox::Load() {
       // Locating moves the list dataset to the bound record's key, as a selector does.
       if (!key.IsNullOrEmpty() && list->Locate(keyField_, key, 0)) row = listModel_->CurrentRow();
     } catch (...) {
+      // A key that cannot be found shows as no selection; the record is not touched.
     }
   }
   {

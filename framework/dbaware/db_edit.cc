@@ -74,9 +74,10 @@ void TDBEdit::Load() {
     try {
       shown = QString::fromStdString(hasFocus() ? f->Text() : f->DisplayText());
     } catch (...) {
+      // A value that cannot be shown leaves the edit empty; the record is not touched.
     }
     // Setting the length resets the cursor and selection, so only when it changes.
-    int length = IsStringFieldType(f->DataType()) && f->Size() > 0 ? f->Size() : 32767;
+    int length = IsRecordStringType(f->DataType()) && f->Size() > 0 ? f->Size() : 32767;
     if (length != maxLength()) setMaxLength(length);
   }
   if (shown != text()) setText(shown);
@@ -175,6 +176,7 @@ void TDBDateEdit::ShowCalendar() {
       DecodeDate(f->AsDateTime(), y, m, d);
       shown = QDate(y, m, d);
     } catch (...) {
+      // A value that cannot be read as a date shows today; the record is not touched.
     }
   }
   calendar_->setSelectedDate(shown);

@@ -14,7 +14,7 @@ QString ToQString(const std::string& s) { return QString::fromStdString(s); }
 bool IsEditState(TDataSetState s) { return s == dsEdit || s == dsInsert; }
 
 bool IsNumericField(const TField* f) {
-  return f && (IsIntegerFieldType(f->DataType()) || IsFloatFieldType(f->DataType()));
+  return f && (IsIntegerType(f->DataType()) || IsFloatType(f->DataType()));
 }
 
 }  // namespace

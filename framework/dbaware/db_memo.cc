@@ -27,6 +27,7 @@ void TDBMemo::Load() {
     try {
       t = QString::fromStdString(f->AsString());
     } catch (...) {
+      // A value that cannot be read shows empty; the record is not touched.
     }
   }
   if (t != toPlainText()) setPlainText(t);

@@ -14,7 +14,7 @@
 #include "engine/index/data_manager.h"
 #include "framework/core/format_settings.h"
 #include "framework/core/exceptions.h"
-#include "framework/db/field_type.h"
+#include "framework/core/field_type.h"
 #include "tools/ledgerlark_setup/demo_random.h"
 #include "tools/ledgerlark_setup/demo_words.h"
 
@@ -67,7 +67,7 @@ class BulkTable {
   void Set(const char* field, const TVariant& value) {
     int f = FieldNo(field);
     TFieldType type = dm_->Layout().Field(f).type;
-    if (IsBlobFieldType(type)) {
+    if (IsBlobStoredType(type)) {
       // A blob write refers to its bytes: they are kept until the record is appended.
       blobTexts_.push_back(value.AsString());
       blobs_.push_back(TBlobWrite{f, blobTexts_.back()});

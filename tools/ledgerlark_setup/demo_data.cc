@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -59,10 +60,17 @@ class TableWriter {
     table_.SetTableName(tableName);
     table_.Open();
   }
-  ~TableWriter() {
+  // A close that fails on the normal way out fails the run (the files may not hold what was
+  // written); while another failure unwinds, that failure is the one reported.
+  ~TableWriter() noexcept(false) {
+    if (std::uncaught_exceptions() == unwinding_) {
+      table_.Close();
+      return;
+    }
     try {
       table_.Close();
     } catch (...) {
+      // Another failure is on its way out and is the one the run reports.
     }
   }
   void Append() { table_.Append(); }
@@ -78,6 +86,7 @@ class TableWriter {
 
  private:
   TTarnTable table_;
+  int unwinding_ = std::uncaught_exceptions();
 };
 
 std::string Phone(Random& random) {

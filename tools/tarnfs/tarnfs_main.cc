@@ -120,7 +120,7 @@ std::vector<std::string> CheckTables(const std::string& file, const std::string&
       for (int n = 0; n < t.RecordCount(); ++n) {
         t.Record(n);
         for (int f = 0; f < layout.FieldCount(); ++f)
-          if (ll::IsBlobType(layout.Field(f).type)) t.ReadBlob(n, f);
+          if (ll::IsBlobStoredType(layout.Field(f).type)) t.ReadBlob(n, f);
       }
       for (int i = 0; i < t.IndexCount(); ++i) t.IndexList(i);
     } catch (const std::exception& e) {

@@ -111,11 +111,55 @@ TEST_F(Restructure, FailureRestoresTheTable) {
                   "Error in TTarnDataset.RestructureTable - error while saving data. Restructure aborted. ", 0),
               0u);
   }
+  // A new unique index over values that now repeat (every number becomes True) aborts the copy
+  // as inserting the records one by one would.
+  p.fields = {{"Number", TFieldType::ftBoolean}, {"Note", TFieldType::ftString, 10}};
+  p.indexes = {{"ByNumber", "Number", "", "", kIxUnique}};
+  try {
+    RestructureTable(fs_, "Invoice", p);
+    FAIL();
+  } catch (const ETarnError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(
+                  "Error in TTarnDataset.RestructureTable - error while saving data. Restructure "
+                  "aborted. TTarnDataSet.InternalAddRecord - key violation.", 0),
+              0u) << e.what();
+  }
   TTarnDataManager dm(fs_, "Invoice");
   ASSERT_TRUE(dm.OpenTable({}).Ok());
   EXPECT_EQ(dm.RecordCount(), 27);
   EXPECT_EQ(dm.Layout().FieldCount(), 4);
   EXPECT_FALSE(TTarnDataManager::TableExists(fs_, "Invoice_backup"));
+}
+
+// A file system on which the backup can no longer be renamed: the restructure fails, and so does
+// giving the backup its name back.
+class BackupStuckFileSystem : public TMemoryPlainFileSystem {
+ public:
+  bool RenameFile(const std::string& oldName, const std::string& newName) override {
+    if (stuck && oldName.rfind("Invoice_backup", 0) == 0) return false;
+    return TMemoryPlainFileSystem::RenameFile(oldName, newName);
+  }
+  bool stuck = false;
+};
+
+TEST_F(Restructure, ARestoreThatFailsSaysWhereTheRecordsAre) {
+  BackupStuckFileSystem fs;
+  TTableStorage::CopyTableFiles(fs_, "Invoice", fs, "Invoice");
+  fs.stuck = true;
+  TRestructureParams p;
+  p.fields = {{"Number", TFieldType::ftInteger}, {"Note", TFieldType::ftInteger}};  // fails
+  try {
+    RestructureTable(fs, "Invoice", p);
+    FAIL();
+  } catch (const ETarnError& e) {
+    std::string m = e.what();
+    EXPECT_EQ(m.rfind("Error in TTarnDataset.RestructureTable - error while saving data. Restructure aborted. ", 0), 0u);
+    EXPECT_NE(m.find("its records are kept in table \"Invoice_backup\"."), std::string::npos) << m;
+  }
+  // Nothing was lost: every record is in the backup table the message names.
+  TTarnDataManager dm(fs, "Invoice_backup");
+  ASSERT_TRUE(dm.OpenTable({}).Ok());
+  EXPECT_EQ(dm.RecordCount(), 27);
 }
 
 TEST_F(Restructure, BackupNamesCountUp) {

@@ -419,7 +419,7 @@ std::vector<std::string> QuadraticNames(std::vector<std::string> names) {
   for (size_t k = 0; k < names.size(); ++k) {
     auto clashes = [&](const std::string& name) {
       for (size_t j = 0; j < k; ++j)
-        if (CompareTextNoCase(names[j], name) == 0) return true;
+        if (CompareTextIgnoringCase(names[j], name) == 0) return true;
       return false;
     };
     if (!clashes(names[k])) continue;

@@ -262,7 +262,7 @@ class RowReferences : public ::testing::Test {
       const uint8_t* img = dm->Record(n);
       out.records.emplace_back(img, img + layout.RecordSize());
       for (int f = 0; f < layout.FieldCount(); ++f)
-        if (ll::IsBlobFieldType(layout.Field(f).type)) out.blobs.push_back(dm->ReadBlob(n, f));
+        if (ll::IsBlobStoredType(layout.Field(f).type)) out.blobs.push_back(dm->ReadBlob(n, f));
     }
     t.Close();
     return out;

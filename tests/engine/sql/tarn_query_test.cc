@@ -90,6 +90,48 @@ TEST_F(QueryOverTables, DateParametersSelectThePeriodWhateverTheDateFormat) {
   ll::ResetFormats();
 }
 
+// SQL LIKE and a dataset filter's like read a pattern the same way: "_" is one character, also
+// an accented one of two bytes, and "%" any run of them.
+TEST_F(QueryOverTables, LikeInSqlAndInAFilterAgreeCharacterByCharacter) {
+  Exec("CREATE TABLE PEOPLE (\"INDEX\" AUTOINC, Name STRING(20))");
+  for (const char* name : {"Jos\xC3\xA9", "Jose", "Josef", "Zo\xC3\xAB", "\xC3\x89mile", "emile"})
+    Exec(std::string("INSERT INTO PEOPLE (Name) VALUES ('") + name + "')");
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> names;  // in insertion order
+  };
+  const Case cases[] = {
+      {"Jos_", {"Jos\xC3\xA9", "Jose"}},
+      {"Jos__", {"Josef"}},
+      {"Zo_", {"Zo\xC3\xAB"}},
+      {"_mile", {"\xC3\x89mile", "emile"}},
+      {"%\xC3\xA9", {"Jos\xC3\xA9"}},
+      {"%_", {"Jos\xC3\xA9", "Jose", "Josef", "Zo\xC3\xAB", "\xC3\x89mile", "emile"}},
+  };
+  for (const Case& c : cases) {
+    TTarnQuery q;
+    q.SetDatabaseName(folder_);
+    q.SQL().SetText(std::string("SELECT Name FROM PEOPLE WHERE Name LIKE '") + c.pattern +
+                    "' ORDER BY \"INDEX\"");
+    q.Open();
+    std::vector<std::string> sql;
+    for (q.First(); !q.Eof(); q.Next()) sql.push_back(q.FieldByName("Name")->AsString());
+    q.Close();
+    EXPECT_EQ(sql, c.names) << "SQL " << c.pattern;
+
+    TTarnTable t;
+    t.SetDatabaseName(folder_);
+    t.SetTableName("PEOPLE");
+    t.Open();
+    t.SetFilter(std::string("Name like '") + c.pattern + "'");
+    t.SetFiltered(true);
+    std::vector<std::string> filtered;
+    for (t.First(); !t.Eof(); t.Next()) filtered.push_back(t.FieldByName("Name")->AsString());
+    t.Close();
+    EXPECT_EQ(filtered, c.names) << "filter " << c.pattern;
+  }
+}
+
 TEST_F(QueryOverTables, SumOfACustomerWithoutInvoicesIsOneNullCurrencyRow) {
   TTarnQuery q;
   q.SetDatabaseName(folder_);

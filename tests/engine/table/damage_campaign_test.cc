@@ -119,7 +119,7 @@ std::string Answers(TAbstractPlainFileSystem& fs) {
     for (int n = 0; n < t.RecordCount(); ++n) {
       out << l.Id(t.Record(n));
       for (int f = 0; f < l.FieldCount(); ++f) {
-        if (IsBlobType(l.Field(f).type)) {
+        if (IsBlobStoredType(l.Field(f).type)) {
           std::vector<uint8_t> b = t.ReadBlob(n, f);
           out << "|" << std::string(b.begin(), b.end());
           continue;

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int r = 0; r < n && r < 5000; ++r) {
         const uint8_t* rec = dm.Record(r);
         for (int f = 0; f < dm.Layout().FieldCount(); ++f) {
-          if (ll::IsBlobType(dm.Layout().Field(f).type)) {
+          if (ll::IsBlobStoredType(dm.Layout().Field(f).type)) {
             try {
               dm.ReadBlob(r, f);
             } catch (const ll::Exception&) {

@@ -47,9 +47,9 @@ TEST(ResolveFileName, KeepsTheCurrentFolderRelative) {
   for (const Case& c : cases) EXPECT_EQ(ResolveFileName(c.asked), c.resolved) << c.asked;
 }
 
-TEST(SameFileName, ComparesAsciiCaseInsensitively) {
-  EXPECT_TRUE(SameFileName("DATABASE.QDB", "Database.qdb"));
-  EXPECT_FALSE(SameFileName("Database.qdb", "Database.qd"));
+TEST(SameText, ComparesAsciiCaseInsensitively) {
+  EXPECT_TRUE(SameText("DATABASE.QDB", "Database.qdb"));
+  EXPECT_FALSE(SameText("Database.qdb", "Database.qd"));
   EXPECT_EQ(NormalizeSeparators("a\\b/c"), "a/b/c");
 }
 

@@ -99,6 +99,7 @@ class OpenDatabase {
     try {
       db_.Close();
     } catch (...) {
+      // Opened read-only: closing writes nothing.
     }
   }
   const std::string& name() const { return name_; }
@@ -121,6 +122,7 @@ class Table {
     try {
       t_.Close();
     } catch (...) {
+      // Opened read-only: closing writes nothing.
     }
   }
   TTarnTable* operator->() { return &t_; }
