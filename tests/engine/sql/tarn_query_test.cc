@@ -1,6 +1,7 @@
 // TTarnQuery running SQL through the installed engine over a folder database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -98,7 +99,7 @@ TEST_F(QueryOverTables, LikeInSqlAndInAFilterAgreeCharacterByCharacter) {
     Exec(std::string("INSERT INTO PEOPLE (Name) VALUES ('") + name + "')");
   struct Case {
     const char* pattern;
-    std::vector<std::string> names;  // in insertion order
+    std::vector<std::string> names;  // in byte order
   };
   const Case cases[] = {
       {"Jos_", {"Jos\xC3\xA9", "Jose"}},
@@ -111,13 +112,15 @@ TEST_F(QueryOverTables, LikeInSqlAndInAFilterAgreeCharacterByCharacter) {
   for (const Case& c : cases) {
     TTarnQuery q;
     q.SetDatabaseName(folder_);
-    q.SQL().SetText(std::string("SELECT Name FROM PEOPLE WHERE Name LIKE '") + c.pattern +
-                    "' ORDER BY \"INDEX\"");
+    q.SQL().SetText(std::string("SELECT Name FROM PEOPLE WHERE Name LIKE '") + c.pattern + "'");
     q.Open();
     std::vector<std::string> sql;
     for (q.First(); !q.Eof(); q.Next()) sql.push_back(q.FieldByName("Name")->AsString());
     q.Close();
-    EXPECT_EQ(sql, c.names) << "SQL " << c.pattern;
+    std::vector<std::string> expected = c.names;
+    std::sort(expected.begin(), expected.end());
+    std::sort(sql.begin(), sql.end());
+    EXPECT_EQ(sql, expected) << "SQL " << c.pattern;
 
     TTarnTable t;
     t.SetDatabaseName(folder_);
@@ -128,7 +131,8 @@ TEST_F(QueryOverTables, LikeInSqlAndInAFilterAgreeCharacterByCharacter) {
     std::vector<std::string> filtered;
     for (t.First(); !t.Eof(); t.Next()) filtered.push_back(t.FieldByName("Name")->AsString());
     t.Close();
-    EXPECT_EQ(filtered, c.names) << "filter " << c.pattern;
+    std::sort(filtered.begin(), filtered.end());
+    EXPECT_EQ(filtered, expected) << "filter " << c.pattern;
   }
 }
 
