@@ -281,6 +281,9 @@ TMainPage* TfrmMain::BuildSettingsPage() {
   emailLayout->addWidget(rmSMTP);
   auto* details = new QGroupBox(QStringLiteral("Email Details"), email);
   auto* detailsForm = new QFormLayout(details);
+  // Labels above their fields, so the fields (the message above all) get the width.
+  detailsForm->setRowWrapPolicy(QFormLayout::WrapAllRows);
+  detailsForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   EMailName = new QLineEdit(QString::fromLatin1(kDefaultEMailName), details);
   EMailSubject = new QLineEdit(QString::fromLatin1(kDefaultEMailSubject), details);
   EMailAddress = new QLineEdit(QString::fromLatin1(kDefaultEMailAddress), details);
