@@ -80,6 +80,9 @@ class TDataModule1 : public TComponent {
   void tblItemsAfterPost(TDataSet* dataSet);
   void tblInvoiceBeforePost(TDataSet* dataSet);
   void tblInvoiceBeforeDelete(TDataSet* dataSet);
+  // Part of tblInvoiceBeforePost: payment fields changed in storage since the edit began, and
+  // not changed by this edit, keep their stored values.
+  void KeepStoredPayment();
   void tblInvoicePostError(TDataSet* dataSet, EDatabaseError& error, TDataAction& action);
   void tblCustomersBeforeDelete(TDataSet* dataSet);
   void tblJobsBeforeInsert(TDataSet* dataSet);
@@ -146,6 +149,11 @@ class TDataModule1 : public TComponent {
   TTarnTable* tblProducts = nullptr;
   TTarnTable* tblSchedule = nullptr;
   TTarnTable* tblSettings = nullptr;
+  // Private cursors on Invoice (index InvoiceIndex) and Items (Item2Invoice) through which the
+  // invoice rules read what is stored, whatever the shared cursors above show or hold pending.
+  // Opened on first use (app/invoices/stored_records.h); no window binds to them.
+  TTarnTable* tblInvoiceStored = nullptr;
+  TTarnTable* tblItemsStored = nullptr;
   TTarnQuery* qryReports = nullptr;
   TTarnQuery* qryReview = nullptr;
   TTarnQuery* qryTemp = nullptr;
