@@ -1,4 +1,4 @@
-#include "forms/startup_windows.h"
+#include "forms/startup/startup_windows.h"
 
 #include "forms/batch_form.h"
 #include "forms/customer_details_form.h"
@@ -6,10 +6,11 @@
 #include "forms/email_progress_form.h"
 #include "forms/graph_form.h"
 #include "forms/invoices_form.h"
-#include "forms/main_form.h"
+#include "forms/main/main_form.h"
 #include "forms/process_form.h"
+#include "forms/startup/startup_view.h"
 #include "forms/products_form.h"
-#include "forms/schedule_form.h"
+#include "forms/schedule/schedule_form.h"
 #include "forms/search_form.h"
 #include "forms/services_form.h"
 #include "forms/tax_settings_form.h"
@@ -26,9 +27,9 @@ void TStartupWindows::CreateAll(TfrmMain* main) {
   frmSearch = new TfrmSearch(main);
   frmDateSelect = new TfrmDateSelect(main);
   frmGraph = new TfrmGraph(main);
-  frmProcess = main->ProcessWindow();  // may exist already when an upgrade needed it
+  frmProcess = main->StartupView().ProcessWindow();  // may exist already when an upgrade needed it
   frmBatch = new TfrmBatch(main);
-  frmSchedule = new TfrmSchedule(main);
+  frmSchedule = new TfrmSchedule(main->DataModule(), main);
   frmTAXSettings = new TfrmTAXSettings(&main->Store(), main);
   frmEmailProgress = new TfrmEmailProgress(main);
   main->SetWindows(this);
