@@ -1,7 +1,7 @@
 #include "forms/startup/startup_windows.h"
 
 #include "forms/batch_form.h"
-#include "forms/customer_details_form.h"
+#include "forms/customers/customer_details_form.h"
 #include "forms/date_select_form.h"
 #include "forms/email_progress_form.h"
 #include "forms/graph_form.h"
@@ -19,7 +19,7 @@
 namespace ll {
 
 void TStartupWindows::CreateAll(TfrmMain* main) {
-  frmCustomerDetails = new TfrmCustomerDetails(main);
+  frmCustomerDetails = new TfrmCustomerDetails(main->DataModule(), main);
   frmInvoices = new TfrmInvoices(main);
   frmProducts = new TfrmProducts(main);
   frmServices = new TfrmServices(main);
