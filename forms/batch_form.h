@@ -1,15 +1,4 @@
-// TfrmBatch: the batch printing window. Created once at start-up and kept until the program ends; for now
-// an empty window with its caption.
+// The batch printing window lives with the other invoice windows.
 #pragma once
 
-#include <QDialog>
-
-namespace ll {
-
-class TfrmBatch : public QDialog {
-  Q_OBJECT
- public:
-  explicit TfrmBatch(QWidget* parent = nullptr);
-};
-
-}  // namespace ll
+#include "forms/invoices/batch_form.h"

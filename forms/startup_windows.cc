@@ -1,33 +1,50 @@
 #include "forms/startup_windows.h"
 
-#include "forms/batch_form.h"
 #include "forms/customer_details_form.h"
 #include "forms/date_select_form.h"
 #include "forms/email_progress_form.h"
 #include "forms/graph_form.h"
-#include "forms/invoices_form.h"
+#include "forms/invoices/batch_form.h"
+#include "forms/invoices/catalogue_picker.h"
+#include "forms/invoices/invoices_form.h"
+#include "forms/invoices/view_form.h"
 #include "forms/main_form.h"
 #include "forms/process_form.h"
-#include "forms/products_form.h"
 #include "forms/schedule_form.h"
-#include "forms/search_form.h"
-#include "forms/services_form.h"
 #include "forms/tax_settings_form.h"
-#include "forms/view_form.h"
+#include "framework/widgets/sound_player.h"
 
 namespace ll {
+namespace {
+
+// Until the main window hands its sound player to the windows, they play nothing.
+class TSilentSoundPlayer : public TSoundPlayer {
+ public:
+  void Play(TSound) override {}
+};
+
+TSoundPlayer& Sounds() {
+  static TSilentSoundPlayer silent;
+  return silent;
+}
+
+}  // namespace
 
 void TStartupWindows::CreateAll(TfrmMain* main) {
   frmCustomerDetails = new TfrmCustomerDetails(main);
-  frmInvoices = new TfrmInvoices(main);
-  frmProducts = new TfrmProducts(main);
-  frmServices = new TfrmServices(main);
-  frmView = new TfrmView(main);
-  frmSearch = new TfrmSearch(main);
+  // The invoice windows work on the data module's tables; without one (a main window shown on
+  // its own) they are not made.
+  if (TDataModule1* dm = main->DataModule()) {
+    frmProducts = new TfrmProducts(*dm, main);
+    frmServices = new TfrmServices(*dm, main);
+    frmInvoices = new TfrmInvoices(*dm, main->Store(), *frmProducts, *frmServices, nullptr, main);
+    frmView = new TfrmView(*dm, Sounds(), nullptr, main);
+    frmSearch = frmView->searchWindow();
+  }
   frmDateSelect = new TfrmDateSelect(main);
   frmGraph = new TfrmGraph(main);
   frmProcess = main->ProcessWindow();  // may exist already when an upgrade needed it
-  frmBatch = new TfrmBatch(main);
+  if (TDataModule1* dm = main->DataModule()) frmBatch = new TfrmBatch(*dm, Sounds(), nullptr, main);
   frmSchedule = new TfrmSchedule(main);
   frmTAXSettings = new TfrmTAXSettings(&main->Store(), main);
   frmEmailProgress = new TfrmEmailProgress(main);
