@@ -1,41 +1,78 @@
 #include "forms/startup/startup_windows.h"
 
+#include <QAction>
+
 #include "forms/customers/customer_details_form.h"
+#include "forms/customers/customers_page.h"
+#include "forms/inventory/inventory_page.h"
 #include "forms/date_select_form.h"
 #include "forms/email_progress_form.h"
 #include "forms/graph_form.h"
 #include "forms/invoices/batch_form.h"
 #include "forms/invoices/catalogue_picker.h"
+#include "forms/invoices/invoice_list_page.h"
 #include "forms/invoices/invoices_form.h"
+#include "forms/invoices/report_invoice_output.h"
 #include "forms/invoices/view_form.h"
 #include "forms/main/main_form.h"
+#include "forms/payments/payments_page.h"
 #include "forms/process_form.h"
 #include "forms/schedule/schedule_form.h"
 #include "forms/startup/startup_view.h"
 #include "forms/tax_settings_form.h"
+#include "framework/dialogs/dialog_service.h"
 #include "framework/widgets/sound_player.h"
+#include "reports/report_bridge.h"
+#include "reports/report_windows.h"
 
 namespace ll {
 
+TStartupWindows::TStartupWindows() = default;
+TStartupWindows::~TStartupWindows() = default;
+
 void TStartupWindows::CreateAll(TfrmMain* main) {
-  frmCustomerDetails = new TfrmCustomerDetails(main->DataModule(), main);
+  if (TDataModule1* dm = main->DataModule()) {
+    reports = std::make_unique<TReportBridge>(*dm);
+    ConnectReportWindows(*reports, &Dialogs(), main);
+    invoiceOutput = std::make_unique<TReportInvoiceOutput>(*reports);
+  }
+  frmCustomerDetails = new TfrmCustomerDetails(main->DataModule(), main, reports.get());
   // The invoice windows work on the data module's tables; without one (a main window shown on
   // its own) they are not made.
   if (TDataModule1* dm = main->DataModule()) {
     frmProducts = new TfrmProducts(*dm, main);
     frmServices = new TfrmServices(*dm, main);
-    frmInvoices = new TfrmInvoices(*dm, main->Store(), *frmProducts, *frmServices, nullptr, main);
-    frmView = new TfrmView(*dm, main->Sounds1(), nullptr, main);
+    frmInvoices = new TfrmInvoices(*dm, main->Store(), *frmProducts, *frmServices, invoiceOutput.get(), main);
+    frmView = new TfrmView(*dm, main->Sounds1(), invoiceOutput.get(), main);
     frmSearch = frmView->searchWindow();
   }
   frmDateSelect = new TfrmDateSelect(main);
   frmGraph = new TfrmGraph(main);
   frmProcess = main->StartupView().ProcessWindow();  // may exist already when an upgrade needed it
-  if (TDataModule1* dm = main->DataModule()) frmBatch = new TfrmBatch(*dm, main->Sounds1(), nullptr, main);
+  if (TDataModule1* dm = main->DataModule()) frmBatch = new TfrmBatch(*dm, main->Sounds1(), invoiceOutput.get(), main);
   frmSchedule = new TfrmSchedule(main->DataModule(), main);
   frmTAXSettings = new TfrmTAXSettings(&main->Store(), main);
   frmEmailProgress = new TfrmEmailProgress(main);
   main->SetWindows(this);
+  if (TDataModule1* dm = main->DataModule()) InstallPages(main, *dm);
+}
+
+void TStartupWindows::InstallPages(TfrmMain* main, TDataModule1& dm) {
+  auto* customers = new TCustomersPage(dm, *frmCustomerDetails);
+  main->SetPage(1, customers);
+  main->txtSearch = customers->txtSearch;
+  auto* invoices = new TInvoiceListPage(dm, *frmInvoices, *frmView);
+  main->SetPage(2, invoices);
+  if (QAction* addNew = main->MenuItem(QStringLiteral("AddNew1"))) {
+    QObject::connect(addNew, &QAction::triggered, invoices,
+                     [invoices] { invoices->btnAddInvoiceClick(); });
+  }
+  main->SetPage(3, new TPaymentsPage(dm, main->Sounds1()));
+  auto* inventory = new TInventoryPage(dm);
+  main->SetPage(4, inventory);
+  main->PageControl2 = inventory->PageControl2;
+  main->Edit1 = inventory->Edit1;
+  main->Edit4 = inventory->Edit4;
 }
 
 int TStartupWindows::Count() const {

@@ -9,6 +9,9 @@ class QWidget;
 namespace ll {
 
 class TControlStore;
+class TDataModule1;
+class TInvoiceOutput;
+class TReportBridge;
 class TfrmBatch;
 class TfrmCustomerDetails;
 class TfrmDateSelect;
@@ -38,11 +41,23 @@ struct TStartupWindows {
   TfrmSchedule* frmSchedule = nullptr;
   TfrmTAXSettings* frmTAXSettings = nullptr;
   TfrmEmailProgress* frmEmailProgress = nullptr;
+  // The reports the windows print, preview and design through, and the invoice windows' use of
+  // them (made with the windows when there is a data module).
+  std::unique_ptr<TReportBridge> reports;
+  std::unique_ptr<TInvoiceOutput> invoiceOutput;
+
+  TStartupWindows();
+  ~TStartupWindows();
 
   // Creates them in start-up order, owned by (children of) `main`.
   void CreateAll(TfrmMain* main);
   // How many exist (tests).
   int Count() const;
+
+ private:
+  // Puts the Customers, Invoices, Payments and Inventory pages, which need the data module and
+  // these windows, in place of the main window's empty ones.
+  void InstallPages(TfrmMain* main, TDataModule1& dm);
 };
 
 }  // namespace ll
