@@ -150,7 +150,7 @@ void TDataModule1::CloseDatabase() {
   if (TarnDatabase && TarnDatabase->Connected()) TarnDatabase->SetConnected(false);
   // Datasets that found the database on their own (none in this program) close with it too.
   for (TTarnTable* table : {tblInvoice, tblItems, tblCustomers, tblJobs, tblServices, tblProducts,
-                            tblSchedule, tblSettings}) {
+                            tblSchedule, tblSettings, tblInvoiceStored, tblItemsStored}) {
     if (table && table->Active()) table->Close();
   }
 }

@@ -82,6 +82,8 @@ void TDataModule1::CreateComponents() {
   tblProducts = MakeTable(this, "tblProducts", "Products", "ProductIndex");
   tblSchedule = MakeTable(this, "tblSchedule", "Schedule", "DateIndex");
   tblSettings = MakeTable(this, "tblSettings", "Setting", "");
+  tblInvoiceStored = MakeTable(this, "tblInvoiceStored", "Invoice", "InvoiceIndex");
+  tblItemsStored = MakeTable(this, "tblItemsStored", "Items", "Item2Invoice");
 
   using Handler = void (TDataModule1::*)(TTarnDataset*, double, TzqProgressProcess);
   const std::pair<TTarnTable*, Handler> progress[] = {
