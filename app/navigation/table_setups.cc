@@ -10,6 +10,11 @@ namespace {
 // compare unrelated fields (a customer's Name with an invoice's Customer number).
 void Link(TTarnTable& table, const char* indexFields, bool byIndexName, TDataSource* master,
           const char* masterFields) {
+  // Already so (the usual case): changing nothing spares rebuilding the record list.
+  if (table.MasterSource() == master && table.MasterFields() == masterFields &&
+      (byIndexName ? table.IndexName() == indexFields
+                   : table.IndexName().empty() && table.IndexFieldNames() == indexFields))
+    return;
   table.SetMasterSource(nullptr);
   table.SetMasterFields("");
   if (byIndexName) {
