@@ -98,6 +98,7 @@ TfrmView::TfrmView(TDataModule1& dm, TSoundPlayer& sounds, TInvoiceOutput* outpu
   bottom->addWidget(btnClose_);
 
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
   layout->addLayout(band);
   layout->addWidget(grid_, 1);
   layout->addLayout(bottom);
