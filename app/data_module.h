@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/schedule/reminder_view.h"
 #include "engine/dataset/tarn_database.h"
@@ -84,11 +85,13 @@ class TDataModule1 : public TComponent {
   void KeepStoredPayment();
   void tblInvoicePostError(TDataSet* dataSet, EDatabaseError& error, TDataAction& action);
   void tblCustomersBeforeDelete(TDataSet* dataSet);
+  void tblJobsBeforeDelete(TDataSet* dataSet);
   void tblJobsBeforeInsert(TDataSet* dataSet);
   void tblServicesPostError(TDataSet* dataSet, EDatabaseError& error, TDataAction& action);
   void tblProductsPostError(TDataSet* dataSet, EDatabaseError& error, TDataAction& action);
   void tblScheduleAfterInsert(TDataSet* dataSet);
-  // After post and after delete of a schedule entry: lists the reminders again.
+  // After post and after delete of a schedule entry: lists the reminders again, with the
+  // reminder sound when an entry the list did not show before is now due.
   void tblScheduleAfterPost(TDataSet* dataSet);
 
   // --- Reminders (app/schedule/reminders.cc) ---
@@ -290,6 +293,9 @@ class TDataModule1 : public TComponent {
 
   TDataLoadView* view_ = nullptr;
   TReminderView* reminderView_ = nullptr;
+  // The schedule entries (by "Index") the reminder list showed last.
+  std::vector<int> dueReminderIds_;
+  QStringList ReminderLines(std::vector<int>* ids);
   TNewBooksMaker newBooksMaker_;
   std::unique_ptr<TUpdateCheck> updateCheck_;
   int loadWaitMs_ = kLoadWaitMs;

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kFolderHeight = 24;
 constexpr int kLargeIcon = 36;
-constexpr int kSmallIcon = 30;
+constexpr int kMinIcon = 16;
 constexpr int kMaxItemHeight = 72;
 constexpr int kMinItemHeight = 50;
 constexpr int kTopGap = 6;
@@ -58,7 +58,9 @@ int TLookoutBar::ItemHeight() const {
 }
 
 int TLookoutBar::IconSize() const {
-  return ItemHeight() >= 66 ? kLargeIcon : kSmallIcon;
+  // Captions of two lines ("Statements and Reports") keep their room: the icon gives way first.
+  int room = ItemHeight() - 10 - 2 * fontMetrics().lineSpacing();
+  return qBound(kMinIcon, room, kLargeIcon);
 }
 
 QRect TLookoutBar::ItemRect(int index) const {

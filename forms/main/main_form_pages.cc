@@ -1,4 +1,6 @@
-// The seven pages of the main window and the stored controls of its settings page.
+// The pages of the main window and the stored controls of its settings page. The Customers,
+// Invoices, Payments and Inventory pages here are stand-ins with their controls, until their
+// own page classes are wired in with SetPage.
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFormLayout>
@@ -10,107 +12,58 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "forms/main_form.h"
+#include <functional>
+
+#include "app/data_module.h"
+#include "app/settings/app_settings.h"
+#include "forms/common/main_page.h"
+#include "forms/main/main_form.h"
+#include "forms/main/page_parts.h"
+#include "forms/main/today_page.h"
 #include "framework/core/format_settings.h"
+#include "framework/dbaware/db_grid.h"
+#include "framework/dbaware/db_navigator.h"
 #include "framework/store/control_store.h"
 #include "framework/store/stored_control.h"
 
 namespace ll {
 namespace {
 
-const char kDefaultMessage[] =
-    "ATTACHED IS INVOICE IN ADOBE ACROBAT PDF FILE \r\nFORMAT\r\n\r\n"
-    "Adobe Acrobat Reader is required to view the file.\r\n\r\n"
-    "Adobe Acrobat Reader is available for free download \r\n"
-    "from https://get.adobe.com/reader/\r\n\r\nKind Regards";
+// A page whose preparation is given as a function.
+class TPreparedPage : public TMainPage {
+ public:
+  explicit TPreparedPage(std::function<void()> prepare = {}) : prepare_(std::move(prepare)) {}
+  void PrepareForNavigation() override {
+    if (prepare_) prepare_();
+  }
 
-QTableView* MakeGrid(QWidget* parent, const char* name, const QStringList& columns) {
-  auto* grid = new QTableView(parent);
+ private:
+  std::function<void()> prepare_;
+};
+
+// A grid over a data module's source (bound once the data module is set).
+TDBGrid* MakeGrid(QWidget* parent, const char* name, TDataSource* source,
+                  std::vector<TDBGridColumn> columns) {
+  auto* grid = new TDBGrid(parent);
   grid->setObjectName(QString::fromLatin1(name));
-  auto* model = new QStandardItemModel(0, static_cast<int>(columns.size()), grid);
-  model->setHorizontalHeaderLabels(columns);
-  grid->setModel(model);
+  grid->SetColumns(std::move(columns));
+  grid->SetDataSource(source);
+  grid->SetReadOnly(true);
+  grid->SetRowSelect(true);
   grid->setAlternatingRowColors(true);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->horizontalHeader()->setStretchLastSection(true);
-  grid->horizontalHeader()->setHighlightSections(false);
-  grid->verticalHeader()->setDefaultSectionSize(20);
-  grid->verticalHeader()->setFixedWidth(14);
   return grid;
 }
 
-// A record navigator: first, prior, next, last, add, delete, edit, post, cancel, refresh.
-QWidget* MakeNavigator(QWidget* parent, const char* name) {
-  auto* bar = new QWidget(parent);
-  bar->setObjectName(QString::fromLatin1(name));
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(0, 2, 0, 2);
-  row->setSpacing(1);
-  const std::pair<QStyle::StandardPixmap, const char*> buttons[] = {
-      {QStyle::SP_MediaSkipBackward, "First record"}, {QStyle::SP_MediaSeekBackward, "Prior record"},
-      {QStyle::SP_MediaSeekForward, "Next record"},   {QStyle::SP_MediaSkipForward, "Last record"},
-      {QStyle::SP_FileDialogNewFolder, "Insert record"}, {QStyle::SP_TrashIcon, "Delete record"},
-      {QStyle::SP_DialogApplyButton, "Post edit"},     {QStyle::SP_DialogCancelButton, "Cancel edit"},
-      {QStyle::SP_BrowserReload, "Refresh data"},
-  };
-  for (const auto& [icon, tip] : buttons) {
-    auto* button = new QToolButton(bar);
-    button->setIcon(bar->style()->standardIcon(icon));
-    button->setToolTip(QString::fromLatin1(tip));
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::TabFocus);
-    row->addWidget(button);
-  }
-  row->addStretch(1);
-  return bar;
-}
-
-QPushButton* MakeButton(QWidget* parent, const QString& text, const char* name) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setMinimumWidth(96);
-  return button;
-}
-
-QLineEdit* MakeSearch(QWidget* parent, const char* name, const QString& hint) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setPlaceholderText(hint);
-  edit->setToolTip(hint);
-  edit->setClearButtonEnabled(true);
-  edit->setMaximumWidth(260);
-  return edit;
-}
-
-// A heading strip over a page.
-QLabel* MakeHeading(QWidget* parent, const QString& text) {
-  auto* label = new QLabel(text, parent);
-  QFont bold = label->font();
-  bold.setBold(true);
-  bold.setPixelSize(14);
-  label->setFont(bold);
-  label->setStyleSheet(QStringLiteral(
-      "QLabel { color: #1c3f78; padding: 4px 2px; border-bottom: 2px solid #9db8de; }"));
-  return label;
-}
-
-QTabWidget* MakeButtonTabs(QWidget* parent, const char* name) {
-  auto* tabs = new QTabWidget(parent);
-  tabs->setObjectName(QString::fromLatin1(name));
-  tabs->setDocumentMode(true);
-  tabs->setStyleSheet(QStringLiteral(
-      "QTabBar::tab { padding: 5px 14px; margin: 2px; border: 1px solid #8ea3c0; border-radius: 3px;"
-      " background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #ffffff, stop:1 #dbe4f0); }"
-      "QTabBar::tab:selected { background: #2a5fa8; color: white; border-color: #1c3f78; }"));
-  return tabs;
+TDBNavigator* MakeNavigator(QWidget* parent, const char* name, TDataSource* source) {
+  auto* navigator = new TDBNavigator(parent);
+  navigator->setObjectName(QString::fromLatin1(name));
+  navigator->SetDataSource(source);
+  return navigator;
 }
 
 }  // namespace
@@ -120,8 +73,11 @@ void TfrmMain::BuildPages() {
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->tabBar()->hide();  // pages change through the navigation bar and the menu
   PageControl1->setDocumentMode(true);
-  const std::pair<QWidget*, const char*> pages[] = {
-      {BuildTodayPage(), "tsMainPage"},      {BuildCustomerPage(), "tsCustomerList"},
+  todayPage_ = new TTodayPage(*sounds_, [this] { JobSchedule1Click(); });
+  Memo1 = todayPage_->Memo1;
+  BitBtn2 = todayPage_->BitBtn2;
+  const std::pair<TMainPage*, const char*> pages[] = {
+      {todayPage_, "tsMainPage"},            {BuildCustomerPage(), "tsCustomerList"},
       {BuildInvoicePage(), "tsInvoiceList"}, {BuildPaymentsPage(), "tsPaymentsList"},
       {BuildInventoryPage(), "tsInventory"}, {BuildReportsPage(), "tsReports"},
       {BuildSettingsPage(), "tsSettings"},
@@ -133,59 +89,54 @@ void TfrmMain::BuildPages() {
   PageControl1->setCurrentIndex(0);
 }
 
-QWidget* TfrmMain::BuildTodayPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  auto* band = new QWidget(page);
-  band->setObjectName(QStringLiteral("TodayBand"));
-  band->setStyleSheet(QStringLiteral("#TodayBand { background: #e8eef7; border: 1px solid #b8c8e0; }"));
-  auto* bandRow = new QHBoxLayout(band);
-  BitBtn2 = MakeButton(band, QStringLiteral("&View Schedule"), "BitBtn2");
-  BitBtn2->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-  connect(BitBtn2, &QPushButton::clicked, this, [this] {
-    if (QAction* schedule = MenuItem(QStringLiteral("JobSchedule1"))) schedule->trigger();
+void TfrmMain::BindGrid(TDBGrid* grid, TDataSource* TDataModule1::*source) {
+  dataBindings_.push_back([grid, source](TDataModule1* dm) {
+    grid->SetDataSource(dm ? dm->*source : nullptr);
   });
-  bandRow->addWidget(BitBtn2);
-  bandRow->addStretch(1);
-  layout->addWidget(band);
-  layout->addWidget(MakeHeading(page, QStringLiteral("  Things to do today..")));
-  Memo1 = new QPlainTextEdit(page);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setReadOnly(true);
-  Memo1->setFrameShape(QFrame::NoFrame);
-  Memo1->setPlainText(QStringLiteral("Use Schedule to add reminders."));
-  Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #fffff8; }"));
-  layout->addWidget(Memo1, 1);
-  return page;
 }
 
-QWidget* TfrmMain::BuildCustomerPage() {
-  auto* page = new QWidget;
+void TfrmMain::BindNavigator(TDBNavigator* navigator, TDataSource* TDataModule1::*source) {
+  dataBindings_.push_back([navigator, source](TDataModule1* dm) {
+    navigator->SetDataSource(dm ? dm->*source : nullptr);
+  });
+}
+
+TMainPage* TfrmMain::BuildCustomerPage() {
+  auto* page = new TPreparedPage;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(MakeHeading(page, QStringLiteral("Customers")));
   auto* row = new QHBoxLayout;
   txtSearch = MakeSearch(page, "txtSearch", QStringLiteral("Type Customer Name"));
-  row->addWidget(new QLabel(QStringLiteral("Search:"), page));
+  auto* label = new QLabel(QStringLiteral("Search:"), page);
+  label->setBuddy(txtSearch);
+  row->addWidget(label);
   row->addWidget(txtSearch);
   row->addStretch(1);
+  // "A" and "F" belong to the menus (Accounting, File): the buttons use other letters.
   row->addWidget(MakeButton(page, QStringLiteral("&View Details"), "btnViewCustomer"));
-  row->addWidget(MakeButton(page, QStringLiteral("&Add New"), "btnAddCustomer"));
+  row->addWidget(MakeButton(page, QStringLiteral("Add Ne&w"), "btnAddCustomer"));
   row->addWidget(MakeButton(page, QStringLiteral("&Delete"), "btnDeleteCustomer"));
   layout->addLayout(row);
-  layout->addWidget(MakeGrid(page, "grdCustomers",
-                             {"Name", "Address", "Suburb", "State", "Post", "Contact", "Phone",
-                              "Email"}),
-                    1);
-  layout->addWidget(MakeNavigator(page, "navCustomers"));
+  TDBGrid* grid = MakeGrid(page, "grdCustomers", nullptr,
+                           {GridColumn("Name", {}, 160), GridColumn("Address", {}, 150),
+                            GridColumn("Suburb", {}, 100), GridColumn("State", {}, 50),
+                            GridColumn("Post", {}, 50), GridColumn("Contact", {}, 100),
+                            GridColumn("Phone", {}, 90), GridColumn("Email", {}, 140)});
+  BindGrid(grid, &TDataModule1::dsCustomers);
+  layout->addWidget(grid, 1);
+  TDBNavigator* navigator = MakeNavigator(page, "navCustomers", nullptr);
+  BindNavigator(navigator, &TDataModule1::dsCustomers);
+  layout->addWidget(navigator);
   return page;
 }
 
-QWidget* TfrmMain::BuildInvoicePage() {
-  auto* page = new QWidget;
+TMainPage* TfrmMain::BuildInvoicePage() {
+  auto* page = new TPreparedPage;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(MakeHeading(page, QStringLiteral("Invoices and Quotes")));
   auto* row = new QHBoxLayout;
-  auto* open = new QRadioButton(QStringLiteral("Open &Invoices"), page);
+  // "I", "A" and "F" belong to the menus (Invoices, Accounting, File).
+  auto* open = new QRadioButton(QStringLiteral("O&pen Invoices"), page);
   open->setObjectName(QStringLiteral("rbOpenInvoices"));
   open->setChecked(true);
   auto* quotes = new QRadioButton(QStringLiteral("All &Quotes"), page);
@@ -193,25 +144,31 @@ QWidget* TfrmMain::BuildInvoicePage() {
   row->addWidget(open);
   row->addWidget(quotes);
   row->addStretch(1);
-  row->addWidget(MakeButton(page, QStringLiteral("Re&fresh"), "btnRefreshInvoiceList"));
+  row->addWidget(MakeButton(page, QStringLiteral("Refre&sh"), "btnRefreshInvoiceList"));
   row->addWidget(MakeButton(page, QStringLiteral("&Review"), "btnReview"));
-  row->addWidget(MakeButton(page, QStringLiteral("&Add New"), "btnAddInvoice"));
+  row->addWidget(MakeButton(page, QStringLiteral("Add Ne&w"), "btnAddInvoice"));
   QPushButton* viewAll = MakeButton(page, QStringLiteral("&View All"), "btnViewAll");
   connect(viewAll, &QPushButton::clicked, this, [this] {
     if (QAction* view = MenuItem(QStringLiteral("View1"))) view->trigger();
   });
   row->addWidget(viewAll);
   layout->addLayout(row);
-  layout->addWidget(MakeGrid(page, "grdInvoices",
-                             {"Number", "Date", "Customer", "Job", "Total", "Tax", "Total Due",
-                              "Paid", "Balance"}),
-                    1);
-  layout->addWidget(MakeNavigator(page, "navInvoices"));
+  TDBGrid* grid = MakeGrid(page, "grdInvoices", nullptr,
+                           {GridColumn("Number", {}, 60), GridColumn("InvoiceDate", "Date", 80),
+                            GridColumn("CustomerName", "Customer", 160),
+                            GridColumn("Total", {}, 80), GridColumn("Tax", {}, 70),
+                            GridColumn("TotalDue", "Total Due", 80), GridColumn("Paid", {}, 80),
+                            GridColumn("Balance", {}, 80)});
+  BindGrid(grid, &TDataModule1::dsReview);
+  layout->addWidget(grid, 1);
+  TDBNavigator* navigator = MakeNavigator(page, "navInvoices", nullptr);
+  BindNavigator(navigator, &TDataModule1::dsReview);
+  layout->addWidget(navigator);
   return page;
 }
 
-QWidget* TfrmMain::BuildPaymentsPage() {
-  auto* page = new QWidget;
+TMainPage* TfrmMain::BuildPaymentsPage() {
+  auto* page = new TPreparedPage;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(MakeHeading(page, QStringLiteral("Invoice Payments")));
   auto* band = new QGroupBox(QStringLiteral("Payment"), page);
@@ -220,40 +177,53 @@ QWidget* TfrmMain::BuildPaymentsPage() {
   bandRow->addWidget(new QLabel(QStringLiteral("Select an open invoice below to record a payment."), band));
   bandRow->addStretch(1);
   layout->addWidget(band);
-  layout->addWidget(MakeGrid(page, "grdPayments",
-                             {"Number", "Date", "Customer", "Total Due", "Paid", "Pay Date",
-                              "Pay Type", "Balance"}),
-                    1);
-  layout->addWidget(MakeNavigator(page, "navPayments"));
+  TDBGrid* grid = MakeGrid(page, "grdPayments", nullptr,
+                           {GridColumn("Number", {}, 60), GridColumn("InvoiceDate", "Date", 80),
+                            GridColumn("CustomerName", "Customer", 160),
+                            GridColumn("TotalDue", "Total Due", 80), GridColumn("Paid", {}, 80),
+                            GridColumn("Balance", {}, 80)});
+  BindGrid(grid, &TDataModule1::dsPayments);
+  layout->addWidget(grid, 1);
+  TDBNavigator* navigator = MakeNavigator(page, "navPayments", nullptr);
+  BindNavigator(navigator, &TDataModule1::dsPayments);
+  layout->addWidget(navigator);
   return page;
 }
 
-QWidget* TfrmMain::BuildInventoryPage() {
-  auto* page = new QWidget;
+TMainPage* TfrmMain::BuildInventoryPage() {
+  auto* page = new TPreparedPage;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(MakeHeading(page, QStringLiteral("Inventory")));
   PageControl2 = MakeButtonTabs(page, "PageControl2");
-  auto makeList = [this](const char* search, QLineEdit*& edit, const char* grid) {
+  auto makeList = [this](const char* search, QLineEdit*& edit, const char* name,
+                         TDataSource* TDataModule1::*source) {
     auto* tab = new QWidget;
     auto* tabLayout = new QVBoxLayout(tab);
     auto* row = new QHBoxLayout;
     edit = MakeSearch(tab, search, QStringLiteral("Type Item Code"));
-    row->addWidget(new QLabel(QStringLiteral("Code:"), tab));
+    auto* label = new QLabel(QStringLiteral("Code:"), tab);
+    label->setBuddy(edit);
+    row->addWidget(label);
     row->addWidget(edit);
     row->addStretch(1);
     tabLayout->addLayout(row);
-    tabLayout->addWidget(MakeGrid(tab, grid, {"Number", "Description", "Price", "Tax"}), 1);
-    tabLayout->addWidget(MakeNavigator(tab, "navInventory"));
+    TDBGrid* grid = MakeGrid(tab, name, nullptr,
+                             {GridColumn("Number", "Code", 100), GridColumn("Description", {}, 260),
+                              GridColumn("Price", {}, 80), GridColumn("Tax", {}, 50)});
+    BindGrid(grid, source);
+    tabLayout->addWidget(grid, 1);
     return tab;
   };
-  PageControl2->addTab(makeList("Edit1", Edit1, "grdProducts"), QStringLiteral("&Products"));
-  PageControl2->addTab(makeList("Edit4", Edit4, "grdServices"), QStringLiteral("&Services"));
+  PageControl2->addTab(makeList("Edit1", Edit1, "grdProducts", &TDataModule1::dsProducts),
+                       QStringLiteral("&Products"));
+  PageControl2->addTab(makeList("Edit4", Edit4, "grdServices", &TDataModule1::dsServices),
+                       QStringLiteral("&Services"));
   layout->addWidget(PageControl2, 1);
   return page;
 }
 
-QWidget* TfrmMain::BuildReportsPage() {
-  auto* page = new QWidget;
+TMainPage* TfrmMain::BuildReportsPage() {
+  auto* page = new TPreparedPage;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(MakeHeading(page, QStringLiteral("Statements and Reports")));
   PageControl5 = MakeButtonTabs(page, "PageControl5");
@@ -263,26 +233,33 @@ QWidget* TfrmMain::BuildReportsPage() {
     auto* tabLayout = new QVBoxLayout(tab);
     auto* row = new QHBoxLayout;
     edit = MakeSearch(tab, search, QStringLiteral("Type Customer Name"));
-    row->addWidget(new QLabel(QStringLiteral("Customer:"), tab));
+    auto* label = new QLabel(QStringLiteral("Customer:"), tab);
+    label->setBuddy(edit);
+    row->addWidget(label);
     row->addWidget(edit);
     row->addStretch(1);
     row->addWidget(MakeButton(tab, button, buttonName));
     tabLayout->addLayout(row);
-    tabLayout->addWidget(MakeGrid(tab, grid, {"Name", "Address", "Suburb", "Phone"}), 1);
+    TDBGrid* list = MakeGrid(tab, grid, nullptr,
+                             {GridColumn("Name", {}, 180), GridColumn("Address", {}, 180),
+                              GridColumn("Suburb", {}, 120), GridColumn("Phone", {}, 100)});
+    BindGrid(list, &TDataModule1::dsCustomers);
+    tabLayout->addWidget(list, 1);
     return tab;
   };
+  // "C" and "A" belong to the menus (Customers, Accounting).
   PageControl5->addTab(makeTab("Edit2", Edit2, "grdStatements", QStringLiteral("Print &Statement"),
                                "btnPrintStatement"),
                        QStringLiteral("S&tatements"));
-  PageControl5->addTab(makeTab("Edit3", Edit3, "grdAccounts", QStringLiteral("Print &Account"),
+  PageControl5->addTab(makeTab("Edit3", Edit3, "grdAccounts", QStringLiteral("&Print Account"),
                                "btnPrintAccount"),
-                       QStringLiteral("&Customer Account"));
+                       QStringLiteral("C&ustomer Account"));
   layout->addWidget(PageControl5, 1);
   return page;
 }
 
-QWidget* TfrmMain::BuildSettingsPage() {
-  auto* page = new QWidget;
+TMainPage* TfrmMain::BuildSettingsPage() {
+  auto* page = new TPreparedPage;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(MakeHeading(page, QStringLiteral("Software Options")));
   PageControl4 = MakeButtonTabs(page, "PageControl4");
@@ -297,18 +274,21 @@ QWidget* TfrmMain::BuildSettingsPage() {
   auto* transport = new QButtonGroup(email);
   transport->addButton(rbMAPI);
   transport->addButton(rmSMTP);
-  auto rbMAPIClick = [this] { store_->WriteBool(QStringLiteral("UseMAPI"), rbMAPI->isChecked()); };
+  auto rbMAPIClick = [this] { TAppSettings(*store_).SetUseMapi(rbMAPI->isChecked()); };
   connect(rbMAPI, &QRadioButton::clicked, this, rbMAPIClick);
   connect(rmSMTP, &QRadioButton::clicked, this, rbMAPIClick);
   emailLayout->addWidget(rbMAPI);
   emailLayout->addWidget(rmSMTP);
   auto* details = new QGroupBox(QStringLiteral("Email Details"), email);
   auto* detailsForm = new QFormLayout(details);
-  EMailName = new QLineEdit(QStringLiteral("Corvalen Sales"), details);
-  EMailSubject = new QLineEdit(QStringLiteral("Copy of Invoice Attached SMTP"), details);
-  EMailAddress = new QLineEdit(QStringLiteral("sales@corvalen.example"), details);
+  // Labels above their fields, so the fields (the message above all) get the width.
+  detailsForm->setRowWrapPolicy(QFormLayout::WrapAllRows);
+  detailsForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  EMailName = new QLineEdit(QString::fromLatin1(kDefaultEMailName), details);
+  EMailSubject = new QLineEdit(QString::fromLatin1(kDefaultEMailSubject), details);
+  EMailAddress = new QLineEdit(QString::fromLatin1(kDefaultEMailAddress), details);
   EMailMessage = new QPlainTextEdit(details);
-  EMailMessage->setPlainText(QString::fromLatin1(kDefaultMessage).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  EMailMessage->setPlainText(QString::fromLatin1(kDefaultEMailMessage).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   EMailMessage->setMinimumHeight(90);
   detailsForm->addRow(QStringLiteral("From Name (SMTP Option)"), EMailName);
   detailsForm->addRow(QStringLiteral("From Email Address (SMTP Option)"), EMailAddress);
@@ -316,7 +296,7 @@ QWidget* TfrmMain::BuildSettingsPage() {
   detailsForm->addRow(QStringLiteral("Message"), EMailMessage);
   auto* server = new QGroupBox(QStringLiteral("Server Details"), email);
   auto* serverForm = new QFormLayout(server);
-  SMTPServer = new QLineEdit(QStringLiteral("mail.corvalen.example"), server);
+  SMTPServer = new QLineEdit(QString::fromLatin1(kDefaultSmtpServer), server);
   SMTPUserID = new QLineEdit(server);
   SMTPUserPass = new QLineEdit(server);
   SMTPUserPass->setEchoMode(QLineEdit::Password);  // shown masked

@@ -1,7 +1,8 @@
-#include "forms/program.h"
+#include "forms/startup/program.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QStyleFactory>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -9,8 +10,9 @@
 
 #include "app/application_state.h"
 #include "app/data_module.h"
-#include "forms/main_form.h"
-#include "forms/startup_windows.h"
+#include "forms/main/main_form.h"
+#include "forms/startup/startup_view.h"
+#include "forms/startup/startup_windows.h"
 #include "framework/core/app_dir.h"
 #include "framework/store/control_store.h"
 #include "framework/widgets/app_manager.h"
@@ -57,6 +59,8 @@ int RunLedgerlark(const TProgramOptions& options) {
   QApplication::setApplicationDisplayName(QStringLiteral("Ledgerlark"));
   QApplication::setOrganizationName(QStringLiteral("Corvalen"));
   qApp->setProperty("HelpFile", QStringLiteral("LEDGERLARK.HLP"));
+  // One look on every desktop, drawn by Qt and scaled with the screen.
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
 
   // 2. The main window; its application manager lets only one copy run.
   auto* appManager = new TAppManager;
@@ -74,10 +78,10 @@ int RunLedgerlark(const TProgramOptions& options) {
                    [window = main.get()](QSessionManager&) { window->AppManager1EndWindows(); });
 
   // 3. The splash window.
-  main->CreateSplash();
+  main->StartupView().CreateSplash();
 
   // 4. The data module and its data load.
-  auto dataModule = std::make_unique<TDataModule1>(main.get(), options.loadWaitMs);
+  auto dataModule = std::make_unique<TDataModule1>(&main->StartupView(), options.loadWaitMs);
   main->SetDataModule(dataModule.get());
   if (options.newBooksMaker) dataModule->SetNewBooksMaker(options.newBooksMaker);
   dataModule->DataModule1Create();

@@ -1,6 +1,6 @@
-#include "forms/startup_windows.h"
+#include "forms/startup/startup_windows.h"
 
-#include "forms/customer_details_form.h"
+#include "forms/customers/customer_details_form.h"
 #include "forms/date_select_form.h"
 #include "forms/email_progress_form.h"
 #include "forms/graph_form.h"
@@ -8,44 +8,31 @@
 #include "forms/invoices/catalogue_picker.h"
 #include "forms/invoices/invoices_form.h"
 #include "forms/invoices/view_form.h"
-#include "forms/main_form.h"
+#include "forms/main/main_form.h"
 #include "forms/process_form.h"
-#include "forms/schedule_form.h"
+#include "forms/schedule/schedule_form.h"
+#include "forms/startup/startup_view.h"
 #include "forms/tax_settings_form.h"
 #include "framework/widgets/sound_player.h"
 
 namespace ll {
-namespace {
-
-// Until the main window hands its sound player to the windows, they play nothing.
-class TSilentSoundPlayer : public TSoundPlayer {
- public:
-  void Play(TSound) override {}
-};
-
-TSoundPlayer& Sounds() {
-  static TSilentSoundPlayer silent;
-  return silent;
-}
-
-}  // namespace
 
 void TStartupWindows::CreateAll(TfrmMain* main) {
-  frmCustomerDetails = new TfrmCustomerDetails(main);
+  frmCustomerDetails = new TfrmCustomerDetails(main->DataModule(), main);
   // The invoice windows work on the data module's tables; without one (a main window shown on
   // its own) they are not made.
   if (TDataModule1* dm = main->DataModule()) {
     frmProducts = new TfrmProducts(*dm, main);
     frmServices = new TfrmServices(*dm, main);
     frmInvoices = new TfrmInvoices(*dm, main->Store(), *frmProducts, *frmServices, nullptr, main);
-    frmView = new TfrmView(*dm, Sounds(), nullptr, main);
+    frmView = new TfrmView(*dm, main->Sounds1(), nullptr, main);
     frmSearch = frmView->searchWindow();
   }
   frmDateSelect = new TfrmDateSelect(main);
   frmGraph = new TfrmGraph(main);
-  frmProcess = main->ProcessWindow();  // may exist already when an upgrade needed it
-  if (TDataModule1* dm = main->DataModule()) frmBatch = new TfrmBatch(*dm, Sounds(), nullptr, main);
-  frmSchedule = new TfrmSchedule(main);
+  frmProcess = main->StartupView().ProcessWindow();  // may exist already when an upgrade needed it
+  if (TDataModule1* dm = main->DataModule()) frmBatch = new TfrmBatch(*dm, main->Sounds1(), nullptr, main);
+  frmSchedule = new TfrmSchedule(main->DataModule(), main);
   frmTAXSettings = new TfrmTAXSettings(&main->Store(), main);
   frmEmailProgress = new TfrmEmailProgress(main);
   main->SetWindows(this);
