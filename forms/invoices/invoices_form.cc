@@ -14,6 +14,7 @@
 #include "app/invoices/batch_queue.h"
 #include "app/invoices/invoice_editing.h"
 #include "app/invoices/invoice_numbering.h"
+#include "app/navigation/table_setups.h"
 #include "forms/invoices/catalogue_picker.h"
 #include "forms/invoices/db_list_combo.h"
 #include "forms/invoices/invoice_output.h"
@@ -284,11 +285,8 @@ bool TfrmInvoices::ReviewInvoice(int number) {
   if (!RunAction([&] {
         if (!FocusInvoice(dm_, number)) return;
         found = true;
-        BrowseCustomers(dm_);
-        dm_.tblJobs->SetIndexName("Job2Customer");
-        dm_.tblJobs->SetMasterFields("Index");
-        dm_.tblJobs->SetMasterSource(dm_.dsCustomers);
-        dm_.tblJobs->Refresh();
+        dm_.tblCustomers->CheckBrowseMode();
+        UseBrowseSetup(dm_);
       })) {
     return false;
   }
