@@ -5,6 +5,10 @@
 #include "app/application_state.h"
 #include "app/data_load_view.h"
 #include "app/database_version.h"
+#include "app/invoices/interrupted_saves.h"
+#include "app/settings/app_settings.h"
+#include "app/tax_settings.h"
+#include "framework/store/control_store.h"
 #include "app/update/update_check.h"
 #include "framework/core/app_dir.h"
 #include "framework/core/exceptions.h"
@@ -97,6 +101,15 @@ bool TDataModule1::LoadData() {
       table->Open();
       if (view_) view_->StepSplash();
       ProcessMessages();
+    }
+    // A session killed between storing a line and its invoice's amounts left them apart. The
+    // options' tax values apply (the process-wide ones are loaded only when the main window is
+    // shown).
+    {
+      TControlStore store;
+      TAppSettings settings(store);
+      FinishInterruptedSaves(*this, settings.HasTax() ? settings.Tax()
+                                                      : TTaxSettings{TaxRate(), TaxInclusive()});
     }
 
     Loading = false;

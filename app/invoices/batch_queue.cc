@@ -1,25 +1,19 @@
 #include "app/invoices/batch_queue.h"
 
 #include "app/data_module.h"
+#include "app/navigation/table_setups.h"
 
 namespace ll {
 
 void FollowInvoice(TDataModule1& dm) {
   dm.tblCustomers->CheckBrowseMode();
-  dm.tblCustomers->SetIndexFieldNames("Index");
-  dm.tblCustomers->SetMasterFields("Customer");
-  dm.tblCustomers->SetMasterSource(dm.dsInvoice);
-  dm.tblJobs->SetIndexName("Job2Customer");
-  dm.tblJobs->SetMasterFields("Index");
-  dm.tblJobs->SetMasterSource(dm.dsCustomers);
+  dm.tblItems->CheckBrowseMode();
+  UseFollowInvoiceSetup(dm);
 }
 
 void BrowseCustomers(TDataModule1& dm) {
   dm.tblCustomers->CheckBrowseMode();
-  dm.tblCustomers->SetMasterSource(nullptr);
-  dm.tblCustomers->SetMasterFields("");
-  dm.tblCustomers->SetIndexName("CustomerIndex");
-  dm.tblCustomers->Refresh();
+  UseBrowseSetup(dm);
 }
 
 void ShowBatchList(TDataModule1& dm, bool unpaid) {
@@ -28,9 +22,7 @@ void ShowBatchList(TDataModule1& dm, bool unpaid) {
   dm.tblInvoice->SetFilter(unpaid ? kUnpaidFilter : kBatchFilter);
   dm.tblInvoice->SetFiltered(true);
   dm.tblItems->CheckBrowseMode();
-  dm.tblItems->SetIndexName("Item2Invoice");
-  dm.tblItems->SetMasterFields("Number");
-  dm.tblItems->SetMasterSource(dm.dsInvoice);
+  UseItemsOfInvoiceSetup(dm);
   if (!unpaid) dm.tblItems->Refresh();
 }
 

@@ -1,6 +1,7 @@
 #include "app/invoices/invoice_delete.h"
 
 #include "app/data_module.h"
+#include "app/navigation/table_setups.h"
 
 namespace ll {
 
@@ -13,11 +14,7 @@ int DeleteInvoiceWithLines(TDataModule1& dm) {
   TTarnTable* invoice = dm.tblInvoice;
   invoice->CheckBrowseMode();
   items->CheckBrowseMode();
-  if (items->MasterSource() != dm.dsInvoice) {
-    items->SetIndexName("Item2Invoice");
-    items->SetMasterFields("Number");
-    items->SetMasterSource(dm.dsInvoice);
-  }
+  if (items->MasterSource() != dm.dsInvoice) UseItemsOfInvoiceSetup(dm);
   int number = dm.tblInvoiceNumber->AsInteger();
   int deleted = 0;
   while (!items->IsEmpty()) {

@@ -3,6 +3,7 @@
 #include "app/data_module.h"
 #include "app/invoices/invoice_arithmetic.h"
 #include "app/invoices/stored_records.h"
+#include "app/navigation/table_setups.h"
 #include "framework/core/format_settings.h"
 
 namespace ll {
@@ -59,9 +60,7 @@ void AddCatalogueLine(TDataModule1& dm, int number, const TCatalogueEntry& entry
   // Lines of this invoice, whatever set-up another window left the lines table in.
   if (dm.tblItems->MasterSource() != dm.dsInvoice) {
     dm.tblItems->CheckBrowseMode();
-    dm.tblItems->SetIndexName("Item2Invoice");
-    dm.tblItems->SetMasterFields("Number");
-    dm.tblItems->SetMasterSource(dm.dsInvoice);
+    UseItemsOfInvoiceSetup(dm);
   }
   if (product) dm.tblItems->Last();
   dm.tblItems->Append();

@@ -4,6 +4,7 @@
 
 #include "app/data_module.h"
 #include "app/invoices/stored_records.h"
+#include "app/navigation/table_setups.h"
 #include "framework/core/date_time.h"
 
 namespace ll {
@@ -36,15 +37,9 @@ TNewNumberCheck CheckNewInvoiceNumber(TDataModule1& dm, const QString& text) {
 
 void StartNewInvoice(TDataModule1& dm, int number) {
   dm.tblInvoice->SetFiltered(false);
-  dm.tblItems->SetIndexName("Item2Invoice");
-  dm.tblItems->SetMasterFields("Number");
-  dm.tblItems->SetMasterSource(dm.dsInvoice);
-  dm.tblCustomers->SetMasterSource(nullptr);
-  dm.tblCustomers->SetMasterFields("");
-  dm.tblCustomers->SetIndexName("CustomerIndex");
-  dm.tblJobs->SetIndexName("Job2Customer");
-  dm.tblJobs->SetMasterFields("Index");
-  dm.tblJobs->SetMasterSource(dm.dsCustomers);
+  dm.tblItems->CheckBrowseMode();
+  UseItemsOfInvoiceSetup(dm);
+  UseBrowseSetup(dm);
 
   dm.tblInvoice->Append();
   dm.tblInvoiceNumber->SetAsInteger(number);

@@ -86,6 +86,7 @@ TfrmBatch::TfrmBatch(TDataModule1& dm, TSoundPlayer& sounds, TInvoiceOutput* out
   bottom->addWidget(btnClose_);
 
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
   layout->addLayout(band);
   layout->addWidget(grid_, 1);
   layout->addLayout(bottom);

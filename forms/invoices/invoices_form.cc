@@ -14,10 +14,12 @@
 #include "app/invoices/batch_queue.h"
 #include "app/invoices/invoice_editing.h"
 #include "app/invoices/invoice_numbering.h"
+#include "app/navigation/table_setups.h"
 #include "forms/invoices/catalogue_picker.h"
 #include "forms/invoices/db_list_combo.h"
 #include "forms/invoices/invoice_output.h"
 #include "forms/invoices/window_actions.h"
+#include "framework/db/data_source.h"
 #include "framework/dbaware/db_check_box.h"
 #include "framework/dbaware/db_combo_box.h"
 #include "framework/dbaware/db_edit.h"
@@ -141,7 +143,16 @@ TfrmInvoices::TfrmInvoices(TDataModule1& dm, TControlStore& store, TCataloguePic
   connect(btnClose_, &QPushButton::clicked, this, [this] { btnCloseClick(); });
 }
 
-TfrmInvoices::~TfrmInvoices() = default;
+TfrmInvoices::~TfrmInvoices() {
+  customerLink_->OnDataChange = nullptr;
+  customerLink_->OnActiveChange = nullptr;
+}
+
+void TfrmInvoices::PaintCustomer() {
+  TField* f = customerLink_->Field();
+  bool empty = !f || f->IsNull() || f->AsInteger() < 1;
+  customer_->setStyleSheet(empty ? QStringLiteral("QComboBox { background: #ffff80; }") : QString());
+}
 
 void TfrmInvoices::BuildHeader(QGridLayout* grid) {
   TDataSource* ds = dm_.dsInvoice;
@@ -164,12 +175,11 @@ void TfrmInvoices::BuildHeader(QGridLayout* grid) {
     menu.exec(customer_->mapToGlobal(at));
   });
   // Yellow while no customer is chosen.
-  auto paintCustomer = [this] {
-    bool empty = customer_->currentIndex() < 0 || customer_->currentText().isEmpty();
-    customer_->setStyleSheet(empty ? QStringLiteral("QComboBox { background: #ffff80; }") : QString());
-  };
-  connect(customer_, &QComboBox::currentIndexChanged, this, paintCustomer);
-  connect(customer_, &QComboBox::currentTextChanged, this, paintCustomer);
+  customerLink_ = std::make_unique<TFieldDataLink>();
+  customerLink_->SetFieldName("Customer");
+  customerLink_->OnDataChange = [this] { PaintCustomer(); };
+  customerLink_->OnActiveChange = [this] { PaintCustomer(); };
+  customerLink_->SetDataSource(ds);
   job_ = Bound<TDBLookupComboBox>(this, ds, "Job", "DBLookupComboBox2");
   job_->SetListSource(dm_.dsJobs);
   job_->SetKeyField("Index");
@@ -275,11 +285,8 @@ bool TfrmInvoices::ReviewInvoice(int number) {
   if (!RunAction([&] {
         if (!FocusInvoice(dm_, number)) return;
         found = true;
-        BrowseCustomers(dm_);
-        dm_.tblJobs->SetIndexName("Job2Customer");
-        dm_.tblJobs->SetMasterFields("Index");
-        dm_.tblJobs->SetMasterSource(dm_.dsCustomers);
-        dm_.tblJobs->Refresh();
+        dm_.tblCustomers->CheckBrowseMode();
+        UseBrowseSetup(dm_);
       })) {
     return false;
   }

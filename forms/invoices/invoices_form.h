@@ -13,6 +13,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QGridLayout;
@@ -23,6 +24,7 @@ namespace ll {
 
 class TControlStore;
 class TDataModule1;
+class TFieldDataLink;
 class TDBCheckBox;
 class TDBDateEdit;
 class TDBEdit;
@@ -93,6 +95,7 @@ class TfrmInvoices : public QDialog {
   void BuildFooter(QGridLayout* grid);
   void ShowEditor(int number);
   bool IsQuote() const;
+  void PaintCustomer();
 
   TDataModule1& dm_;
   TControlStore& store_;
@@ -105,6 +108,7 @@ class TfrmInvoices : public QDialog {
   TDBEdit* number__ = nullptr;
   TDBDateEdit* invoiceDate_ = nullptr;
   TDBLookupComboBox* customer_ = nullptr;
+  std::unique_ptr<TFieldDataLink> customerLink_;  // paints the selector yellow while empty
   TDBLookupComboBox* job_ = nullptr;
   TDBListCombo* period_ = nullptr;
   TDBCheckBox* quote_ = nullptr;

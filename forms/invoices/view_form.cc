@@ -77,7 +77,7 @@ TfrmView::TfrmView(TDataModule1& dm, TSoundPlayer& sounds, TInvoiceOutput* outpu
   // Open and Quote are read-only too: a click in the list must not reopen a paid invoice or
   // turn an invoice into a quotation behind the rules' back.
   grid_->SetColumns({Column("Number", "Number", 60, true, true),
-                     Column("CustomerName", "Customer Name", 160, true),
+                     Column("CustomerName", "Customer Name", 150, true),
                      Column("JobNumber", "Job #", 60, true),
                      Column("InvoiceDate", "Invoice Date", 100, true),
                      Column("TotalDue", "Total Due", 70, true), Column("Paid", "Paid", 70, true),
@@ -98,6 +98,7 @@ TfrmView::TfrmView(TDataModule1& dm, TSoundPlayer& sounds, TInvoiceOutput* outpu
   bottom->addWidget(btnClose_);
 
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
   layout->addLayout(band);
   layout->addWidget(grid_, 1);
   layout->addLayout(bottom);

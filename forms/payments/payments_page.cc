@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/data_module.h"
+#include "framework/db/data_source.h"
 #include "app/invoices/invoice_lists.h"
 #include "app/payments/payment_entry.h"
 #include "forms/invoices/window_actions.h"
@@ -55,21 +56,32 @@ TPaymentsPage::TPaymentsPage(TDataModule1& dm, TSoundPlayer& sounds, QWidget* pa
   payInfo_->setObjectName(QStringLiteral("DBEdit9"));
   payInfo_->SetDataSource(ds);
   payInfo_->SetDataField("PayInfo");
-  auto boldText = [&](const char* field, const char* name) {
-    auto* e = new TDBEdit(band);
-    e->setObjectName(QString::fromLatin1(name));
-    e->SetDataSource(ds);
-    e->SetDataField(field);
-    e->SetReadOnlyField(true);
-    e->setFrame(false);
-    e->setFocusPolicy(Qt::NoFocus);
-    QFont f = e->font();
+  // Bold read-only texts of the current row's customer name and job number.
+  auto boldText = [&](const char* field, const char* name, std::unique_ptr<TFieldDataLink>& link) {
+    auto* label = new QLabel(band);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
     f.setBold(true);
-    e->setFont(f);
-    return e;
+    label->setFont(f);
+    link = std::make_unique<TFieldDataLink>();
+    link->SetFieldName(field);
+    TFieldDataLink* l = link.get();
+    auto show = [label, l] {
+      QString text;
+      try {
+        if (TField* f = l->Field()) text = QString::fromStdString(f->DisplayText());
+      } catch (...) {
+      }
+      label->setText(text);
+    };
+    link->OnDataChange = show;
+    link->OnActiveChange = show;
+    link->SetDataSource(ds);
+    return label;
   };
-  customer_ = boldText("CustomerName", "DBText1");
-  job_ = boldText("JobNumber", "DBText2");
+  customer_ = boldText("CustomerName", "DBText1", customerLink_);
+  job_ = boldText("JobNumber", "DBText2", jobLink_);
   btnEnterPay_ = new QPushButton(QStringLiteral("Enter &Payment"), band);
   btnEnterPay_->setObjectName(QStringLiteral("btnEnterPay"));
   btnDone_ = new QPushButton(QStringLiteral("Save && &Close"), band);
@@ -125,6 +137,13 @@ TPaymentsPage::TPaymentsPage(TDataModule1& dm, TSoundPlayer& sounds, QWidget* pa
 
   connect(btnEnterPay_, &QPushButton::clicked, this, [this] { btnEnterPayClick(); });
   connect(btnDone_, &QPushButton::clicked, this, [this] { btnDoneClick(); });
+}
+
+TPaymentsPage::~TPaymentsPage() {
+  for (TFieldDataLink* link : {customerLink_.get(), jobLink_.get()}) {
+    link->OnDataChange = nullptr;
+    link->OnActiveChange = nullptr;
+  }
 }
 
 void TPaymentsPage::PrepareForNavigation() { ReopenPayments(dm_); }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "forms/common/main_page.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -18,12 +20,14 @@ class TDBDateEdit;
 class TDBEdit;
 class TDBGrid;
 class TDBNavigator;
+class TFieldDataLink;
 class TSoundPlayer;
 
 class TPaymentsPage : public TMainPage {
   Q_OBJECT
  public:
   TPaymentsPage(TDataModule1& dm, TSoundPlayer& sounds, QWidget* parent = nullptr);
+  ~TPaymentsPage() override;
 
   // The navigation bar shows the page: the payments list is closed and opened again.
   void PrepareForNavigation() override;
@@ -48,8 +52,9 @@ class TPaymentsPage : public TMainPage {
   QLineEdit* amount_;
   TDBComboBox* payType_;
   TDBEdit* payInfo_;
-  TDBEdit* customer_;
-  TDBEdit* job_;
+  QLabel* customer_;
+  QLabel* job_;
+  std::unique_ptr<TFieldDataLink> customerLink_, jobLink_;  // the bold texts follow the row
   QPushButton* btnEnterPay_;
   QPushButton* btnDone_;
   TDBGrid* grid_;

@@ -13,6 +13,7 @@
 #include "app/invoices/invoice_numbering.h"
 #include "app/invoices/stored_records.h"
 #include "app/payments/payment_entry.h"
+#include "app/invoices/interrupted_saves.h"
 #include "app/invoices/invoice_lists.h"
 #include "framework/core/exceptions.h"
 #include "tests/app/books_fixture.h"
@@ -274,6 +275,38 @@ TEST_F(InvoiceWorkflowTest, TheBatchRunPrintsEachInvoiceThroughItsOwnTemplate) {
   BrowseCustomers(*dm_);
   AddCustomer("Zed");
   EXPECT_EQ(dm_->tblCustomers->RecordCount(), 2);
+}
+
+TEST_F(InvoiceWorkflowTest, OpeningTheBooksFinishesSavesAKillInterrupted) {
+  SetTaxRate(10);
+  int customer = AddCustomer("Acme");
+  StoredInvoice(1, customer, "100");  // its last line below was stored, its amounts were not
+  StoredInvoice(2, customer, "50");   // tax typed by hand: consistent, left alone
+  ASSERT_TRUE(dm_->tblInvoice->Locate("Number", TVariant(2), 0));
+  dm_->tblInvoice->Edit();
+  dm_->tblInvoiceTax->SetAsCurrency(Currency(7));
+  dm_->tblInvoice->Post();
+  auto storeLine = [&](int number, const char* price) {
+    TTarnTable& items = StoredItems(*dm_);
+    items.Append();
+    items.FieldByName("Invoice")->SetAsInteger(number);
+    items.FieldByName("Price")->SetAsCurrency(Currency::Parse(price));
+    items.FieldByName("Quantity")->SetAsFloat(1);
+    items.FieldByName("Tax")->SetAsBoolean(true);
+    items.Post();
+  };
+  storeLine(1, "20");
+  storeLine(9, "5");  // a new invoice 9 never saved
+  ASSERT_GT(CheckBooks(TDataModule1::kDatabaseName, {10, false}).Errors(), 0);
+
+  TRepairCounts counts = FinishInterruptedSaves(*dm_, {10, false});
+  EXPECT_EQ(counts.orphanLines, 1);
+  EXPECT_EQ(counts.invoices, 1);
+  EXPECT_EQ(StoredLineCount(*dm_, 9), 0);
+  EXPECT_EQ(StoredField(1, "Total")->AsCurrency(), Currency(120));
+  EXPECT_EQ(StoredField(1, "Tax")->AsCurrency(), Currency(2));
+  EXPECT_EQ(StoredField(1, "Balance")->AsCurrency(), Currency(122));
+  EXPECT_EQ(StoredField(2, "Tax")->AsCurrency(), Currency(7));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // dialog service, sounds go to a recording player, and the books check finds nothing after each
 // scenario. The Screenshots tests write every window as PNG (100 %, or 200 % when run with
 // QT_SCALE_FACTOR=2).
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -341,6 +342,26 @@ TEST_F(InvoiceWindowsTest, ThePeriodListIsKeptBetweenRunsAndRemovingAnAbsentText
 }
 
 // --- Invoice list, view window, delete ---
+
+TEST_F(InvoiceWindowsTest, TheListPagesAcceleratorsLeaveTheMainMenusLettersFree) {
+  const QString menuLetters = QStringLiteral("FCINAOH");  // File Customers Invoices ... Help
+  for (QWidget* page : {static_cast<QWidget*>(list_.get()), static_cast<QWidget*>(payments_.get())}) {
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+      if (button->isHidden()) continue;  // a hidden button's accelerator never fires
+      QString text = button->text();
+      int amp = text.indexOf(u'&');
+      while (amp >= 0 && amp + 1 < text.size() && text.at(amp + 1) == u'&') amp = text.indexOf(u'&', amp + 2);
+      if (amp < 0 || amp + 1 >= text.size()) continue;
+      EXPECT_FALSE(menuLetters.contains(text.at(amp + 1).toUpper()))
+          << text.toStdString() << " takes a letter of the main menu";
+    }
+  }
+  // Alt+F on the list page does not refresh the list.
+  list_->show();
+  QTest::keyClick(list_.get(), Qt::Key_F, Qt::AltModifier);
+  EXPECT_FALSE(dm_->qryReview->Active());
+  list_->hide();
+}
 
 TEST_F(InvoiceWindowsTest, TheListShowsOpenInvoicesOrAllQuotesOnRefreshOnly) {
   int customer = AddCustomer("Acme");
