@@ -308,13 +308,15 @@ TMainPage* TfrmMain::BuildSettingsPage() {
   emailLayout->addWidget(rbMAPI);
   emailLayout->addWidget(rmSMTP);
   auto* details = new QGroupBox(QStringLiteral("Email Details"), email);
+  details->setObjectName(QStringLiteral("grpEmailDetails"));
   auto* detailsForm = new QFormLayout(details);
   // Labels above their fields, so the fields (the message above all) get the width.
   detailsForm->setRowWrapPolicy(QFormLayout::WrapAllRows);
   detailsForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   EMailName = new QLineEdit(QString::fromLatin1(kDefaultEMailName), details);
-  EMailSubject = new QLineEdit(QString::fromLatin1(kDefaultEMailSubject), details);
+  // Made in the order they are shown, which is the order Tab visits them.
   EMailAddress = new QLineEdit(QString::fromLatin1(kDefaultEMailAddress), details);
+  EMailSubject = new QLineEdit(QString::fromLatin1(kDefaultEMailSubject), details);
   EMailMessage = new QPlainTextEdit(details);
   EMailMessage->setPlainText(QString::fromLatin1(kDefaultEMailMessage).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   EMailMessage->setMinimumHeight(90);
@@ -323,6 +325,7 @@ TMainPage* TfrmMain::BuildSettingsPage() {
   detailsForm->addRow(QStringLiteral("Subject"), EMailSubject);
   detailsForm->addRow(QStringLiteral("Message"), EMailMessage);
   auto* server = new QGroupBox(QStringLiteral("Server Details"), email);
+  server->setObjectName(QStringLiteral("grpServerDetails"));
   auto* serverForm = new QFormLayout(server);
   SMTPServer = new QLineEdit(QString::fromLatin1(kDefaultSmtpServer), server);
   SMTPUserID = new QLineEdit(server);

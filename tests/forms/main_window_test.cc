@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -393,6 +394,53 @@ TEST_F(MainWindowTest, DeleteAsksFirstAndNoLeavesTheEntry) {
   EXPECT_EQ(dm_->tblSchedule->RecordCount(), count - 1);
   EXPECT_FALSE(main_->Memo1->toPlainText().contains("Order timber"));
   ExpectBooksClean();
+}
+
+// Tab moves through a window as it reads: top to bottom, and left to right within a row.
+TEST_F(MainWindowTest, TabOrderFollowsReadingOrder) {
+  main_->JobSchedule1Click();
+  main_->NavigateTo(6, 0);
+  QWidget* windows[] = {Schedule(), main_->findChild<QWidget*>("grpEmailDetails"),
+                        main_->findChild<QWidget*>("grpServerDetails")};
+  for (QWidget* window : windows) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    QApplication::processEvents();
+    QList<QWidget*> chain;
+    QWidget* first = nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+        first = w;
+        break;
+      }
+    }
+    ASSERT_NE(first, nullptr);
+    // The first in the chain that belongs to the window, then each next one, once round.
+    QWidget* w = first;
+    do {
+      if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && window->isAncestorOf(w) &&
+          !w->focusProxy() && !chain.contains(w))
+        chain << w;
+      w = w->nextInFocusChain();
+    } while (w != first);
+    ASSERT_GE(chain.size(), 3);
+    // Rotate so the chain starts with the top-left widget.
+    auto position = [window](QWidget* x) { return x->mapTo(window, QPoint(0, 0)); };
+    int start = 0;
+    for (int i = 1; i < chain.size(); ++i) {
+      QPoint a = position(chain[i]), b = position(chain[start]);
+      if (a.y() < b.y() || (a.y() == b.y() && a.x() < b.x())) start = i;
+    }
+    std::rotate(chain.begin(), chain.begin() + start, chain.end());
+    for (int i = 1; i < chain.size(); ++i) {
+      QPoint before = position(chain[i - 1]), now = position(chain[i]);
+      int rowTolerance = chain[i - 1]->height() / 2;
+      bool sameRow = std::abs(now.y() - before.y()) <= rowTolerance;
+      EXPECT_TRUE(sameRow ? now.x() > before.x() : now.y() > before.y())
+          << chain[i - 1]->objectName().toStdString() << " then "
+          << chain[i]->objectName().toStdString();
+    }
+  }
+  Schedule()->hide();
 }
 
 // Every page, sub-page and the schedule window, drawn at this run's scaling (100 %, or 200 %
