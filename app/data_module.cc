@@ -38,6 +38,7 @@ void TDataModule1::AttachRules() {
   tblInvoice->OnPostError = onError(&TDataModule1::tblInvoicePostError);
   tblCustomers->BeforeDelete = notify(&TDataModule1::tblCustomersBeforeDelete);
   tblJobs->BeforeInsert = notify(&TDataModule1::tblJobsBeforeInsert);
+  tblJobs->BeforeDelete = notify(&TDataModule1::tblJobsBeforeDelete);
   tblServices->OnPostError = onError(&TDataModule1::tblServicesPostError);
   tblProducts->OnPostError = onError(&TDataModule1::tblProductsPostError);
   tblSchedule->AfterInsert = notify(&TDataModule1::tblScheduleAfterInsert);

@@ -85,6 +85,7 @@ class TDataModule1 : public TComponent {
   void KeepStoredPayment();
   void tblInvoicePostError(TDataSet* dataSet, EDatabaseError& error, TDataAction& action);
   void tblCustomersBeforeDelete(TDataSet* dataSet);
+  void tblJobsBeforeDelete(TDataSet* dataSet);
   void tblJobsBeforeInsert(TDataSet* dataSet);
   void tblServicesPostError(TDataSet* dataSet, EDatabaseError& error, TDataAction& action);
   void tblProductsPostError(TDataSet* dataSet, EDatabaseError& error, TDataAction& action);

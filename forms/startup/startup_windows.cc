@@ -1,34 +1,37 @@
 #include "forms/startup/startup_windows.h"
 
-#include "forms/batch_form.h"
-#include "forms/customer_details_form.h"
+#include "forms/customers/customer_details_form.h"
 #include "forms/date_select_form.h"
 #include "forms/email_progress_form.h"
 #include "forms/graph_form.h"
-#include "forms/invoices_form.h"
+#include "forms/invoices/batch_form.h"
+#include "forms/invoices/catalogue_picker.h"
+#include "forms/invoices/invoices_form.h"
+#include "forms/invoices/view_form.h"
 #include "forms/main/main_form.h"
 #include "forms/process_form.h"
-#include "forms/startup/startup_view.h"
-#include "forms/products_form.h"
 #include "forms/schedule/schedule_form.h"
-#include "forms/search_form.h"
-#include "forms/services_form.h"
+#include "forms/startup/startup_view.h"
 #include "forms/tax_settings_form.h"
-#include "forms/view_form.h"
+#include "framework/widgets/sound_player.h"
 
 namespace ll {
 
 void TStartupWindows::CreateAll(TfrmMain* main) {
-  frmCustomerDetails = new TfrmCustomerDetails(main);
-  frmInvoices = new TfrmInvoices(main);
-  frmProducts = new TfrmProducts(main);
-  frmServices = new TfrmServices(main);
-  frmView = new TfrmView(main);
-  frmSearch = new TfrmSearch(main);
+  frmCustomerDetails = new TfrmCustomerDetails(main->DataModule(), main);
+  // The invoice windows work on the data module's tables; without one (a main window shown on
+  // its own) they are not made.
+  if (TDataModule1* dm = main->DataModule()) {
+    frmProducts = new TfrmProducts(*dm, main);
+    frmServices = new TfrmServices(*dm, main);
+    frmInvoices = new TfrmInvoices(*dm, main->Store(), *frmProducts, *frmServices, nullptr, main);
+    frmView = new TfrmView(*dm, main->Sounds1(), nullptr, main);
+    frmSearch = frmView->searchWindow();
+  }
   frmDateSelect = new TfrmDateSelect(main);
   frmGraph = new TfrmGraph(main);
   frmProcess = main->StartupView().ProcessWindow();  // may exist already when an upgrade needed it
-  frmBatch = new TfrmBatch(main);
+  if (TDataModule1* dm = main->DataModule()) frmBatch = new TfrmBatch(*dm, main->Sounds1(), nullptr, main);
   frmSchedule = new TfrmSchedule(main->DataModule(), main);
   frmTAXSettings = new TfrmTAXSettings(&main->Store(), main);
   frmEmailProgress = new TfrmEmailProgress(main);

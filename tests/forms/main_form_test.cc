@@ -353,7 +353,7 @@ TEST_F(MainFormTest, TaxDialogStoresTheRateAndTheInclusiveFlag) {
   auto main = MakeMain();
   TStartupWindows windows;
   windows.CreateAll(main.get());
-  EXPECT_EQ(windows.Count(), 13);
+  EXPECT_EQ(windows.Count(), 7);  // the invoice windows need a data module
   SetTaxRate(0);
   SetTaxInclusive(true);
   CloseNextModal([](QWidget* modal) {
