@@ -118,10 +118,10 @@ TfrmMain::TfrmMain(TMainWindowServices services, QWidget* parent)
   O32LookoutBar1->setObjectName(QStringLiteral("O32LookoutBar1"));
   O32LookoutBar1->setFixedWidth(kBarWidth);
   O32LookoutBar1->SetFolderCaption(QStringLiteral("Quick Menu"));
-  O32LookoutBar1->setToolTip(QStringLiteral("Choose a page"));
   for (const NavItem& item : kNavItems) {
-    O32LookoutBar1->AddItem(QString::fromLatin1(item.caption),
-                            ArtworkIcon(QString::fromLatin1(item.icon)));
+    int index = O32LookoutBar1->AddItem(QString::fromLatin1(item.caption),
+                                        ArtworkIcon(QString::fromLatin1(item.icon)));
+    O32LookoutBar1->SetItemHint(index, QString::fromLatin1(item.hint));
   }
   O32LookoutBar1->SetSelectedItem(0);
   connect(O32LookoutBar1, &TLookoutBar::ItemClick, this, &TfrmMain::O32LookoutBar1ItemClick);

@@ -19,6 +19,8 @@
 #include <functional>
 
 #include "app/data_module.h"
+#include "app/invoices/invoice_lists.h"
+#include "app/navigation/table_setups.h"
 #include "app/settings/app_settings.h"
 #include "forms/common/main_page.h"
 #include "forms/main/main_form.h"
@@ -37,6 +39,7 @@ namespace {
 class TPreparedPage : public TMainPage {
  public:
   explicit TPreparedPage(std::function<void()> prepare = {}) : prepare_(std::move(prepare)) {}
+  void SetPreparation(std::function<void()> prepare) { prepare_ = std::move(prepare); }
   void PrepareForNavigation() override {
     if (prepare_) prepare_();
   }
@@ -102,7 +105,11 @@ void TfrmMain::BindNavigator(TDBNavigator* navigator, TDataSource* TDataModule1:
 }
 
 TMainPage* TfrmMain::BuildCustomerPage() {
-  auto* page = new TPreparedPage;
+  // Customers in name order with the jobs of the current one, whatever set-up another window
+  // left (a list narrowed to one customer is never shown as the whole list).
+  auto* page = new TPreparedPage([this] {
+    if (dataModule_) UseBrowseSetup(*dataModule_);
+  });
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(MakeHeading(page, QStringLiteral("Customers")));
   auto* row = new QHBoxLayout;
@@ -139,6 +146,12 @@ TMainPage* TfrmMain::BuildInvoicePage() {
   auto* open = new QRadioButton(QStringLiteral("O&pen Invoices"), page);
   open->setObjectName(QStringLiteral("rbOpenInvoices"));
   open->setChecked(true);
+  page->SetPreparation([this, open] {
+    if (dataModule_) {
+      RefreshInvoiceList(*dataModule_, open->isChecked() ? TInvoiceSelection::OpenInvoices
+                                                          : TInvoiceSelection::AllQuotes);
+    }
+  });
   auto* quotes = new QRadioButton(QStringLiteral("All &Quotes"), page);
   quotes->setObjectName(QStringLiteral("rbAllQuotes"));
   row->addWidget(open);
@@ -168,7 +181,10 @@ TMainPage* TfrmMain::BuildInvoicePage() {
 }
 
 TMainPage* TfrmMain::BuildPaymentsPage() {
-  auto* page = new TPreparedPage;
+  // The list reflects the invoices open now.
+  auto* page = new TPreparedPage([this] {
+    if (dataModule_) ReopenPayments(*dataModule_);
+  });
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(MakeHeading(page, QStringLiteral("Invoice Payments")));
   auto* band = new QGroupBox(QStringLiteral("Payment"), page);
@@ -223,7 +239,11 @@ TMainPage* TfrmMain::BuildInventoryPage() {
 }
 
 TMainPage* TfrmMain::BuildReportsPage() {
-  auto* page = new TPreparedPage;
+  // Statements and accounts pick from every customer in name order, never from a list another
+  // window narrowed.
+  auto* page = new TPreparedPage([this] {
+    if (dataModule_) UseBrowseSetup(*dataModule_);
+  });
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(MakeHeading(page, QStringLiteral("Statements and Reports")));
   PageControl5 = MakeButtonTabs(page, "PageControl5");
@@ -254,6 +274,14 @@ TMainPage* TfrmMain::BuildReportsPage() {
   PageControl5->addTab(makeTab("Edit3", Edit3, "grdAccounts", QStringLiteral("&Print Account"),
                                "btnPrintAccount"),
                        QStringLiteral("C&ustomer Account"));
+  // Switching between the two sub-pages puts the customers back in name order as well.
+  connect(PageControl5, &QTabWidget::currentChanged, this, [this] {
+    if (!dataModule_) return;
+    try {
+      UseBrowseSetup(*dataModule_);
+    } catch (...) {
+    }
+  });
   layout->addWidget(PageControl5, 1);
   return page;
 }
@@ -280,13 +308,15 @@ TMainPage* TfrmMain::BuildSettingsPage() {
   emailLayout->addWidget(rbMAPI);
   emailLayout->addWidget(rmSMTP);
   auto* details = new QGroupBox(QStringLiteral("Email Details"), email);
+  details->setObjectName(QStringLiteral("grpEmailDetails"));
   auto* detailsForm = new QFormLayout(details);
   // Labels above their fields, so the fields (the message above all) get the width.
   detailsForm->setRowWrapPolicy(QFormLayout::WrapAllRows);
   detailsForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   EMailName = new QLineEdit(QString::fromLatin1(kDefaultEMailName), details);
-  EMailSubject = new QLineEdit(QString::fromLatin1(kDefaultEMailSubject), details);
+  // Made in the order they are shown, which is the order Tab visits them.
   EMailAddress = new QLineEdit(QString::fromLatin1(kDefaultEMailAddress), details);
+  EMailSubject = new QLineEdit(QString::fromLatin1(kDefaultEMailSubject), details);
   EMailMessage = new QPlainTextEdit(details);
   EMailMessage->setPlainText(QString::fromLatin1(kDefaultEMailMessage).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   EMailMessage->setMinimumHeight(90);
@@ -295,6 +325,7 @@ TMainPage* TfrmMain::BuildSettingsPage() {
   detailsForm->addRow(QStringLiteral("Subject"), EMailSubject);
   detailsForm->addRow(QStringLiteral("Message"), EMailMessage);
   auto* server = new QGroupBox(QStringLiteral("Server Details"), email);
+  server->setObjectName(QStringLiteral("grpServerDetails"));
   auto* serverForm = new QFormLayout(server);
   SMTPServer = new QLineEdit(QString::fromLatin1(kDefaultSmtpServer), server);
   SMTPUserID = new QLineEdit(server);

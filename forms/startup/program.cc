@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QStyle>
 #include <QStyleFactory>
 
 #include <csignal>
@@ -61,6 +62,10 @@ int RunLedgerlark(const TProgramOptions& options) {
   qApp->setProperty("HelpFile", QStringLiteral("LEDGERLARK.HLP"));
   // One look on every desktop, drawn by Qt and scaled with the screen.
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+  // Every hint in one balloon style: bold, rounded, on a pale yellow ground.
+  qApp->setStyleSheet(QStringLiteral(
+      "QToolTip { font: bold 13px Arial; color: #1d2733; background: #fffbe6;"
+      " border: 1px solid #b89a2c; border-radius: 6px; padding: 4px 6px; }"));
 
   // 2. The main window; its application manager lets only one copy run.
   auto* appManager = new TAppManager;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace ll {
 namespace {
@@ -46,6 +47,29 @@ void TLookoutBar::SetSelectedItem(int index) {
   selected_ = (index >= 0 && index < ItemCount()) ? index : -1;
   if (selected_ >= 0) focused_ = selected_;
   update();
+}
+
+void TLookoutBar::SetItemHint(int index, const QString& hint) {
+  if (index >= 0 && index < ItemCount()) items_[static_cast<size_t>(index)].hint = hint;
+}
+
+QString TLookoutBar::ItemHint(int index) const {
+  return index >= 0 && index < ItemCount() ? items_[static_cast<size_t>(index)].hint : QString();
+}
+
+bool TLookoutBar::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    QString hint = ItemHint(ItemAt(help->pos()));
+    if (hint.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), hint, this);
+    }
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 QRect TLookoutBar::FolderRect() const { return QRect(0, 0, width(), kFolderHeight); }

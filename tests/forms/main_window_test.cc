@@ -3,6 +3,7 @@
 // the user guide, the Today list and the reminder sound follow the job schedule at once, and
 // every page and window is drawn without clipped captions (screenshots at this run's scaling).
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QDate>
@@ -16,11 +17,13 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
 #include "app/books_check.h"
 #include "app/data_module.h"
+#include "app/navigation/table_setups.h"
 #include "app/schedule/schedule_actions.h"
 #include "app/tax_settings.h"
 #include "engine/sql/sql_engine.h"
@@ -153,6 +156,44 @@ TEST_F(MainWindowTest, EveryRouteToAPageRunsItsPreparationFirst) {
   // The folder goes home.
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->FolderRect().center());
   EXPECT_EQ(main_->PageControl1->currentIndex(), 0);
+}
+
+// A window that narrowed the customer list to the current invoice's customer (the batch window
+// does) never leaves the Customers or the Statements page showing that one customer as the
+// whole list, whichever route leads there.
+TEST_F(MainWindowTest, ANarrowedCustomerListIsWidenedOnEveryRouteToItsPages) {
+  UseBrowseSetup(*dm_);
+  const int all = dm_->tblCustomers->RecordCount();
+  ASSERT_GT(all, 1);
+  const Route routes[] = {
+      {"bar Customers", 1, -1, nullptr},      {"menu Customer List", 1, -1, "Info1"},
+      {"bar Reports", 5, -1, nullptr},        {"menu Statements", 5, 0, "Statement1"},
+      {"menu Accounts", 5, 1, "Accounts1"},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    main_->NavigateTo(0);
+    dm_->tblInvoice->First();
+    UseFollowInvoiceSetup(*dm_);
+    ASSERT_EQ(dm_->tblCustomers->RecordCount(), 1);
+    if (route.menuItem) {
+      main_->MenuItem(route.menuItem)->trigger();
+    } else {
+      TLookoutBar* bar = main_->O32LookoutBar1;
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ItemRect(route.page).center());
+    }
+    EXPECT_EQ(main_->PageControl1->currentIndex(), route.page);
+    EXPECT_EQ(dm_->tblCustomers->RecordCount(), all);
+    auto* grid = main_->PageControl1->currentWidget()->findChild<QAbstractItemView*>(
+        route.page == 1 ? "grdCustomers" : (route.subPage == 1 ? "grdAccounts" : "grdStatements"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->model()->rowCount(), all);
+  }
+  // The payments list is opened afresh on the way to its page, from the bar or the menu.
+  dm_->qryPayments->Close();
+  main_->MenuItem("PayInvoice1")->trigger();
+  EXPECT_TRUE(dm_->qryPayments->Active());
+  EXPECT_TRUE(script_->Shown().empty());
 }
 
 QChar Mnemonic(const QString& text) {
@@ -353,6 +394,53 @@ TEST_F(MainWindowTest, DeleteAsksFirstAndNoLeavesTheEntry) {
   EXPECT_EQ(dm_->tblSchedule->RecordCount(), count - 1);
   EXPECT_FALSE(main_->Memo1->toPlainText().contains("Order timber"));
   ExpectBooksClean();
+}
+
+// Tab moves through a window as it reads: top to bottom, and left to right within a row.
+TEST_F(MainWindowTest, TabOrderFollowsReadingOrder) {
+  main_->JobSchedule1Click();
+  main_->NavigateTo(6, 0);
+  QWidget* windows[] = {Schedule(), main_->findChild<QWidget*>("grpEmailDetails"),
+                        main_->findChild<QWidget*>("grpServerDetails")};
+  for (QWidget* window : windows) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    QApplication::processEvents();
+    QList<QWidget*> chain;
+    QWidget* first = nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+        first = w;
+        break;
+      }
+    }
+    ASSERT_NE(first, nullptr);
+    // The first in the chain that belongs to the window, then each next one, once round.
+    QWidget* w = first;
+    do {
+      if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && window->isAncestorOf(w) &&
+          !w->focusProxy() && !chain.contains(w))
+        chain << w;
+      w = w->nextInFocusChain();
+    } while (w != first);
+    ASSERT_GE(chain.size(), 3);
+    // Rotate so the chain starts with the top-left widget.
+    auto position = [window](QWidget* x) { return x->mapTo(window, QPoint(0, 0)); };
+    int start = 0;
+    for (int i = 1; i < chain.size(); ++i) {
+      QPoint a = position(chain[i]), b = position(chain[start]);
+      if (a.y() < b.y() || (a.y() == b.y() && a.x() < b.x())) start = i;
+    }
+    std::rotate(chain.begin(), chain.begin() + start, chain.end());
+    for (int i = 1; i < chain.size(); ++i) {
+      QPoint before = position(chain[i - 1]), now = position(chain[i]);
+      int rowTolerance = chain[i - 1]->height() / 2;
+      bool sameRow = std::abs(now.y() - before.y()) <= rowTolerance;
+      EXPECT_TRUE(sameRow ? now.x() > before.x() : now.y() > before.y())
+          << chain[i - 1]->objectName().toStdString() << " then "
+          << chain[i]->objectName().toStdString();
+    }
+  }
+  Schedule()->hide();
 }
 
 // Every page, sub-page and the schedule window, drawn at this run's scaling (100 %, or 200 %
