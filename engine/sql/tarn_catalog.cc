@@ -165,6 +165,15 @@ TTarnCatalog::TDirectTable TTarnCatalog::AcquireDirect(const TTableLocation& whe
 void TTarnCatalog::Hold(const TTableLocation& where, const TDirectTable& direct) {
   for (const THeld& h : held_)
     if (h.dm == direct.dm) return;
+  // A table is kept from its second statement on: a single statement (the usual ExecSQL)
+  // pays nothing for it.
+  bool seen = std::any_of(seen_.begin(), seen_.end(), [&](const auto& s) {
+    return ll::SameText(s.first, where.database) && ll::SameText(s.second, where.name);
+  });
+  if (!seen) {
+    seen_.emplace_back(where.database, where.name);
+    return;
+  }
   THeld h;
   h.identity = MakeTable(where);
   ll::TOpenOptions options;

@@ -12,6 +12,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/sql/table_source.h"
 
@@ -89,6 +91,7 @@ class TTarnCatalog : public ICatalog {
     std::unique_ptr<ll::TTarnTable> identity;
   };
   std::vector<THeld> held_;
+  std::vector<std::pair<std::string, std::string>> seen_;  // tables opened once: database, name
   // Keeps a connected database component for `name` while the catalog lives, unless the session
   // already has one: tables then share one connection instead of each making its own.
   void EnsureDatabase(const std::string& name, const std::string& fileName, bool inMemory);
