@@ -49,6 +49,11 @@ std::unique_ptr<TSearchNode> ParseSearchCondition(std::string_view text);
 std::vector<bool> EvaluateSearchCondition(const TSearchNode& node, TTarnDataManager& dm,
                                           TFilterOptions options);
 
+// Whether physical record `record` satisfies the condition: EvaluateSearchCondition's flag for
+// it, worked out for that record alone.
+bool SearchConditionHolds(const TSearchNode& node, TTarnDataManager& dm, TFilterOptions options,
+                          int record);
+
 // "%" any run of characters, "_" any one character; other characters compare exactly.
 bool LikeMatches(std::string_view text, std::string_view pattern);
 

@@ -792,7 +792,9 @@ void TTableStorage::Delete(int n) {
   recordCount_ = last;
   cache_.Truncate(last);
   WriteHeader();
-  dat_->SetSize(RecordOffset(recordCount_));
+  // The file is not cut here: shortening a file costs the file system far more than the writes
+  // of a delete. The header's record count is what counts; the bytes past the last record are
+  // cut by Flush and Close, and an open cuts back a file left longer by a stop on the way.
 }
 
 int TTableStorage::RepairInterruptedDelete() {
@@ -850,6 +852,8 @@ void TTableStorage::Flush() {
   CompactBlobIndex();
   bulkLoad_ = bulk;
   WriteHeader();
+  int64_t expected = RecordOffset(recordCount_);
+  if (dat_->Size() > expected) dat_->SetSize(expected);  // records deleted since the last cut
   dat_->Flush();
   if (bif_) bif_->Flush();
   if (bdf_) bdf_->Flush();
