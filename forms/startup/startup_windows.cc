@@ -12,6 +12,9 @@
 #include "forms/process_form.h"
 #include "forms/schedule/schedule_form.h"
 #include "forms/startup/startup_view.h"
+#include "forms/customers/customers_page.h"
+#include "forms/inventory/inventory_page.h"
+#include "forms/invoices/invoice_list_page.h"
 #include "forms/tax_settings_form.h"
 #include "framework/widgets/sound_player.h"
 
@@ -36,6 +39,12 @@ void TStartupWindows::CreateAll(TfrmMain* main) {
   frmTAXSettings = new TfrmTAXSettings(&main->Store(), main);
   frmEmailProgress = new TfrmEmailProgress(main);
   main->SetWindows(this);
+  // The pages of the main window that have their own classes take the stand-ins' places.
+  if (TDataModule1* dm = main->DataModule()) {
+    main->SetPage(1, new TCustomersPage(*dm, *frmCustomerDetails));
+    main->SetPage(2, new TInvoiceListPage(*dm, *frmInvoices, *frmView));
+    main->SetPage(4, new TInventoryPage(*dm));
+  }
 }
 
 int TStartupWindows::Count() const {
