@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -289,13 +290,28 @@ TMainPage* TfrmMain::Page(int index) const {
 
 void TfrmMain::SetPage(int index, TMainPage* page) {
   QWidget* old = PageControl1->widget(index);
-  if (!old || !page) return;
+  if (!old || !page || index == 0) return;
+  // The controls other windows and the menu know by name follow the new page.
+  auto follow = [old, page](auto*& member, const char* name) {
+    using T = std::remove_reference_t<decltype(*member)>;
+    if (member && old->isAncestorOf(member)) member = page->findChild<T*>(QString::fromLatin1(name));
+  };
+  follow(txtSearch, "txtSearch");
+  follow(Edit1, "Edit1");
+  follow(Edit2, "Edit2");
+  follow(Edit3, "Edit3");
+  follow(Edit4, "Edit4");
+  follow(PageControl2, "PageControl2");
+  follow(PageControl5, "PageControl5");
+  follow(PageControl4, "PageControl4");
   QSignalBlocker block(PageControl1);
   bool current = PageControl1->currentIndex() == index;
+  if (page->objectName().isEmpty()) page->setObjectName(old->objectName());
   PageControl1->removeTab(index);
   PageControl1->insertTab(index, page, old->objectName());
-  if (page->objectName().isEmpty()) page->setObjectName(old->objectName());
   if (current) PageControl1->setCurrentIndex(index);
+  old->hide();
+  old->setParent(nullptr);
   old->deleteLater();
 }
 

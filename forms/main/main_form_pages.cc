@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <QPointer>
+
 #include <functional>
 
 #include "app/data_module.h"
@@ -92,15 +94,17 @@ void TfrmMain::BuildPages() {
   PageControl1->setCurrentIndex(0);
 }
 
+// A stand-in page replaced by its own class takes its grids with it, so the bindings only act on
+// controls that still exist.
 void TfrmMain::BindGrid(TDBGrid* grid, TDataSource* TDataModule1::*source) {
-  dataBindings_.push_back([grid, source](TDataModule1* dm) {
-    grid->SetDataSource(dm ? dm->*source : nullptr);
+  dataBindings_.push_back([grid = QPointer<TDBGrid>(grid), source](TDataModule1* dm) {
+    if (grid) grid->SetDataSource(dm ? dm->*source : nullptr);
   });
 }
 
 void TfrmMain::BindNavigator(TDBNavigator* navigator, TDataSource* TDataModule1::*source) {
-  dataBindings_.push_back([navigator, source](TDataModule1* dm) {
-    navigator->SetDataSource(dm ? dm->*source : nullptr);
+  dataBindings_.push_back([navigator = QPointer<TDBNavigator>(navigator), source](TDataModule1* dm) {
+    if (navigator) navigator->SetDataSource(dm ? dm->*source : nullptr);
   });
 }
 

@@ -84,7 +84,7 @@ TPaymentsPage::TPaymentsPage(TDataModule1& dm, TSoundPlayer& sounds, QWidget* pa
   job_ = boldText("JobNumber", "DBText2", jobLink_);
   btnEnterPay_ = new QPushButton(QStringLiteral("Enter &Payment"), band);
   btnEnterPay_->setObjectName(QStringLiteral("btnEnterPay"));
-  btnDone_ = new QPushButton(QStringLiteral("Save && &Close"), band);
+  btnDone_ = new QPushButton(QStringLiteral("Save && C&lose"), band);
   btnDone_->setObjectName(QStringLiteral("btnDone"));
   btnDone_->setVisible(false);
 

@@ -34,7 +34,7 @@ class TPaymentsPage : public TMainPage {
 
   // "Enter &Payment": records the amount in "Paid Amount" against the current row.
   void btnEnterPayClick();
-  // The hidden "Save && &Close": shows the Today page.
+  // The hidden "Save && C&lose" (the Customers menu keeps Alt+C): shows the Today page.
   void btnDoneClick();
   std::function<void()> OnShowToday;
 

@@ -19,6 +19,9 @@
 #include "forms/process_form.h"
 #include "forms/schedule/schedule_form.h"
 #include "forms/startup/startup_view.h"
+#include "forms/customers/customers_page.h"
+#include "forms/inventory/inventory_page.h"
+#include "forms/invoices/invoice_list_page.h"
 #include "forms/tax_settings_form.h"
 #include "framework/dialogs/dialog_service.h"
 #include "framework/widgets/sound_player.h"
@@ -54,13 +57,12 @@ void TStartupWindows::CreateAll(TfrmMain* main) {
   frmTAXSettings = new TfrmTAXSettings(&main->Store(), main);
   frmEmailProgress = new TfrmEmailProgress(main);
   main->SetWindows(this);
+  // The pages of the main window that have their own classes take the stand-ins' places.
   if (TDataModule1* dm = main->DataModule()) InstallPages(main, *dm);
 }
 
 void TStartupWindows::InstallPages(TfrmMain* main, TDataModule1& dm) {
-  auto* customers = new TCustomersPage(dm, *frmCustomerDetails);
-  main->SetPage(1, customers);
-  main->txtSearch = customers->txtSearch;
+  main->SetPage(1, new TCustomersPage(dm, *frmCustomerDetails));
   auto* invoices = new TInvoiceListPage(dm, *frmInvoices, *frmView);
   main->SetPage(2, invoices);
   if (QAction* addNew = main->MenuItem(QStringLiteral("AddNew1"))) {
@@ -68,11 +70,7 @@ void TStartupWindows::InstallPages(TfrmMain* main, TDataModule1& dm) {
                      [invoices] { invoices->btnAddInvoiceClick(); });
   }
   main->SetPage(3, new TPaymentsPage(dm, main->Sounds1()));
-  auto* inventory = new TInventoryPage(dm);
-  main->SetPage(4, inventory);
-  main->PageControl2 = inventory->PageControl2;
-  main->Edit1 = inventory->Edit1;
-  main->Edit4 = inventory->Edit4;
+  main->SetPage(4, new TInventoryPage(dm));
 }
 
 int TStartupWindows::Count() const {

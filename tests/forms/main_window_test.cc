@@ -45,9 +45,17 @@
 namespace ll {
 namespace {
 
-// A page that counts its preparations and can be told to fail.
+// A page that counts its preparations and can be told to fail; with a name, it has two
+// sub-pages under that name.
 class CountingPage : public TMainPage {
  public:
+  explicit CountingPage(const char* subPages = nullptr) {
+    if (!subPages) return;
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(subPages);
+    tabs->addTab(new QWidget, "one");
+    tabs->addTab(new QWidget, "two");
+  }
   void PrepareForNavigation() override {
     ++prepared;
     if (fail) throw std::runtime_error("the list cannot be prepared");
@@ -125,8 +133,10 @@ const Route kRoutes[] = {
 
 TEST_F(MainWindowTest, EveryRouteToAPageRunsItsPreparationFirst) {
   CountingPage* pages[7] = {};
+  const char* subPages[7] = {nullptr, nullptr, nullptr, nullptr, "PageControl2", "PageControl5",
+                             "PageControl4"};
   for (int i = 1; i < 7; ++i) {
-    pages[i] = new CountingPage;
+    pages[i] = new CountingPage(subPages[i]);
     main_->SetPage(i, pages[i]);
   }
   for (const Route& route : kRoutes) {
@@ -140,8 +150,13 @@ TEST_F(MainWindowTest, EveryRouteToAPageRunsItsPreparationFirst) {
       QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ItemRect(route.page).center());
     }
     EXPECT_EQ(main_->PageControl1->currentIndex(), route.page);
-    if (route.page) EXPECT_EQ(pages[route.page]->prepared, before + 1);
-    if (route.subPage >= 0) EXPECT_EQ(main_->SubPages(route.page)->currentIndex(), route.subPage);
+    if (route.page) {
+      EXPECT_EQ(pages[route.page]->prepared, before + 1);
+    }
+    if (route.subPage >= 0) {
+      ASSERT_NE(main_->SubPages(route.page), nullptr);
+      EXPECT_EQ(main_->SubPages(route.page)->currentIndex(), route.subPage);
+    }
   }
   // A preparation that fails leaves the page where it was, silently, by either route.
   main_->NavigateTo(6);
@@ -185,7 +200,7 @@ TEST_F(MainWindowTest, ANarrowedCustomerListIsWidenedOnEveryRouteToItsPages) {
     EXPECT_EQ(main_->PageControl1->currentIndex(), route.page);
     EXPECT_EQ(dm_->tblCustomers->RecordCount(), all);
     auto* grid = main_->PageControl1->currentWidget()->findChild<QAbstractItemView*>(
-        route.page == 1 ? "grdCustomers" : (route.subPage == 1 ? "grdAccounts" : "grdStatements"));
+        route.page == 1 ? "ExRxDBGrid1" : (route.subPage == 1 ? "grdAccounts" : "grdStatements"));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->model()->rowCount(), all);
   }
@@ -448,12 +463,16 @@ TEST_F(MainWindowTest, TabOrderFollowsReadingOrder) {
 TEST_F(MainWindowTest, ScreenshotsOfEveryPageAndWindow) {
   int percent = qRound(main_->devicePixelRatioF() * 100);
   auto checkClipping = [](QWidget* shown) {
-    for (QAbstractButton* b : shown->findChildren<QAbstractButton*>())
-      if (b->isVisible() && !b->text().isEmpty())
+    for (QAbstractButton* b : shown->findChildren<QAbstractButton*>()) {
+      if (b->isVisible() && !b->text().isEmpty()) {
         EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
-    for (QLabel* l : shown->findChildren<QLabel*>())
-      if (l->isVisible() && !l->text().isEmpty() && !l->wordWrap())
+      }
+    }
+    for (QLabel* l : shown->findChildren<QLabel*>()) {
+      if (l->isVisible() && !l->text().isEmpty() && !l->wordWrap()) {
         EXPECT_GE(l->width(), l->minimumSizeHint().width()) << l->text().toStdString();
+      }
+    }
   };
   for (int page = 0; page < main_->PageControl1->count(); ++page) {
     QTabWidget* sub = main_->SubPages(page);
