@@ -65,11 +65,15 @@ void TStartupWindows::InstallPages(TfrmMain* main, TDataModule1& dm) {
   main->SetPage(1, new TCustomersPage(dm, *frmCustomerDetails));
   auto* invoices = new TInvoiceListPage(dm, *frmInvoices, *frmView);
   main->SetPage(2, invoices);
+  frmInvoices->OnSaved = [invoices] { invoices->btnRefreshInvoiceListClick(); };
   if (QAction* addNew = main->MenuItem(QStringLiteral("AddNew1"))) {
     QObject::connect(addNew, &QAction::triggered, invoices,
                      [invoices] { invoices->btnAddInvoiceClick(); });
   }
-  main->SetPage(3, new TPaymentsPage(dm, main->Sounds1()));
+  auto* payments = new TPaymentsPage(dm, main->Sounds1());
+  payments->OnShowToday = [main] { main->NavigateTo(0); };
+  main->SetPage(3, payments);
+  frmInvoices->OnAddNewCustomer = [this, &dm] { AddNewCustomerWithDetails(dm, *frmCustomerDetails); };
   main->SetPage(4, new TInventoryPage(dm));
 }
 
