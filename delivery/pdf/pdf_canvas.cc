@@ -135,6 +135,8 @@ void TPdfCanvas::Reset() {
   attr_ = TPdfCanvasAttribute();
   graphics_ = TGraphicsState();
   saved_.clear();
+  lastFontName_.clear();
+  lastFont_ = nullptr;
 }
 
 TPdfDictionary* TPdfCanvas::GetPage() const {
@@ -344,7 +346,12 @@ void TPdfCanvas::SetHorizontalScaling(uint16_t value) {
 }
 
 void TPdfCanvas::SetFont(const std::string& name, float size) {
-  TPdfFont* font = doc_->GetFont(name);
+  TPdfFont* font = lastFont_;
+  if (font == nullptr || name != lastFontName_) {
+    font = doc_->GetFont(name);
+    lastFontName_ = name;
+    lastFont_ = font;
+  }
   if (font == attr_.Font() && size == attr_.FontSize()) return;
   // Checked before anything is written, so a refused size leaves no line behind.
   if (!InRange(size, 0, 300)) throw EPdfInvalidValue("SetCharSpace --invalid font size");

@@ -166,6 +166,9 @@ class TPdfCanvas {
   TPdfStream* contents_ = nullptr;
   TPdfCanvasAttribute attr_;
   TGraphicsState graphics_;
+  // The font last asked for by name, so a run of cells in one font skips the document's lookup.
+  std::string lastFontName_;
+  TPdfFont* lastFont_ = nullptr;
   std::vector<TSavedState> saved_;
 };
 

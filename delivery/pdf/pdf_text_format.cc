@@ -44,6 +44,23 @@ void AppendContentNumber(std::string& out, double v) {
     out.push_back('0');
     return;
   }
+  // Whole numbers (most coordinates) are written from their integer value.
+  if (v > -1.0e9 && v < 1.0e9) {
+    const auto whole = static_cast<int64_t>(v);
+    if (static_cast<double>(whole) == v) {
+      char buffer[16];
+      char* end = buffer + sizeof buffer;
+      char* p = end;
+      uint64_t magnitude = static_cast<uint64_t>(whole < 0 ? -whole : whole);
+      do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+      } while (magnitude != 0);
+      if (whole < 0) *--p = '-';
+      out.append(p, static_cast<size_t>(end - p));
+      return;
+    }
+  }
   // Halves round away from zero on both sides, so a negative value is written as the mirror of
   // its positive counterpart (-30 stays -30, not -29.99).
   const double scaled = v < 0 ? -std::trunc(-v * 100.0 + 0.5) : std::trunc(v * 100.0 + 0.5);
