@@ -11,16 +11,6 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void AppendUnsigned(std::string& out, uint64_t value) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) out.push_back(digits[--n]);
-}
-
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -54,6 +44,23 @@ void AppendContentNumber(std::string& out, double v) {
     out.push_back('0');
     return;
   }
+  // Whole numbers (most coordinates) are written from their integer value.
+  if (v > -1.0e9 && v < 1.0e9) {
+    const auto whole = static_cast<int64_t>(v);
+    if (static_cast<double>(whole) == v) {
+      char buffer[16];
+      char* end = buffer + sizeof buffer;
+      char* p = end;
+      uint64_t magnitude = static_cast<uint64_t>(whole < 0 ? -whole : whole);
+      do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+      } while (magnitude != 0);
+      if (whole < 0) *--p = '-';
+      out.append(p, static_cast<size_t>(end - p));
+      return;
+    }
+  }
   // Halves round away from zero on both sides, so a negative value is written as the mirror of
   // its positive counterpart (-30 stays -30, not -29.99).
   const double scaled = v < 0 ? -std::trunc(-v * 100.0 + 0.5) : std::trunc(v * 100.0 + 0.5);
@@ -65,17 +72,26 @@ void AppendContentNumber(std::string& out, double v) {
     return;
   }
   int64_t hundredths = static_cast<int64_t>(scaled);
-  if (hundredths < 0) {
-    out.push_back('-');
-    hundredths = -hundredths;
-  }
-  AppendUnsigned(out, static_cast<uint64_t>(hundredths / 100));
-  const int fraction = static_cast<int>(hundredths % 100);
+  // Written backwards into a small buffer and appended once: content streams hold hundreds of
+  // thousands of these numbers.
+  char buffer[32];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  const bool negative = hundredths < 0;
+  uint64_t magnitude = static_cast<uint64_t>(negative ? -hundredths : hundredths);
+  const int fraction = static_cast<int>(magnitude % 100);
+  uint64_t whole = magnitude / 100;
   if (fraction != 0) {
-    out.push_back('.');
-    out.push_back(static_cast<char>('0' + fraction / 10));
-    if (fraction % 10 != 0) out.push_back(static_cast<char>('0' + fraction % 10));
+    if (fraction % 10 != 0) *--p = static_cast<char>('0' + fraction % 10);
+    *--p = static_cast<char>('0' + fraction / 10);
+    *--p = '.';
   }
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (negative) *--p = '-';
+  out.append(p, static_cast<size_t>(end - p));
 }
 
 std::string FormatContentNumber(double v) {

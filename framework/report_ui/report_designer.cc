@@ -20,7 +20,9 @@
 
 #include <filesystem>
 
+#include "delivery/pdf/pdf_bitmap.h"
 #include "framework/dialogs/dialog_service.h"
+#include "framework/report/picture_file.h"
 #include "framework/report/template_format.h"
 #include "framework/report_ui/design_canvas.h"
 #include "framework/report_ui/expression_editor.h"
@@ -351,14 +353,11 @@ void TfrDesignerWindow::AddObject(TfrObjectKind kind) {
                              ? QFileInfo(*file).fileName()
                              : *file;
       v.PictureFile = relative.toStdString();
+      auto bitmap = std::make_shared<pdf::TPdfBitmap>();
+      if (LoadPictureFile(file->toStdString(), *bitmap)) v.Picture = std::move(bitmap);
     }
   }
   editor_.AddObject(band, v);
-  // Pictures are read when the template is set; keep the rest of the report as it is.
-  if (kind == TfrObjectKind::Picture) {
-    TfrTemplate t = editor_.Template();
-    report_.SetTemplate(t, folder_);
-  }
   Refresh();
   canvas_->setFocus();
 }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <memory>
 
+#include "delivery/pdf/pdf_bitmap.h"
 #include "framework/dialogs/dialog_service.h"
 #include "framework/dialogs/scripted_dialog_service.h"
 #include "framework/report/template_format.h"
@@ -193,6 +195,28 @@ TEST_F(DesignerTest, ClosingWithChangesAsksAndCancelKeepsTheWindowOpen) {
   TfrReport reloaded;
   reloaded.LoadFromFile(file_);
   EXPECT_TRUE(FindNamed(reloaded.Template(), "Desc").Valid());
+}
+
+TEST_F(DesignerTest, APictureChosenBesideTheTemplateIsNamedRelativelyAndShown) {
+  QImage logo(8, 4, QImage::Format_RGB888);
+  logo.fill(QColor(200, 30, 30));
+  QString file = dir_.filePath("logo.bmp");
+  ASSERT_TRUE(logo.save(file));
+  TfrObjectRef heading = FindNamed(window_->Editor().Template(), "Heading");
+  QTest::mouseClick(Canvas(), Qt::LeftButton, {}, Middle(heading));
+  dialogs_.AnswerFile(file);
+  Trigger("addPicture");
+  const TfrView* v = window_->Editor().Object(window_->Editor().Selection());
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->Kind, TfrObjectKind::Picture);
+  EXPECT_EQ(v->PictureFile, "logo.bmp");
+  ASSERT_NE(v->Picture, nullptr);
+  EXPECT_EQ(v->Picture->Width(), 8);
+  // Cancelling the file dialog adds nothing.
+  size_t objects = window_->Editor().Template().Bands[static_cast<size_t>(heading.band)].Objects.size();
+  dialogs_.AnswerFile(std::nullopt);
+  Trigger("addPicture");
+  EXPECT_EQ(window_->Editor().Template().Bands[static_cast<size_t>(heading.band)].Objects.size(), objects);
 }
 
 // For looking at: the designer with an object selected, at this run's screen scaling.

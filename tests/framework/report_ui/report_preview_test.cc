@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -127,6 +128,21 @@ TEST_F(PreviewTest, SavesPreparedPagesAndOpensThemInAnotherPreviewer) {
   second.findChild<QPushButton*>("open")->click();
   EXPECT_EQ(dialogs.MessageTexts().size(), 1);
   EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+// A kept report with an indexed (palette) picture and an RGB one, shown page by page.
+TEST_F(PreviewTest, ShowsAKeptReportWithPalettePictures) {
+  window_->LoadPrepared(LL_SOURCE_DIR "/tests/framework/report/prepared_corpus/invoice.lrp");
+  ASSERT_EQ(window_->PageCount(), 2);
+  window_->resize(600, 800);
+  window_->show();
+  for (int p = 0; p < 2; ++p) {
+    window_->ShowPage(p);
+    QImage shot = window_->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+  }
+  ASSERT_TRUE(window_->FindText("TAX INVOICE 1042"));
+  EXPECT_EQ(window_->PageIndex(), 0);
 }
 
 }  // namespace
