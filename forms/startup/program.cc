@@ -111,8 +111,7 @@ int RunLedgerlark(const TProgramOptions& options) {
   main->SetDataModule(nullptr);
   main.reset();
   // The reports are bound to the data module's sources: they go before it.
-  windows.invoiceOutput.reset();
-  windows.reports.reset();
+  windows.ReleaseReports();
   dataModule.reset();
   // A quit request still queued must not end the next loop.
   QCoreApplication::removePostedEvents(qApp);

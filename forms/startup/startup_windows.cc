@@ -77,6 +77,11 @@ void TStartupWindows::InstallPages(TfrmMain* main, TDataModule1& dm) {
   main->SetPage(4, new TInventoryPage(dm));
 }
 
+void TStartupWindows::ReleaseReports() {
+  invoiceOutput.reset();
+  reports.reset();
+}
+
 int TStartupWindows::Count() const {
   const void* all[] = {frmCustomerDetails, frmInvoices, frmProducts, frmServices, frmView,
                        frmSearch, frmDateSelect, frmGraph, frmProcess, frmBatch, frmSchedule,

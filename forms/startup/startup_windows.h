@@ -51,6 +51,8 @@ struct TStartupWindows {
 
   // Creates them in start-up order, owned by (children of) `main`.
   void CreateAll(TfrmMain* main);
+  // Lets the reports go (before the data module they are bound to).
+  void ReleaseReports();
   // How many exist (tests).
   int Count() const;
 
