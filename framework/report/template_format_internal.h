@@ -135,7 +135,8 @@ class Attrs {
   // Every key must have been used.
   void Done() const {
     for (size_t i = 0; i < attrs_.size(); ++i)
-      if (!used_[i]) throw ETemplateError(line_, "unknown key " + attrs_[i].key);
+      if (i >= used_.size() || !used_[i])  // a statement that takes no key has none marked
+        throw ETemplateError(line_, "unknown key " + attrs_[i].key);
   }
   int LineNo() const { return line_; }
 

@@ -130,6 +130,7 @@ const DamageCase kDamage[] = {
     {"UnknownObject", "ledgerlark-prepared 1\npage\n  blob x=1\nend\n", 3, "unknown object blob"},
     {"BadObjectKey", "ledgerlark-prepared 1\npage\n  memo x=1 colour=red\nend\n", 3, "unknown key colour"},
     {"HugeCoordinate", "ledgerlark-prepared 1\npage width=99999999\nend\n", 2, "width out of range"},
+    {"KeyOnEnd", "ledgerlark-prepared 1\npage\nend x=1\n", 3, "unknown key x"},
     {"MissingBitmap", "ledgerlark-prepared 1\npage\n  picture w=4 h=4 bitmap=3\nend\n", 3, "no bitmap 3"},
     {"ShortPixels", "ledgerlark-prepared 1\nbitmap id=1 width=2 height=1 data=FFFFFF\n", 2, "data has the wrong length"},
     {"NotHex", "ledgerlark-prepared 1\nbitmap id=1 width=1 height=1 data=FFFFFG\n", 2, "data is not hexadecimal"},
