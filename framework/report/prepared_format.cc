@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "delivery/pdf/pdf_bitmap.h"
+#include "framework/report/file_text.h"
 #include "framework/report/report.h"
 #include "framework/report/template_format_internal.h"
 
@@ -253,23 +254,7 @@ void LoadPreparedReportFile(const std::string& fileName, TfrPreparedReport& repo
 }
 
 void SavePreparedReportFile(const std::string& fileName, const TfrPreparedReport& report) {
-  std::string temp = fileName + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << WritePreparedReport(report);
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      throw Exception("Cannot create file \"" + fileName + "\".");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, fileName, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    throw Exception("Cannot create file \"" + fileName + "\".");
-  }
+  ReplaceFileText(fileName, WritePreparedReport(report));
 }
 
 }  // namespace ll::report
