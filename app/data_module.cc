@@ -5,6 +5,10 @@
 #include "app/application_state.h"
 #include "app/data_load_view.h"
 #include "app/database_version.h"
+#include "app/invoices/interrupted_saves.h"
+#include "app/settings/app_settings.h"
+#include "app/tax_settings.h"
+#include "framework/store/control_store.h"
 #include "app/update/update_check.h"
 #include "framework/core/app_dir.h"
 #include "framework/core/exceptions.h"
@@ -38,6 +42,7 @@ void TDataModule1::AttachRules() {
   tblInvoice->OnPostError = onError(&TDataModule1::tblInvoicePostError);
   tblCustomers->BeforeDelete = notify(&TDataModule1::tblCustomersBeforeDelete);
   tblJobs->BeforeInsert = notify(&TDataModule1::tblJobsBeforeInsert);
+  tblJobs->BeforeDelete = notify(&TDataModule1::tblJobsBeforeDelete);
   tblServices->OnPostError = onError(&TDataModule1::tblServicesPostError);
   tblProducts->OnPostError = onError(&TDataModule1::tblProductsPostError);
   tblSchedule->AfterInsert = notify(&TDataModule1::tblScheduleAfterInsert);
@@ -99,6 +104,15 @@ bool TDataModule1::LoadData() {
       if (view_) view_->StepSplash();
       ProcessMessages();
     }
+    // A session killed between storing a line and its invoice's amounts left them apart. The
+    // options' tax values apply (the process-wide ones are loaded only when the main window is
+    // shown).
+    {
+      TControlStore store;
+      TAppSettings settings(store);
+      FinishInterruptedSaves(*this, settings.HasTax() ? settings.Tax()
+                                                      : TTaxSettings{TaxRate(), TaxInclusive()});
+    }
 
     Loading = false;
     WaitProcessing(loadWaitMs_);
@@ -151,7 +165,7 @@ void TDataModule1::CloseDatabase() {
   if (TarnDatabase && TarnDatabase->Connected()) TarnDatabase->SetConnected(false);
   // Datasets that found the database on their own (none in this program) close with it too.
   for (TTarnTable* table : {tblInvoice, tblItems, tblCustomers, tblJobs, tblServices, tblProducts,
-                            tblSchedule, tblSettings}) {
+                            tblSchedule, tblSettings, tblInvoiceStored, tblItemsStored}) {
     if (table && table->Active()) table->Close();
   }
 }

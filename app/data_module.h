@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/schedule/reminder_view.h"
 #include "engine/dataset/tarn_database.h"
@@ -79,13 +80,18 @@ class TDataModule1 : public TComponent {
   void tblItemsAfterPost(TDataSet* dataSet);
   void tblInvoiceBeforePost(TDataSet* dataSet);
   void tblInvoiceBeforeDelete(TDataSet* dataSet);
+  // Part of tblInvoiceBeforePost: payment fields changed in storage since the edit began, and
+  // not changed by this edit, keep their stored values.
+  void KeepStoredPayment();
   void tblInvoicePostError(TDataSet* dataSet, EDatabaseError& error, TDataAction& action);
   void tblCustomersBeforeDelete(TDataSet* dataSet);
+  void tblJobsBeforeDelete(TDataSet* dataSet);
   void tblJobsBeforeInsert(TDataSet* dataSet);
   void tblServicesPostError(TDataSet* dataSet, EDatabaseError& error, TDataAction& action);
   void tblProductsPostError(TDataSet* dataSet, EDatabaseError& error, TDataAction& action);
   void tblScheduleAfterInsert(TDataSet* dataSet);
-  // After post and after delete of a schedule entry: lists the reminders again.
+  // After post and after delete of a schedule entry: lists the reminders again, with the
+  // reminder sound when an entry the list did not show before is now due.
   void tblScheduleAfterPost(TDataSet* dataSet);
 
   // --- Reminders (app/schedule/reminders.cc) ---
@@ -144,6 +150,11 @@ class TDataModule1 : public TComponent {
   TTarnTable* tblProducts = nullptr;
   TTarnTable* tblSchedule = nullptr;
   TTarnTable* tblSettings = nullptr;
+  // Private cursors on Invoice (index InvoiceIndex) and Items (Item2Invoice) through which the
+  // invoice rules read what is stored, whatever the shared cursors above show or hold pending.
+  // Opened on first use (app/invoices/stored_records.h); no window binds to them.
+  TTarnTable* tblInvoiceStored = nullptr;
+  TTarnTable* tblItemsStored = nullptr;
   TTarnQuery* qryReports = nullptr;
   TTarnQuery* qryReview = nullptr;
   TTarnQuery* qryTemp = nullptr;
@@ -282,6 +293,9 @@ class TDataModule1 : public TComponent {
 
   TDataLoadView* view_ = nullptr;
   TReminderView* reminderView_ = nullptr;
+  // The schedule entries (by "Index") the reminder list showed last.
+  std::vector<int> dueReminderIds_;
+  QStringList ReminderLines(std::vector<int>* ids);
   TNewBooksMaker newBooksMaker_;
   std::unique_ptr<TUpdateCheck> updateCheck_;
   int loadWaitMs_ = kLoadWaitMs;

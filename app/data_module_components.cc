@@ -82,6 +82,8 @@ void TDataModule1::CreateComponents() {
   tblProducts = MakeTable(this, "tblProducts", "Products", "ProductIndex");
   tblSchedule = MakeTable(this, "tblSchedule", "Schedule", "DateIndex");
   tblSettings = MakeTable(this, "tblSettings", "Setting", "");
+  tblInvoiceStored = MakeTable(this, "tblInvoiceStored", "Invoice", "InvoiceIndex");
+  tblItemsStored = MakeTable(this, "tblItemsStored", "Items", "Item2Invoice");
 
   using Handler = void (TDataModule1::*)(TTarnDataset*, double, TzqProgressProcess);
   const std::pair<TTarnTable*, Handler> progress[] = {
@@ -164,7 +166,8 @@ void TDataModule1::CreateFields() {
   tblInvoiceCustomer->SetRequired(true);
   tblInvoiceJob = MakeField<TIntegerField>(this, tblInvoice, "tblInvoiceJob", "Job", 0);
   tblInvoiceInvoiceDate = MakeField<TDateField>(this, tblInvoice, "tblInvoiceInvoiceDate", "InvoiceDate", 0);
-  tblInvoiceInvoiceDate->SetDisplayFormat("MM/dd/yyyy");
+  // The invoice's dates show in the short date format the user chose, as every other date of the
+  // program does (a fixed month-first format read 13/12 as the 12th of a 13th month to some).
   tblInvoiceMonth = MakeField<TStringField>(this, tblInvoice, "tblInvoiceMonth", "Month", 10);
   tblInvoiceJobType = MakeField<TStringField>(this, tblInvoice, "tblInvoiceJobType", "JobType", 10);
   tblInvoiceTotal = MakeField<TCurrencyField>(this, tblInvoice, "tblInvoiceTotal", "Total", 0);
@@ -172,7 +175,6 @@ void TDataModule1::CreateFields() {
   tblInvoiceTotalDue = MakeField<TCurrencyField>(this, tblInvoice, "tblInvoiceTotalDue", "TotalDue", 0);
   tblInvoicePaid = MakeField<TCurrencyField>(this, tblInvoice, "tblInvoicePaid", "Paid", 0);
   tblInvoicePayDate = MakeField<TDateField>(this, tblInvoice, "tblInvoicePayDate", "PayDate", 0);
-  tblInvoicePayDate->SetDisplayFormat("MM/dd/yyyy");
   tblInvoicePayType = MakeField<TStringField>(this, tblInvoice, "tblInvoicePayType", "PayType", 10);
   tblInvoicePayInfo = MakeField<TStringField>(this, tblInvoice, "tblInvoicePayInfo", "PayInfo", 20);
   tblInvoiceBalance = MakeField<TCurrencyField>(this, tblInvoice, "tblInvoiceBalance", "Balance", 0);
@@ -181,7 +183,6 @@ void TDataModule1::CreateFields() {
   tblInvoiceOpen = MakeField<TBooleanField>(this, tblInvoice, "tblInvoiceOpen", "Open", 0);
   tblInvoiceOrderNumber = MakeField<TStringField>(this, tblInvoice, "tblInvoiceOrderNumber", "OrderNumber", 16);
   tblInvoiceDueDate = MakeField<TDateField>(this, tblInvoice, "tblInvoiceDueDate", "DueDate", 0);
-  tblInvoiceDueDate->SetDisplayFormat("MM/dd/yyyy");
   tblInvoiceIsQuote = MakeField<TBooleanField>(this, tblInvoice, "tblInvoiceIsQuote", "IsQuote", 0);
   tblInvoiceIndex = MakeField<TAutoIncField>(this, tblInvoice, "tblInvoiceIndex", "Index", 0);
   tblInvoiceCustomerName = MakeField<TStringField>(this, tblInvoice, "tblInvoiceCustomerName", "CustomerName", 64);

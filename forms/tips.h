@@ -5,7 +5,7 @@
 
 namespace ll {
 
-inline constexpr const char* kTipsCaption = "Quillmark Tips...";
+inline constexpr const char* kTipsCaption = "Ledgerlark Tips...";
 inline constexpr const char* kTipsHeading = "Did You Know ... ?";
 
 // The seventeen tips, in order.

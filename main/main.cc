@@ -1,6 +1,6 @@
 // The ledgerlark program: the invoicing application.
 #include "engine/sql/sql_engine.h"
-#include "forms/program.h"
+#include "forms/startup/program.h"
 #include "framework/core/command_line.h"
 #include "framework/dialogs/exception_catching_application.h"
 

@@ -53,11 +53,15 @@ std::string ProduceDocumentPdf(TReportBridge& bridge, TDocumentKind kind, int ke
     return file;
   }
   if (!dm.tblInvoice->Locate("Number", TVariant(key), 0))
-    throw Exception("Invoice " + std::to_string(key) + " not found.");
+    throw Exception(std::string(kind == TDocumentKind::Quote ? "Quotation " : "Invoice ") + std::to_string(key) +
+                    " not found.");
   dm.tblCustomers->Locate("Index", TVariant(dm.tblInvoiceCustomer->AsInteger()), 0);
   if (!dm.tblInvoiceJob->IsNull()) dm.tblJobs->Locate("Index", TVariant(dm.tblInvoiceJob->AsInteger()), 0);
   std::string templateName = bridge.InvoiceTemplateName();
   bool quote = templateName == TReportBridge::kQuoteTemplate;
+  if (quote != (kind == TDocumentKind::Quote))
+    throw Exception(std::string(quote ? "Invoice " : "Quotation ") + std::to_string(key) +
+                    (quote ? " is a quotation." : " is an invoice, not a quotation."));
   bridge.SetMainDataSet("DB_Items");
   bridge.LoadTemplate(templateName);
   bridge.PrepareReport();

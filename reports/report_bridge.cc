@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "delivery/pdf_export/pdf_export_filter.h"
 #include "framework/core/app_dir.h"
@@ -71,6 +72,34 @@ void TReportBridge::PrintPrepared() {
 
 void TReportBridge::Design() {
   if (OnDesign) OnDesign(report_, loadedTemplate_);
+}
+
+namespace {
+struct TemplateListItem {
+  const char* entry;
+  const char* file;
+};
+const TemplateListItem kTemplateList[] = {
+    {"INVOICE", TReportBridge::kInvoiceTemplate},           {"QUOTE", TReportBridge::kQuoteTemplate},
+    {"STATEMENT", TReportBridge::kStatementTemplate},       {"BALANCE SHEET", TReportBridge::kBalanceTemplate},
+    {"CUSTOMER ACCOUNT", TReportBridge::kAccountTemplate}, {"CUSTOMER LIST", TReportBridge::kCustomerTemplate},
+};
+}  // namespace
+
+const char* TReportBridge::TemplateListEntry(int index) {
+  return index >= 0 && index < static_cast<int>(std::size(kTemplateList)) ? kTemplateList[index].entry : nullptr;
+}
+
+const char* TReportBridge::TemplateListFileName(int index) {
+  return index >= 0 && index < static_cast<int>(std::size(kTemplateList)) ? kTemplateList[index].file : nullptr;
+}
+
+bool TReportBridge::DesignTemplate(int index) {
+  const char* file = TemplateListFileName(index);
+  if (!file) return false;
+  LoadTemplate(file);
+  Design();
+  return true;
 }
 
 void TReportBridge::SetStatementAmounts(const TStatementAmounts& a) {

@@ -62,6 +62,13 @@ class TReportBridge {
   void Show();
   void PrintPrepared();
   void Design();
+  // The settings page's template list: entry 0 "INVOICE" .. 5 "CUSTOMER LIST" and their files.
+  static const char* TemplateListEntry(int index);     // null outside 0..5
+  static const char* TemplateListFileName(int index);  // null outside 0..5
+  // Design path: loads the template of list entry `index` and opens the designer on it; the
+  // main dataset stays as the last output path set it. False for an index outside the list.
+  // Raises the file-open error for a template that cannot be read.
+  bool DesignTemplate(int index);
   void SetGlobalVariable(const std::string& name, const TVariant& value) {
     report_.SetGlobalVariable(name, value);
   }

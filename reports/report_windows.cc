@@ -3,6 +3,7 @@
 #include <QPrinter>
 #include <QWidget>
 
+#include "framework/report_ui/report_designer.h"
 #include "framework/report_ui/report_preview.h"
 
 namespace ll {
@@ -18,6 +19,10 @@ void ConnectReportWindows(TReportBridge& bridge, TDialogService* dialogs, QWidge
     printer.setCopyCount(1);
     report::TfrPreviewWindow window(report, nullptr);
     window.PrintTo(printer);
+  };
+  bridge.OnDesign = [dialogs, parent](report::TfrReport& report, const std::string& fileName) {
+    report::TfrDesignerWindow window(report, fileName, dialogs, parent);
+    window.exec();
   };
 }
 

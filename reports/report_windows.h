@@ -1,7 +1,7 @@
 // Connects the report bridge's preview, print and design entry points to the previewer
 // window: preview opens it zoomed to the page width with the report's title as caption, print
-// sends all pages, one copy, to the current printer without a dialog. The designer is not
-// connected (the bridge's Design does nothing until one is).
+// sends all pages, one copy, to the current printer without a dialog, design opens the template
+// designer on the loaded template (saving writes the template file).
 #pragma once
 
 #include "reports/report_bridge.h"

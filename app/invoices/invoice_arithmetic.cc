@@ -26,4 +26,8 @@ TInvoiceTotals ComputeInvoiceTotals(const std::vector<TLineAmount>& lines, const
   return TInvoiceTotals{netSum, taxSum, netSum + taxSum};
 }
 
+Currency InvoiceBalance(Currency totalDue, Currency paid) { return (totalDue - paid).RoundTo(2); }
+
+Currency AmountDue(Currency totalDue) { return totalDue.RoundTo(2); }
+
 }  // namespace ll

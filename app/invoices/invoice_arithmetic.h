@@ -43,4 +43,13 @@ Currency LineTax(Currency subTotal, const TTaxSettings& tax);
 // Total, Tax and TotalDue of an invoice with these lines, in their order.
 TInvoiceTotals ComputeInvoiceTotals(const std::vector<TLineAmount>& lines, const TTaxSettings& tax);
 
+// The one balance rule, used by the recomputation and by payment entry alike: TotalDue - Paid
+// rounded to the cent, halves to even. Lines keep four places, so TotalDue may carry fractions
+// of a cent that the customer never sees; the balance never does.
+Currency InvoiceBalance(Currency totalDue, Currency paid);
+
+// The most a customer can owe on an invoice: TotalDue rounded to the cent. A payment that takes
+// Paid above it is refused; one that takes Paid to it settles the invoice.
+Currency AmountDue(Currency totalDue);
+
 }  // namespace ll

@@ -7,6 +7,7 @@
 #include "app/data_module.h"
 #include "app/invoices/invoice_arithmetic.h"
 #include "app/invoices/invoice_messages.h"
+#include "app/invoices/stored_records.h"
 #include "app/tax_settings.h"
 #include "framework/core/exceptions.h"
 #include "framework/dialogs/dialog_service.h"
@@ -67,13 +68,45 @@ void TDataModule1::tblItemsAfterPost(TDataSet*) {
   tblInvoiceTax->SetAsCurrency(totals.tax);
   tblInvoiceTotalDue->SetAsCurrency(totals.totalDue);
   Currency paid = tblInvoicePaid->IsNull() ? Currency() : tblInvoicePaid->AsCurrency();
-  tblInvoiceBalance->SetAsCurrency(totals.totalDue - paid);
+  tblInvoiceBalance->SetAsCurrency(InvoiceBalance(totals.totalDue, paid));
   tblInvoice->Post();
 }
 
 void TDataModule1::tblInvoiceBeforePost(TDataSet*) {
   int customer = tblInvoiceCustomer->IsNull() ? 0 : tblInvoiceCustomer->AsInteger();
   if (customer < 1) Refuse(kSelectCustomerMessage, TMsgDlgType::mtCustom);
+  if (tblInvoice->State() == dsEdit) KeepStoredPayment();
+  // An invoice that owes money again (a line added after it was paid off) is open again, so it
+  // returns to the payments list instead of staying closed with a balance.
+  bool isQuote = !tblInvoiceIsQuote->IsNull() && tblInvoiceIsQuote->AsBoolean();
+  bool open = !tblInvoiceOpen->IsNull() && tblInvoiceOpen->AsBoolean();
+  if (!isQuote && !open && !tblInvoiceBalance->IsNull() &&
+      tblInvoiceBalance->AsCurrency() != Currency()) {
+    tblInvoiceOpen->SetAsBoolean(true);
+  }
+}
+
+void TDataModule1::KeepStoredPayment() {
+  // The record was read when its edit began; a payment entered since through the payments list
+  // changed the stored payment fields. Those this edit did not touch take the stored values, so
+  // saving the invoice (or a line of it) never writes a payment back out.
+  TTarnTable& stored = StoredInvoices(*this);
+  if (!stored.Locate("Index", tblInvoiceIndex->OldValue(), 0)) return;
+  bool paidChanged = false;
+  for (TField* field : {static_cast<TField*>(tblInvoicePaid), static_cast<TField*>(tblInvoicePayDate),
+                        static_cast<TField*>(tblInvoicePayType), static_cast<TField*>(tblInvoicePayInfo),
+                        static_cast<TField*>(tblInvoiceOpen)}) {
+    TVariant old = field->OldValue();
+    TVariant now = stored.FieldByName(field->FieldName())->Value();
+    if (now == old || !(field->Value() == old)) continue;
+    field->SetValue(now);
+    if (field == tblInvoicePaid) paidChanged = true;
+  }
+  if (paidChanged) {
+    Currency totalDue = tblInvoiceTotalDue->IsNull() ? Currency() : tblInvoiceTotalDue->AsCurrency();
+    Currency paid = tblInvoicePaid->IsNull() ? Currency() : tblInvoicePaid->AsCurrency();
+    tblInvoiceBalance->SetAsCurrency(InvoiceBalance(totalDue, paid));
+  }
 }
 
 void TDataModule1::tblInvoiceBeforeDelete(TDataSet*) {

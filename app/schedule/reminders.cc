@@ -19,7 +19,9 @@ constexpr const char* kDueSql =
 
 }  // namespace
 
-QStringList TDataModule1::ReminderLines() {
+QStringList TDataModule1::ReminderLines() { return ReminderLines(nullptr); }
+
+QStringList TDataModule1::ReminderLines(std::vector<int>* ids) {
   qryTemp->Close();
   qryTemp->SQL().Assign({kDueSql});
   qryTemp->ParamByName("DateToday").SetAsDate(Date());
@@ -37,9 +39,12 @@ QStringList TDataModule1::ReminderLines() {
   QStringList lines;
   TField* date = qryTemp->FieldByName("SchedDate");
   TField* description = qryTemp->FieldByName("Description");
+  TField* index = qryTemp->FieldByName("Index");
+  if (ids) ids->clear();
   int position = 0;
   for (qryTemp->First(); !qryTemp->Eof(); qryTemp->Next()) {
     ++position;
+    if (ids) ids->push_back(index->AsInteger());
     QString day = date->IsNull() ? QString() : QString::fromStdString(DateToStr(date->AsDateTime()));
     lines << QStringLiteral("%1) On: %2 > %3")
                  .arg(position)
@@ -49,7 +54,7 @@ QStringList TDataModule1::ReminderLines() {
 }
 
 bool TDataModule1::ListReminders() {
-  QStringList lines = ReminderLines();
+  QStringList lines = ReminderLines(&dueReminderIds_);
   bool any = !lines.isEmpty();
   if (!any) lines << QString::fromLatin1(kNoRemindersLine);
   if (reminderView_) reminderView_->ShowReminders(lines);

@@ -3,6 +3,9 @@
 #include "app/data_module.h"
 #include "framework/core/date_time.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace ll {
 
 void TDataModule1::tblScheduleAfterInsert(TDataSet*) {
@@ -11,6 +14,17 @@ void TDataModule1::tblScheduleAfterInsert(TDataSet*) {
   tblScheduleDone->SetAsBoolean(false);
 }
 
-void TDataModule1::tblScheduleAfterPost(TDataSet*) { ListReminders(); }
+void TDataModule1::tblScheduleAfterPost(TDataSet*) {
+  std::vector<int> before = dueReminderIds_;
+  ListReminders();
+  // A change that makes an entry due rings like the start-up reminders; ticking one off or
+  // editing one already listed stays quiet.
+  for (int id : dueReminderIds_) {
+    if (std::find(before.begin(), before.end(), id) == before.end()) {
+      if (reminderView_) reminderView_->PlayReminderSound();
+      break;
+    }
+  }
+}
 
 }  // namespace ll

@@ -209,6 +209,17 @@ int main(int argc, char** argv) {
     });
     (void)made;
     std::printf(": peak memory %.1f MiB, %.2f s\n", kb / 1024.0, Seconds(t0, Clock::now()));
+    // The same report prepared only: what the prepared pages themselves take.
+    long preparedKb = PeakKb([&] {
+      Data data(lines);
+      TfrReport r;
+      data.Bind(r);
+      r.LoadFromFile(TemplatePath());
+      r.Template().Bands[3].Objects[1].WordWrap = false;
+      r.PrepareReport();
+      return 0;
+    });
+    std::printf("  prepared only: peak memory %.1f MiB\n", preparedKb / 1024.0);
   }
   return 0;
 }

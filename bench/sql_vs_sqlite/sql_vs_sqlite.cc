@@ -8,6 +8,10 @@
 // Held tables are read through once before the workloads, as SQLite's cache holds every page
 // after the load; --cold skips that.
 //
+// --posts N (ours only) then appends N invoice lines record by record through a table component
+// over Items (the way a window posts them) and prints the cost of one post, which should not
+// depend on how many lines the table holds.
+//
 // --divisor D divides the repetition counts (10,000 lookups, 100 date ranges, 2,000 updates and
 // deletes, 20,000 inserts) for a quicker run; the ratios compare the same work on both sides.
 //
@@ -615,11 +619,12 @@ std::vector<Workload> MakeWorkloads(int invoices, int customers, int divisor) {
 
 const char kUsage[] =
     "Usage: sql_vs_sqlite [--invoices N] [--customers C] [--divisor D] [--keep DIR]\n"
-    "                     [--only TEXT] [--no-hold] [--cold]\n"
+    "                     [--only TEXT] [--no-hold] [--cold] [--posts N]\n"
     "Loads the same invoices, customers, jobs and lines into our engine and into SQLite and\n"
     "times the program's statements on both. --keep DIR keeps the databases in DIR (a new or\n"
     "empty folder, or one an earlier run kept); --only runs the workloads whose name holds\n"
-    "TEXT.\n"
+    "TEXT. --posts N also times N record-by-record posts of invoice lines through a table\n"
+    "component (ours only).\n"
     "\n"
     "Exit status 0 on success, 1 on failure, 2 on bad usage.\n";
 
@@ -630,6 +635,7 @@ int main(int argc, char** argv) {
   int divisor = 1;
   std::string keep, only;
   bool hold = true, cold = false;
+  int posts = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--invoices" && i + 1 < argc)
@@ -642,6 +648,8 @@ int main(int argc, char** argv) {
       keep = argv[++i];
     else if (a == "--only" && i + 1 < argc)
       only = argv[++i];
+    else if (a == "--posts" && i + 1 < argc)
+      posts = std::max(0, std::atoi(argv[++i]));
     else if (a == "--no-hold")
       hold = false;
     else if (a == "--cold")
@@ -776,6 +784,29 @@ int main(int argc, char** argv) {
     double geo = std::exp(logSum / counted);
     std::printf("\ngeometric mean of %d ratios: %.2f  (target <= 2.0: %s)\n", counted, geo,
                 geo <= 2.0 ? "ok" : "MISSED");
+  }
+  if (posts > 0) {
+    ll::TTarnTable lines;
+    lines.SetDatabaseName(folder);
+    lines.SetTableName("Items");
+    lines.SetIndexName("Item2Invoice");
+    lines.Open();
+    lines.First();
+    int before = lines.RecordCount();
+    auto start = Clock::now();
+    for (int k = 0; k < posts; ++k) {
+      lines.Append();
+      lines.FieldByName("Invoice")->SetAsInteger(1 + (k * 7919) % invoices);
+      lines.FieldByName("Item")->SetAsString("P0" + std::to_string(k % 10));
+      lines.FieldByName("Description")->SetAsString("Posted line " + std::to_string(k));
+      lines.FieldByName("Quantity")->SetAsFloat(1 + k % 3);
+      lines.FieldByName("Price")->SetAsFloat(4.5);
+      lines.Post();
+    }
+    double s = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("\ndataset posts into Items (%d lines before): %d posts, %.1f us per post\n",
+                before, posts, s * 1e6 / posts);
+    lines.Close();
   }
   sqlite3_close(db);
   for (auto& t : held) t->Close();

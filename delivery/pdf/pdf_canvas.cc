@@ -66,26 +66,61 @@ void TPdfCanvasAttribute::SetLeading(float value) {
   leading_ = value;
 }
 
-float TPdfCanvasAttribute::Advance(std::string_view text, size_t index) const {
-  const auto c = static_cast<unsigned char>(text[index]);
-  float w = (font_ != nullptr ? static_cast<float>(font_->CharWidth(c)) : 0.0f) * fontSize_ / 1000;
-  if (horizontalScaling_ != 100) w = w * horizontalScaling_ / 100;
-  float advance = w > 0 ? charSpace_ + w : 0;
-  if (c == ' ' && wordSpace_ > 0 && index + 1 != text.size()) advance += wordSpace_;
-  return advance;
+uint16_t TPdfCanvasAttribute::Units(unsigned char c) const {
+  if (font_ == nullptr) return 0;
+  const uint16_t* table = font_->WidthTable();
+  return table != nullptr ? table[c] : font_->CharWidth(c);
+}
+
+TPdfCanvasAttribute::TRun TPdfCanvasAttribute::Measure(std::string_view text) const {
+  TRun run;
+  if (font_ == nullptr) {
+    for (char ch : text) run.Spaces += ch == ' ';
+  } else if (const uint16_t* table = font_->WidthTable()) {
+    for (char ch : text) {
+      const uint16_t units = table[static_cast<unsigned char>(ch)];
+      run.Units += units;
+      run.Inked += units != 0;
+      run.Spaces += ch == ' ';
+    }
+  } else {
+    for (char ch : text) {
+      const uint16_t units = font_->CharWidth(static_cast<unsigned char>(ch));
+      run.Units += units;
+      run.Inked += units != 0;
+      run.Spaces += ch == ' ';
+    }
+  }
+  // A space at the very end gets no word spacing.
+  if (!text.empty() && text.back() == ' ') --run.Spaces;
+  return run;
+}
+
+// Every code with a width advances by its width at the text size (scaled horizontally) plus
+// CharSpace; every space but a last one also by WordSpace.
+double TPdfCanvasAttribute::RunWidth(const TRun& run) const {
+  double scale = static_cast<double>(fontSize_) / 1000;
+  if (horizontalScaling_ != 100) scale = scale * horizontalScaling_ / 100;
+  const double inked = fontSize_ > 0 ? static_cast<double>(run.Inked) : 0.0;
+  return static_cast<double>(run.Units) * scale + inked * charSpace_ +
+         static_cast<double>(run.Spaces) * wordSpace_;
 }
 
 float TPdfCanvasAttribute::TextWidth(std::string_view text) const {
-  float sum = 0;
-  for (size_t i = 0; i < text.size(); ++i) sum += Advance(text, i);
-  return sum - charSpace_;
+  return static_cast<float>(RunWidth(Measure(text)) - charSpace_);
 }
 
 int TPdfCanvasAttribute::MeasureText(std::string_view text, float width) const {
-  float sum = 0;
+  // Without negative character spacing the running sum only grows, so a text that fits as a
+  // whole needs no walk.
+  if (charSpace_ >= 0 && RunWidth(Measure(text)) <= width) return static_cast<int>(text.size());
+  TRun run;
   for (size_t i = 0; i < text.size(); ++i) {
-    sum += Advance(text, i);
-    if (sum > width) return static_cast<int>(i);
+    const uint16_t units = Units(static_cast<unsigned char>(text[i]));
+    run.Units += units;
+    run.Inked += units != 0;
+    run.Spaces += text[i] == ' ' && i + 1 != text.size();
+    if (RunWidth(run) > width) return static_cast<int>(i);
   }
   return static_cast<int>(text.size());
 }
@@ -98,6 +133,10 @@ void TPdfCanvas::Reset() {
   page_ = nullptr;
   contents_ = nullptr;
   attr_ = TPdfCanvasAttribute();
+  graphics_ = TGraphicsState();
+  saved_.clear();
+  lastFontName_.clear();
+  lastFont_ = nullptr;
 }
 
 TPdfDictionary* TPdfCanvas::GetPage() const {
@@ -132,6 +171,9 @@ bool TPdfCanvas::RestoreState() {
 
 void TPdfCanvas::SetPage(TPdfDictionary* page) {
   SaveState();
+  // What another page's content set says nothing about this one's.
+  graphics_ = TGraphicsState();
+  saved_.clear();
   page_ = page;
   contents_ = page != nullptr ? dynamic_cast<TPdfStream*>(page->ValueByName("Contents")) : nullptr;
   if (page == nullptr || RestoreState()) return;
@@ -156,14 +198,14 @@ void TPdfCanvas::SetPageHeight(double height) {
 // ---- operators --------------------------------------------------------------------------------
 
 void TPdfCanvas::Line(std::string_view op) {
-  if (contents_ == nullptr || detached_) return;
+  if (!Writing()) return;
   std::string& out = contents_->Data();
   out.append(op);
   out.push_back('\n');
 }
 
 void TPdfCanvas::Numbers(std::initializer_list<double> values, std::string_view op) {
-  if (contents_ == nullptr || detached_) return;
+  if (!Writing()) return;
   std::string& out = contents_->Data();
   for (double v : values) {
     AppendContentNumber(out, v);
@@ -173,28 +215,56 @@ void TPdfCanvas::Numbers(std::initializer_list<double> values, std::string_view 
   out.push_back('\n');
 }
 
-void TPdfCanvas::GSave() { Line("q"); }
-void TPdfCanvas::GRestore() { Line("Q"); }
+void TPdfCanvas::GSave() {
+  if (!Writing()) return;
+  saved_.push_back(TSavedState{graphics_, attr_});
+  Line("q");
+}
+
+void TPdfCanvas::GRestore() {
+  if (!Writing()) return;
+  if (saved_.empty()) {
+    // A Q without its q here: whatever it restores is not known.
+    graphics_ = TGraphicsState();
+  } else {
+    graphics_ = std::move(saved_.back().Graphics);
+    attr_ = saved_.back().Text;
+    saved_.pop_back();
+  }
+  Line("Q");
+}
 
 void TPdfCanvas::Concat(double a, double b, double c, double d, double e, double f) {
   Numbers({a, b, c, d, e, f}, "cm");
 }
 
 void TPdfCanvas::SetDash(const std::vector<int>& pattern, int phase) {
-  std::string line = "[";
-  if (!pattern.empty() && pattern.front() != 0) {
-    for (int v : pattern) {
-      line += std::to_string(v);
-      line.push_back(' ');
-    }
+  if (!Writing()) return;
+  // A pattern starting with 0 is written (and acts) as a solid line.
+  const bool solid = pattern.empty() || pattern.front() == 0;
+  static const std::vector<int> kSolid;
+  const std::vector<int>& effective = solid ? kSolid : pattern;
+  if (graphics_.DashKnown && graphics_.DashPhase == phase && graphics_.Dash == effective) return;
+  std::string& out = contents_->Data();
+  out.push_back('[');
+  for (int v : effective) {
+    out += std::to_string(v);
+    out.push_back(' ');
   }
-  line += "] ";
-  line += std::to_string(phase);
-  line += " d";
-  Line(line);
+  out += "] ";
+  out += std::to_string(phase);
+  out += " d\n";
+  graphics_.DashKnown = true;
+  graphics_.Dash = effective;
+  graphics_.DashPhase = phase;
 }
 
-void TPdfCanvas::SetLineWidth(double width) { Numbers({width}, "w"); }
+void TPdfCanvas::SetLineWidth(double width) {
+  if (!Writing() || graphics_.LineWidth == width) return;
+  Numbers({width}, "w");
+  graphics_.LineWidth = width;
+}
+
 void TPdfCanvas::MoveTo(double x, double y) { Numbers({x, y}, "m"); }
 void TPdfCanvas::LineTo(double x, double y) { Numbers({x, y}, "l"); }
 void TPdfCanvas::Rectangle(double x, double y, double w, double h) { Numbers({x, y, w, h}, "re"); }
@@ -207,13 +277,24 @@ void TPdfCanvas::ClosePathFillStroke() { Line("b"); }
 void TPdfCanvas::Clip() { Line("W"); }
 
 void TPdfCanvas::ColorLine(TColor color, std::string_view op) {
-  if (color < 0) color = kBlack;  // system colours print black
   Numbers({(color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0},
           op);
 }
 
-void TPdfCanvas::SetRGBFillColor(TColor color) { ColorLine(color, "rg"); }
-void TPdfCanvas::SetRGBStrokeColor(TColor color) { ColorLine(color, "RG"); }
+void TPdfCanvas::SetRGBFillColor(TColor color) {
+  // System colours print black; the top byte is not written.
+  color = color < 0 ? kBlack : (color & 0xFFFFFF);
+  if (!Writing() || graphics_.Fill == color) return;
+  ColorLine(color, "rg");
+  graphics_.Fill = color;
+}
+
+void TPdfCanvas::SetRGBStrokeColor(TColor color) {
+  color = color < 0 ? kBlack : (color & 0xFFFFFF);
+  if (!Writing() || graphics_.Stroke == color) return;
+  ColorLine(color, "RG");
+  graphics_.Stroke = color;
+}
 void TPdfCanvas::BeginText() { Line("BT"); }
 void TPdfCanvas::EndText() { Line("ET"); }
 void TPdfCanvas::MoveTextPoint(double x, double y) { Numbers({x, y}, "Td"); }
@@ -265,7 +346,12 @@ void TPdfCanvas::SetHorizontalScaling(uint16_t value) {
 }
 
 void TPdfCanvas::SetFont(const std::string& name, float size) {
-  TPdfFont* font = doc_->GetFont(name);
+  TPdfFont* font = lastFont_;
+  if (font == nullptr || name != lastFontName_) {
+    font = doc_->GetFont(name);
+    lastFontName_ = name;
+    lastFont_ = font;
+  }
   if (font == attr_.Font() && size == attr_.FontSize()) return;
   // Checked before anything is written, so a refused size leaves no line behind.
   if (!InRange(size, 0, 300)) throw EPdfInvalidValue("SetCharSpace --invalid font size");
@@ -304,6 +390,13 @@ void TPdfCanvas::TextRect(const TPdfRect& rect, std::string_view text, bool word
   double top = rect.Top;
   BeginText();
   MoveTextPoint(rect.Left, top - kBaselineFactor * attr_.FontSize());
+
+  // Without wrapping and without CR LF nothing breaks: the text is one line (the usual cell).
+  if (!wordWrap && text.find("\r\n") == std::string_view::npos) {
+    if (!text.empty()) ShowText(text.substr(0, static_cast<size_t>(MeasureText(text, width))));
+    EndText();
+    return;
+  }
 
   auto endsWithSpace = [](std::string_view s) { return !s.empty() && s.back() == ' '; };
   auto showLine = [&](const std::string& line) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,17 @@ class TPdfCanvasAttribute {
   int MeasureText(std::string_view text, float width) const;
 
  private:
-  float Advance(std::string_view text, size_t index) const;
+  // Sums of a string measured in one pass: the advances in thousandths of the text size, how many
+  // codes have a width (each gets CharSpace) and how many spaces get WordSpace.
+  struct TRun {
+    int64_t Units = 0;
+    int64_t Inked = 0;
+    int64_t Spaces = 0;
+  };
+  TRun Measure(std::string_view text) const;
+  double RunWidth(const TRun& run) const;
+  // Advance of one code in thousandths of the text size.
+  uint16_t Units(unsigned char c) const;
 
   float wordSpace_ = 0;
   float charSpace_ = 0;
@@ -78,7 +89,8 @@ class TPdfCanvas {
   void SetPageWidth(double width);
   void SetPageHeight(double height);
 
-  // Operators.
+  // Operators. The colours, line width and dash are written only when they differ from what the
+  // page's content last set (q and Q save and restore that knowledge, text state included).
   void GSave();
   void GRestore();
   void Concat(double a, double b, double c, double d, double e, double f);
@@ -126,6 +138,21 @@ class TPdfCanvas {
                      double clipW, double clipH, const std::string& name);
 
  private:
+  // What the content stream has set so far; an empty value is not known (the next use writes it).
+  struct TGraphicsState {
+    std::optional<TColor> Fill;
+    std::optional<TColor> Stroke;
+    std::optional<double> LineWidth;
+    bool DashKnown = false;
+    std::vector<int> Dash;
+    int DashPhase = 0;
+  };
+  struct TSavedState {
+    TGraphicsState Graphics;
+    TPdfCanvasAttribute Text;
+  };
+
+  bool Writing() const { return contents_ != nullptr && !detached_; }
   void Line(std::string_view op);
   void Numbers(std::initializer_list<double> values, std::string_view op);
   void ColorLine(TColor color, std::string_view op);
@@ -138,6 +165,11 @@ class TPdfCanvas {
   TPdfDictionary* page_ = nullptr;
   TPdfStream* contents_ = nullptr;
   TPdfCanvasAttribute attr_;
+  TGraphicsState graphics_;
+  // The font last asked for by name, so a run of cells in one font skips the document's lookup.
+  std::string lastFontName_;
+  TPdfFont* lastFont_ = nullptr;
+  std::vector<TSavedState> saved_;
 };
 
 }  // namespace ll::pdf

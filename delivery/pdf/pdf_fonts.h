@@ -28,6 +28,9 @@ class TPdfFont : public TPdfDictionaryWrapper {
   const std::string& Name() const { return name_; }
   // Advance of a code in thousandths of the text size.
   virtual uint16_t CharWidth(unsigned char c) const = 0;
+  // The advances of all 256 codes at once, for measuring a string in one pass; nullptr when the
+  // font has no such table (then CharWidth is asked code by code).
+  virtual const uint16_t* WidthTable() const { return nullptr; }
 
  private:
   std::string name_;
@@ -40,6 +43,7 @@ class TPdfType1Font : public TPdfFont {
   TPdfType1Font(TPdfXref* objectMgr, std::string name, const char* baseFont,
                 const std::array<uint16_t, 224>* widths);
   uint16_t CharWidth(unsigned char c) const override { return widths_[c]; }
+  const uint16_t* WidthTable() const override { return widths_.data(); }
   uint8_t FirstChar() const { return firstChar_; }
   uint8_t LastChar() const { return lastChar_; }
 

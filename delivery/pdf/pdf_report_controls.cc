@@ -16,11 +16,7 @@ void TPdfReportPanel::Print(TPdfPrintContext& context, const TPdfLayoutBounds& b
     childBounds.Top = bounds.Top + child->Top();
     childBounds.Right = childBounds.Left + child->Width();
     childBounds.Bottom = childBounds.Top + child->Height();
-    if (auto* item = dynamic_cast<TPdfReportItem*>(child.get())) {
-      if (item->Printable) item->Print(context, childBounds);
-    } else {
-      child->Print(context, childBounds);
-    }
+    if (child->IsPrintable()) child->Print(context, childBounds);
   }
 }
 

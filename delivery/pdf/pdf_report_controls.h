@@ -50,6 +50,8 @@ class TPdfReportControl {
 
   // Prints the control within `bounds` (already made absolute by the parents).
   virtual void Print(TPdfPrintContext& context, const TPdfLayoutBounds& bounds) = 0;
+  // False for an item switched off; panels always print.
+  virtual bool IsPrintable() const { return true; }
 
  private:
   int left_ = 0, top_ = 0;
@@ -61,6 +63,7 @@ class TPdfReportItem : public TPdfReportControl {
  public:
   TPdfReportItem() : TPdfReportControl(100, 30) {}
   bool Printable = true;
+  bool IsPrintable() const override { return Printable; }
 };
 
 // A container of items and panels (default height 100).

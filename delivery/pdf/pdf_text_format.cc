@@ -5,47 +5,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include "framework/core/date_time.h"
+
 namespace ll::pdf {
 
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void AppendUnsigned(std::string& out, uint64_t value) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) out.push_back(digits[--n]);
-}
-
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
-
-// 1899-12-30 counted from 1970-01-01.
-const int64_t kDateTimeEpoch = DaysFromCivil(1899, 12, 30);
 
 }  // namespace
 
@@ -53,6 +19,23 @@ void AppendContentNumber(std::string& out, double v) {
   if (!std::isfinite(v)) {
     out.push_back('0');
     return;
+  }
+  // Whole numbers (most coordinates) are written from their integer value.
+  if (v > -1.0e9 && v < 1.0e9) {
+    const auto whole = static_cast<int64_t>(v);
+    if (static_cast<double>(whole) == v) {
+      char buffer[16];
+      char* end = buffer + sizeof buffer;
+      char* p = end;
+      uint64_t magnitude = static_cast<uint64_t>(whole < 0 ? -whole : whole);
+      do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+      } while (magnitude != 0);
+      if (whole < 0) *--p = '-';
+      out.append(p, static_cast<size_t>(end - p));
+      return;
+    }
   }
   // Halves round away from zero on both sides, so a negative value is written as the mirror of
   // its positive counterpart (-30 stays -30, not -29.99).
@@ -65,17 +48,26 @@ void AppendContentNumber(std::string& out, double v) {
     return;
   }
   int64_t hundredths = static_cast<int64_t>(scaled);
-  if (hundredths < 0) {
-    out.push_back('-');
-    hundredths = -hundredths;
-  }
-  AppendUnsigned(out, static_cast<uint64_t>(hundredths / 100));
-  const int fraction = static_cast<int>(hundredths % 100);
+  // Written backwards into a small buffer and appended once: content streams hold hundreds of
+  // thousands of these numbers.
+  char buffer[32];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  const bool negative = hundredths < 0;
+  uint64_t magnitude = static_cast<uint64_t>(negative ? -hundredths : hundredths);
+  const int fraction = static_cast<int>(magnitude % 100);
+  uint64_t whole = magnitude / 100;
   if (fraction != 0) {
-    out.push_back('.');
-    out.push_back(static_cast<char>('0' + fraction / 10));
-    if (fraction % 10 != 0) out.push_back(static_cast<char>('0' + fraction % 10));
+    if (fraction % 10 != 0) *--p = static_cast<char>('0' + fraction % 10);
+    *--p = static_cast<char>('0' + fraction / 10);
+    *--p = '.';
   }
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (negative) *--p = '-';
+  out.append(p, static_cast<size_t>(end - p));
 }
 
 std::string FormatContentNumber(double v) {
@@ -185,8 +177,9 @@ bool HasDbcsLeadByte(std::string_view text) {
 }
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second) {
-  const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-  return static_cast<double>(days - kDateTimeEpoch) + (hour * 3600 + minute * 60 + second) / 86400.0;
+  TDateTime date = 0;
+  if (!TryEncodeDate(year, month, day, date)) return 0;  // an impossible date: the epoch
+  return date + (hour * 3600 + minute * 60 + second) / 86400.0;
 }
 
 std::string FormatPdfDate(TDateTime value) {
@@ -201,13 +194,15 @@ std::string FormatPdfDate(TDateTime value) {
     secondOfDay += 86400;
     --days;
   }
-  int64_t y;
-  unsigned m, d;
-  CivilFromDays(days + kDateTimeEpoch, y, m, d);
-  if (y < 0) y = 0;
-  if (y > 9999) y = 9999;
+  // The program's calendar covers the years 1 to 9999; dates outside it are written as its ends.
+  int y = 1, m = 1, d = 1;
+  if (days >= 2958466) {
+    y = 9999, m = 12, d = 31;
+  } else if (days >= -693593) {
+    DecodeDate(static_cast<double>(days), y, m, d);
+  }
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "D:%04d%02u%02u%02d%02d%02d", static_cast<int>(y), m, d,
+  std::snprintf(buffer, sizeof buffer, "D:%04d%02d%02d%02d%02d%02d", y, m, d,
                 static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
                 static_cast<int>(secondOfDay % 60));
   return buffer;

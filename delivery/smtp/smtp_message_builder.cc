@@ -125,6 +125,26 @@ std::vector<std::string> FoldHeader(const std::string& line) {
   return out;
 }
 
+// A header of addresses ("TO: <a>,<b>,...") as one line when it fits in kMaxHeaderLine
+// characters, otherwise folded after the commas into lines of about kFoldedLine, continuation
+// lines starting with a blank. An address is never split.
+std::vector<std::string> FoldAddressList(const std::string& name,
+                                         const std::vector<std::string>& addresses) {
+  std::string one = name;
+  for (std::size_t i = 0; i < addresses.size(); ++i) one += (i ? ",<" : "<") + addresses[i] + ">";
+  if (one.size() <= kMaxHeaderLine) return {one};
+  std::vector<std::string> out{name};
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    std::string piece = "<" + addresses[i] + ">" + (i + 1 < addresses.size() ? "," : "");
+    if (out.back().size() > name.size() && out.back().size() + piece.size() > kFoldedLine) {
+      out.push_back(" " + piece);
+    } else {
+      out.back() += piece;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string TSmtpMailer::RandomLetters(int count) {
@@ -171,7 +191,7 @@ void TSmtpMailer::ComposeMessage(TMailMessage& message, TMessageText& text) {
   if (!message.InReplyTo.empty()) add("In-Reply-To: " + message.InReplyTo);
   add("Date: " + message.DateText);
   if (message.FromName.empty()) {
-    add("From: " + message.FromMail);
+    for (std::string& line : FoldHeader("From: " + message.FromMail)) add(std::move(line));
   } else {
     std::string address = message.FromMail;
     if (address.find('@') == std::string::npos) {
@@ -179,17 +199,13 @@ void TSmtpMailer::ComposeMessage(TMailMessage& message, TMessageText& text) {
       address += '@';
       if (account != nullptr) address += TrimBlanks(account->SMTPServer);
     }
-    add("From: " + Quoted(message.FromName) + " <" + address + ">");
+    for (std::string& line : FoldHeader("From: " + Quoted(message.FromName) + " <" + address + ">"))
+      add(std::move(line));
   }
   if (!message.ReplyTo.empty()) add("Reply-To: " + message.ReplyTo);
   add("X-Mailer: " + ApplicationTitle + " - [" + ClassName() + "]");
-  std::string to = "TO: ";
-  std::vector<std::string> recipients = SplitRecipients(message.SendTo);
-  for (std::size_t i = 0; i < recipients.size(); ++i) {
-    if (i > 0) to += ",";
-    to += "<" + recipients[i] + ">";
-  }
-  add(to);
+  for (std::string& line : FoldAddressList("TO: ", SplitRecipients(message.SendTo)))
+    add(std::move(line));
   for (std::string& line : FoldHeader("Subject: " + message.Subject)) add(std::move(line));
   add("MIME-Version: 1.0");
 

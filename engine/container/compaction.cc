@@ -84,6 +84,8 @@ bool TTarnSingleFileSystem::CopyInto(TTarnSingleFileSystem& target, const std::s
       dropped.deleted = true;
       target.dir_.WriteItem(copy, dropped);
     } catch (const Exception&) {
+      // Tidying the half copy failed: it is left out of the new directory all the same (below),
+      // and the log already names the dropped file.
     }
     newIndex[index] = -2;
     return false;

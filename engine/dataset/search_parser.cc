@@ -242,61 +242,88 @@ TFieldType FieldTypeOf(TTarnDataManager& dm, int field) {
   return field < 0 ? TFieldType::ftInteger : dm.Layout().Field(field).type;
 }
 
-std::vector<bool> Compare(const TSearchNode& node, TTarnDataManager& dm, TFilterOptions options) {
-  int field = dm.FieldNo(node.field);
-  TFieldType type = FieldTypeOf(dm, field);
-  bool stringField = type == TFieldType::ftString || type == TFieldType::ftWideString;
+// One comparison of a condition, made ready to test records with.
+struct TPreparedCompare {
+  int field = 0;
+  TFieldType type = TFieldType::ftUnknown;
+  bool like = false, notLike = false;
+  std::string pattern;
+  bool caseInsensitive = false;  // asked for and the field is a string field
+  bool likeFolded = false;       // LIKE ignores case
+  TCompareOp op = TCompareOp::coEqual;
+  std::vector<uint8_t> key;
+  bool partial = false;
+};
+
+TPreparedCompare PrepareCompare(const TSearchNode& node, TTarnDataManager& dm,
+                                TFilterOptions options) {
+  TPreparedCompare p;
+  p.field = dm.FieldNo(node.field);
+  p.type = FieldTypeOf(dm, p.field);
+  bool stringField = p.type == TFieldType::ftString || p.type == TFieldType::ftWideString;
   bool caseInsensitive = (options & foCaseInsensitive) != 0;
   bool partialAllowed = (options & foNoPartialCompare) == 0;
   TSearchOp op = node.op;
   TSearchValue value = node.value;
-  bool partial = false;
   if (value.kind == TSearchValue::kText && partialAllowed && (op == TSearchOp::kEq || op == TSearchOp::kNe)) {
     if (value.text.empty()) {
       op = op == TSearchOp::kEq ? TSearchOp::kIsNull : TSearchOp::kIsNotNull;
     } else if (value.text.back() == '*' && stringField) {
       value.text.pop_back();
-      partial = true;
+      p.partial = true;
       if (value.text.empty()) op = op == TSearchOp::kEq ? TSearchOp::kIsNotNull : TSearchOp::kIsNull;
     }
   }
-  int n = dm.RecordCount();
   if (op == TSearchOp::kLike || op == TSearchOp::kNotLike) {
-    std::vector<bool> bits(n, false);
-    std::string pattern = SearchValueToVariant(value).AsString();
-    for (int r = 0; r < n; ++r) {
-      const uint8_t* rec = dm.Record(r);
-      if (field >= 0 && dm.Layout().IsNull(rec, field)) continue;
-      std::string text = EngineToVariant(dm.Layout().GetValue(rec, field), type).AsString();
-      bool m = MatchPattern(text, pattern,
-                            caseInsensitive ? kFilterLikeNoCaseRules : kFilterLikeRules);
-      bits[r] = op == TSearchOp::kLike ? m : !m;
-    }
-    return bits;
+    p.like = op == TSearchOp::kLike;
+    p.notLike = !p.like;
+    p.likeFolded = caseInsensitive;
+    p.pattern = SearchValueToVariant(value).AsString();
+    return p;
   }
-  TCompareOp cop = TCompareOp::coEqual;
   switch (op) {
-    case TSearchOp::kEq: cop = TCompareOp::coEqual; break;
-    case TSearchOp::kNe: cop = TCompareOp::coNotEqual; break;
-    case TSearchOp::kLe: cop = TCompareOp::coLessEqual; break;
-    case TSearchOp::kGe: cop = TCompareOp::coGreaterEqual; break;
-    case TSearchOp::kLt: cop = TCompareOp::coLess; break;
-    case TSearchOp::kGt: cop = TCompareOp::coGreater; break;
-    case TSearchOp::kIsNull: cop = TCompareOp::coIsNull; break;
-    case TSearchOp::kIsNotNull: cop = TCompareOp::coIsNotNull; break;
+    case TSearchOp::kEq: p.op = TCompareOp::coEqual; break;
+    case TSearchOp::kNe: p.op = TCompareOp::coNotEqual; break;
+    case TSearchOp::kLe: p.op = TCompareOp::coLessEqual; break;
+    case TSearchOp::kGe: p.op = TCompareOp::coGreaterEqual; break;
+    case TSearchOp::kLt: p.op = TCompareOp::coLess; break;
+    case TSearchOp::kGt: p.op = TCompareOp::coGreater; break;
+    case TSearchOp::kIsNull: p.op = TCompareOp::coIsNull; break;
+    case TSearchOp::kIsNotNull: p.op = TCompareOp::coIsNotNull; break;
     default: break;
   }
-  std::vector<uint8_t> key = dm.NewRecord();
-  if (cop != TCompareOp::coIsNull && cop != TCompareOp::coIsNotNull) {
+  p.caseInsensitive = caseInsensitive && stringField;
+  p.key = dm.NewRecord();
+  if (p.op != TCompareOp::coIsNull && p.op != TCompareOp::coIsNotNull) {
     TVariant v = SearchValueToVariant(value);
-    if (field >= 0 && IsDateTimeType(type) && v.VarType() == varString) {
+    if (p.field >= 0 && IsDateTimeType(p.type) && v.VarType() == varString) {
       TDateTime dt;
       if (!TryStrToDateTime(v.AsString(), dt)) throw Exception("'" + v.AsString() + "' is not a valid date");
       v = TVariant::FromDateTime(dt);
     }
-    dm.Layout().SetValue(key.data(), field, VariantToEngine(v, type));
+    dm.Layout().SetValue(p.key.data(), p.field, VariantToEngine(v, p.type));
   }
-  return dm.MatchingRecords(field, cop, key.data(), caseInsensitive && stringField, partial);
+  return p;
+}
+
+// A LIKE or NOT LIKE comparison on record r; a null field satisfies neither.
+bool LikeHolds(const TPreparedCompare& p, TTarnDataManager& dm, int r) {
+  const uint8_t* rec = dm.Record(r);
+  if (p.field >= 0 && dm.Layout().IsNull(rec, p.field)) return false;
+  std::string text = EngineToVariant(dm.Layout().GetValue(rec, p.field), p.type).AsString();
+  bool m = MatchPattern(text, p.pattern, p.likeFolded ? kFilterLikeNoCaseRules : kFilterLikeRules);
+  return p.like ? m : !m;
+}
+
+std::vector<bool> Compare(const TSearchNode& node, TTarnDataManager& dm, TFilterOptions options) {
+  TPreparedCompare p = PrepareCompare(node, dm, options);
+  int n = dm.RecordCount();
+  if (p.like || p.notLike) {
+    std::vector<bool> bits(n, false);
+    for (int r = 0; r < n; ++r) bits[r] = LikeHolds(p, dm, r);
+    return bits;
+  }
+  return dm.MatchingRecords(p.field, p.op, p.key.data(), p.caseInsensitive, p.partial);
 }
 
 }  // namespace
@@ -327,6 +354,25 @@ std::vector<bool> EvaluateSearchCondition(const TSearchNode& node, TTarnDataMana
     }
     default:
       return Compare(node, dm, options);
+  }
+}
+
+bool SearchConditionHolds(const TSearchNode& node, TTarnDataManager& dm, TFilterOptions options,
+                          int record) {
+  switch (node.kind) {
+    case TSearchNode::kAnd:
+      return SearchConditionHolds(*node.left, dm, options, record) &&
+             SearchConditionHolds(*node.right, dm, options, record);
+    case TSearchNode::kOr:
+      return SearchConditionHolds(*node.left, dm, options, record) ||
+             SearchConditionHolds(*node.right, dm, options, record);
+    case TSearchNode::kNot:
+      return !SearchConditionHolds(*node.left, dm, options, record);
+    default: {
+      TPreparedCompare p = PrepareCompare(node, dm, options);
+      if (p.like || p.notLike) return LikeHolds(p, dm, record);
+      return dm.RecordMatches(record, p.field, p.op, p.key.data(), p.caseInsensitive, p.partial);
+    }
   }
 }
 

@@ -49,4 +49,9 @@ std::unique_ptr<TSearchNode> ParseSearchCondition(std::string_view text);
 std::vector<bool> EvaluateSearchCondition(const TSearchNode& node, TTarnDataManager& dm,
                                           TFilterOptions options);
 
+// Whether physical record `record` satisfies the condition: EvaluateSearchCondition's flag for
+// it, worked out for that record alone.
+bool SearchConditionHolds(const TSearchNode& node, TTarnDataManager& dm, TFilterOptions options,
+                          int record);
+
 }  // namespace ll

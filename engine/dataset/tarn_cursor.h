@@ -37,7 +37,7 @@ struct TTarnCursor {
 
   // The view.
   int indexNo = 0;
-  std::vector<int32_t> list;  // physical record numbers in visible order
+  TIndexList list;            // physical record numbers in visible order
   int pos = -1;               // -1 before the first; list.size() after the last
   uint32_t seenCounter = 0;
   bool building = false;

@@ -5,6 +5,7 @@
 
 #include "engine/dataset/field_values.h"
 #include "engine/dataset/tarn_cursor.h"
+#include "engine/dataset/search_parser.h"
 #include "engine/dataset/tarn_database.h"
 #include "engine/dataset/tarn_database_manager.h"
 #include "engine/dataset/tarn_session.h"
@@ -265,7 +266,7 @@ void TTarnDataset::RebuildView() {
         restricted = true;
       }
     }
-    const std::vector<int32_t>& order = dm.IndexList(c.indexNo);
+    const TIndexList& order = dm.IndexList(c.indexNo);
     int lo = 0, hi = static_cast<int>(order.size());
     if (c.rangeActive) {
       lo = c.startExclusive ? dm.UpperBound(c.indexNo, c.rangeStart.data(), c.rangeStartFields)
@@ -345,15 +346,15 @@ void TTarnDataset::RebuildView() {
       }
     }
     if (filterEvent) c.current = std::move(savedCurrent);
-    c.list = std::move(list);
+    c.list.Assign(std::move(list));
     c.seenCounter = dm.ChangeCounter();
     c.pos = -1;
     if (c.hasCurrent) {
       int rec = dm.FindRecordById(c.currentId);
       if (rec >= 0) {
-        auto it = std::find(c.list.begin(), c.list.end(), rec);
-        if (it != c.list.end()) {
-          c.pos = static_cast<int>(it - c.list.begin());
+        size_t at = c.list.Find(rec);
+        if (at != c.list.size()) {
+          c.pos = static_cast<int>(at);
           const uint8_t* img = dm.Record(rec);
           c.current.assign(img, img + layout.RecordSize());
         }
@@ -365,6 +366,105 @@ void TTarnDataset::RebuildView() {
     throw;
   }
   c.building = false;
+}
+
+bool TTarnDataset::ViewFollowsWrites() const {
+  const TTarnCursor& c = *cursor_;
+  return c.dm && !c.building && c.seenCounter == c.dm->ChangeCounter() && !c.sqlFilter &&
+         !c.sqlCandidates && !c.sqlOrder && c.windowSkip <= 1 && c.windowMax < 0 &&
+         c.distinctFields.empty() && !(Filtered() && OnFilterRecord);
+}
+
+bool TTarnDataset::InView(int n) {
+  TTarnCursor& c = *cursor_;
+  TTarnDataManager& dm = *c.dm;
+  if (c.rangeActive) {
+    // As RebuildView's bounds: from the first key not before the start (after it when
+    // exclusive) to the last key not after the end (before it when exclusive).
+    TKeyComparer cmp(dm.Layout(), dm.IndexHeader(c.indexNo));
+    const uint8_t* stored = dm.Record(n);
+    std::vector<uint8_t> image(stored, stored + dm.Layout().RecordSize());
+    int a = cmp.Compare(image.data(), c.rangeStart.data(), c.rangeStartFields, false);
+    if (c.startExclusive ? a <= 0 : a < 0) return false;
+    int b = cmp.Compare(image.data(), c.rangeEnd.data(), c.rangeEndFields, false);
+    if (c.endExclusive ? b >= 0 : b > 0) return false;
+  }
+  std::string master = MasterCondition();
+  if (!master.empty() && !SearchConditionHolds(*ParseSearchCondition(master), dm, 0, n))
+    return false;
+  if (Filtered() && !Filter().empty()) {
+    if (!c.filterTree || c.parsedFilter != Filter() || c.parsedOptions != FilterOptions()) {
+      c.filterTree = ParseSearchCondition(Filter());
+      c.parsedFilter = Filter();
+      c.parsedOptions = FilterOptions();
+    }
+    if (!SearchConditionHolds(*c.filterTree, dm, FilterOptions(), n)) return false;
+  }
+  return true;
+}
+
+int TTarnDataset::ViewInsertPosition(int n, int alias) {
+  TTarnCursor& c = *cursor_;
+  TTarnDataManager& dm = *c.dm;
+  // Record() may move an image when another is read: compare against a copy.
+  const uint8_t* stored = dm.Record(n);
+  std::vector<uint8_t> image(stored, stored + dm.Layout().RecordSize());
+  TKeyComparer cmp(dm.Layout(), dm.IndexHeader(c.indexNo));
+  size_t lo = 0, hi = c.list.size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    int rec = c.list[mid];
+    if (rec == alias) rec = n;
+    if (cmp.CompareFull(dm.Record(rec), image.data()) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return static_cast<int>(lo);
+}
+
+bool TTarnDataset::FollowPost(int n, int wasAt) {
+  TTarnCursor& c = *cursor_;
+  TTarnDataManager& dm = *c.dm;
+  if (wasAt >= 0) {
+    if (static_cast<size_t>(wasAt) >= c.list.size() || c.list[size_t(wasAt)] != n) return false;
+    c.list.erase(size_t(wasAt));
+  }
+  c.pos = -1;
+  if (InView(n)) {
+    int at = ViewInsertPosition(n);
+    c.list.insert(size_t(at), n);
+    c.pos = at;
+    const uint8_t* img = dm.Record(n);
+    c.current.assign(img, img + dm.Layout().RecordSize());
+  }
+  c.seenCounter = dm.ChangeCounter();
+  return true;
+}
+
+bool TTarnDataset::FollowDelete(int n, int wasAt, int moved, bool hasNext, bool nextAfter) {
+  TTarnCursor& c = *cursor_;
+  TTarnDataManager& dm = *c.dm;
+  if (wasAt < 0 || static_cast<size_t>(wasAt) >= c.list.size() || c.list[size_t(wasAt)] != n)
+    return false;
+  c.list.erase(size_t(wasAt));
+  if (moved != n) {
+    // The moved record, if the view holds it, stands where its key puts it.
+    int at = ViewInsertPosition(n, moved);
+    if (static_cast<size_t>(at) < c.list.size() && c.list[size_t(at)] == moved)
+      c.list.Set(size_t(at), n);
+  }
+  c.pos = -1;
+  if (hasNext) {
+    int at = nextAfter ? wasAt : wasAt - 1;
+    if (at < 0 || static_cast<size_t>(at) >= c.list.size()) return false;
+    const uint8_t* img = dm.Record(c.list[size_t(at)]);
+    if (dm.Layout().Id(img) != c.currentId) return false;
+    c.pos = at;
+    c.current.assign(img, img + dm.Layout().RecordSize());
+  }
+  c.seenCounter = dm.ChangeCounter();
+  return true;
 }
 
 void TTarnDataset::KeepDistinct(std::vector<int32_t>& records,
@@ -643,8 +743,17 @@ void TTarnDataset::InternalPost() {
   }
   std::vector<TBlobWrite> blobs;
   for (const auto& [field, bytes] : c.blobEdits) blobs.push_back(TBlobWrite{field, bytes});
+  // A view in step with the table takes the posted record in place; else it is rebuilt.
+  bool follow = ViewFollowsWrites();
+  int wasAt = -1;
+  if (follow && !c.inserting) {
+    follow = c.pos >= 0 && static_cast<size_t>(c.pos) < c.list.size() &&
+             c.list[size_t(c.pos)] == rec;
+    wasAt = c.pos;
+  }
+  int posted = rec;
   try {
-    if (c.inserting) dm.InsertRecord(c.edit, blobs);
+    if (c.inserting) posted = dm.InsertRecord(c.edit, blobs);
     else dm.PostRecord(rec, c.edit.data(), blobs);
   } catch (const EKeyViolation& e) {
     throw EDatabaseError(e.what());
@@ -654,7 +763,7 @@ void TTarnDataset::InternalPost() {
   c.editing = c.inserting = false;
   c.edit.clear();
   c.blobEdits.clear();
-  RebuildView();
+  if (!follow || !FollowPost(posted, wasAt)) RebuildView();
 }
 
 void TTarnDataset::InternalDelete() {
@@ -670,17 +779,21 @@ void TTarnDataset::InternalDelete() {
   int size = static_cast<int>(c.list.size());
   bool hasNext = false;
   int32_t nextId = 0;
+  bool nextAfter = false;
   if (c.pos + 1 < size && c.pos >= 0) {
     nextId = layout.Id(c.dm->Record(c.list[c.pos + 1]));
-    hasNext = true;
+    hasNext = nextAfter = true;
   } else if (c.pos - 1 >= 0 && c.pos - 1 < size) {
     nextId = layout.Id(c.dm->Record(c.list[c.pos - 1]));
     hasNext = true;
   }
+  bool follow = ViewFollowsWrites() && c.pos >= 0 && c.pos < size && c.list[size_t(c.pos)] == rec;
+  int wasAt = c.pos;
+  int moved = c.dm->RecordCount() - 1;  // the last record takes the deleted one's number
   c.dm->DeleteRecord(rec);
   c.hasCurrent = hasNext;
   c.currentId = nextId;
-  RebuildView();
+  if (!follow || !FollowDelete(rec, wasAt, moved, hasNext, nextAfter)) RebuildView();
 }
 
 // --- Bookmarks ---
@@ -693,9 +806,9 @@ bool TTarnDataset::InternalGotoBookmark(const TBookmark& bookmark) {
   SyncWithTable();
   int rec = c.dm->FindRecordById(BookmarkId(bookmark));
   if (rec < 0) return false;
-  auto it = std::find(c.list.begin(), c.list.end(), rec);
-  if (it == c.list.end()) return false;
-  c.pos = static_cast<int>(it - c.list.begin());
+  size_t at = c.list.Find(rec);
+  if (at == c.list.size()) return false;
+  c.pos = static_cast<int>(at);
   return true;
 }
 

@@ -129,6 +129,24 @@ class TTarnDataset : public TDataSet {
   void RebuildView();
   // Rebuilds when another dataset changed the table since the last rebuild.
   void SyncWithTable();
+  // Whether the view can follow this dataset's next write record by record instead of being
+  // rebuilt over the whole table: it is in step with the table and is the current index's order
+  // cut by a range, a master condition or a filter (no query shaping, distinct values, window
+  // or filter event).
+  bool ViewFollowsWrites() const;
+  // Whether record n belongs in the view by its range, master condition and filter.
+  bool InView(int n);
+  // The position in the view before which record n goes (by the current index). An entry
+  // `alias` in the view stands for record n (a moved record not yet renamed).
+  int ViewInsertPosition(int n, int alias = -1);
+  // After this dataset posted record n (insert: wasAt -1; edit: n was at view position wasAt):
+  // n leaves its place and is put where it belongs now, and becomes current. False when the
+  // view is not as expected (the caller then rebuilds it).
+  bool FollowPost(int n, int wasAt);
+  // After this dataset deleted record n from view position wasAt, the last record `moved`
+  // taking its number: the view loses the position and renames the moved record; the current
+  // record becomes the one `nextAfter` (true: after, false: before) the deleted one, if any.
+  bool FollowDelete(int n, int wasAt, int moved, bool hasNext, bool nextAfter);
   // Moves to position `pos` of the visible list with the scroll events.
   void ScrollTo(int pos);
   // The physical number of the current record (found again by id), or -1.

@@ -8,7 +8,6 @@
 #include "engine/dataset/tarn_database.h"
 #include "engine/dataset/tarn_database_manager.h"
 #include "engine/dataset/tarn_session.h"
-#include "engine/index/index_file.h"
 #include "engine/index/index_messages.h"
 #include "engine/index/restructure.h"
 #include "engine/table/table_errors.h"
@@ -555,27 +554,6 @@ std::string FreeTableName(TAbstractPlainFileSystem& fs, const std::string& base)
   return name;
 }
 
-// The index file a close would write: every stored index with its record list.
-void WriteIndexCopy(TTarnDataManager& dm, TAbstractPlainFileSystem& fs, const std::string& name) {
-  for (int i = 0; i < dm.IndexCount(); ++i) dm.IndexList(i);
-  std::vector<const TIndexHeader*> headers;
-  std::vector<const std::vector<int32_t>*> lists;
-  for (int i = 0; i < dm.IndexCount(); ++i) {
-    if (dm.IndexHeader(i).IsTemporary()) continue;
-    headers.push_back(&dm.IndexHeader(i));
-    lists.push_back(&dm.IndexList(i));
-  }
-  TAbstractFile* file = fs.OpenFile(name + kIndexExt, true, true, false);
-  try {
-    WriteIndexFile(*file, dm.ChangeCounter(), headers, lists, dm.RecordCount());
-    file->Flush();
-  } catch (...) {
-    fs.CloseFile(file);
-    throw;
-  }
-  fs.CloseFile(file);
-}
-
 }  // namespace
 
 void TTarnTable::SaveTable() {
@@ -594,7 +572,7 @@ void TTarnTable::SaveTable() {
   try {
     TTarnDataManager::DeleteTable(fs, fresh);  // stray files of a save cut short
     dm.Storage().WriteCopy(fs, fresh);
-    WriteIndexCopy(dm, fs, fresh);
+    dm.WriteIndexFileCopy(fs, fresh);
   } catch (...) {
     // Only the half-written copy goes; the table's own files were not touched yet. Stray files
     // left by a failing delete are removed by the next save (above), so the first failure is

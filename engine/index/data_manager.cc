@@ -113,6 +113,27 @@ bool TTarnDataManager::TableExists(TAbstractPlainFileSystem& fs, const std::stri
   return TTableStorage::TableExists(fs, tableName);
 }
 
+void TTarnDataManager::WriteIndexFileCopy(TAbstractPlainFileSystem& fs,
+                                          const std::string& tableName) {
+  MaterializeAll();
+  std::vector<const TIndexHeader*> headers;
+  std::vector<const TIndexList*> lists;
+  for (auto& index : indexes_) {
+    if (index->header.IsTemporary()) continue;
+    headers.push_back(&index->header);
+    lists.push_back(&index->list);
+  }
+  TAbstractFile* file = fs.OpenFile(tableName + kIndexExt, true, true, false);
+  try {
+    ll::WriteIndexFile(*file, ChangeCounter(), headers, lists, RecordCount());
+    file->Flush();
+  } catch (...) {
+    fs.CloseFile(file);
+    throw;
+  }
+  fs.CloseFile(file);
+}
+
 // ---- lifecycle --------------------------------------------------------------------------------
 
 TOpenResult TTarnDataManager::OpenTable(const TOpenOptions& options) {
@@ -329,7 +350,7 @@ int TTarnDataManager::IdIndex() const {
   return -1;
 }
 
-const std::vector<int32_t>& TTarnDataManager::IndexList(int i) {
+const TIndexList& TTarnDataManager::IndexList(int i) {
   TIndex& index = *indexes_.at(i);
   if (index.state == TIndex::State::kOnDisk) {
     TIndexFileInfo info;
@@ -338,8 +359,10 @@ const std::vector<int32_t>& TTarnDataManager::IndexList(int i) {
     info.listsOffset = listsOffset_;
     bool ok = false;
     try {
-      ok = idx_ && ReadIndexList(*idx_, info, index.filePosition, RecordCount(), index.list) &&
-           InSortedOrder(index);
+      std::vector<int32_t> read;
+      ok = idx_ && ReadIndexList(*idx_, info, index.filePosition, RecordCount(), read);
+      if (ok) index.list.Assign(std::move(read));
+      ok = ok && InSortedOrder(index);
     } catch (const std::exception&) {
       ok = false;
     }
@@ -458,8 +481,9 @@ void TTarnDataManager::RebuildInvalid() {
       if (a.second != b.second) return before(a.second, b.second, second.Ascending());
       return cmp.CompareFull(base + size_t(a.record) * s, base + size_t(b.record) * s) < 0;
     });
-    index.list.resize(size_t(n));
-    for (int r = 0; r < n; ++r) index.list[size_t(r)] = entries[size_t(r)].record;
+    std::vector<int32_t> sorted(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) sorted[size_t(r)] = entries[size_t(r)].record;
+    index.list.Assign(std::move(sorted));
     index.state = TIndex::State::kLoaded;
     if (buildProgress_) buildProgress_(100.0 * double(t + 1) / double(todo.size()), false, false);
   }
@@ -470,7 +494,7 @@ void TTarnDataManager::WriteIndexFile() {
   if (!idx_) return;
   MaterializeAll();
   std::vector<const TIndexHeader*> headers;
-  std::vector<const std::vector<int32_t>*> lists;
+  std::vector<const TIndexList*> lists;
   for (auto& index : indexes_) {
     if (index->header.IsTemporary()) continue;
     headers.push_back(&index->header);
@@ -586,14 +610,14 @@ int TTarnDataManager::Bound(int i, const uint8_t* key, int keyFields, bool parti
   const uint64_t keySummary = summaries ? first.Of(key) : 0;
   // A list in memory is read directly; one still on disk entry by entry.
   const TIndex& index = *indexes_[size_t(i)];
-  const int32_t* list = index.state == TIndex::State::kLoaded &&
-                                index.list.size() == size_t(RecordCount())
-                            ? index.list.data()
-                            : nullptr;
+  const TIndexList* list = index.state == TIndex::State::kLoaded &&
+                                   index.list.size() == size_t(RecordCount())
+                               ? &index.list
+                               : nullptr;
   int lo = 0, hi = RecordCount();
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    const uint8_t* rec = Record(list ? list[mid] : RecordAt(i, mid));
+    const uint8_t* rec = Record(list ? (*list)[size_t(mid)] : RecordAt(i, mid));
     int c;
     uint64_t s = summaries ? first.Of(rec) : 0;
     if (s != keySummary)
@@ -656,6 +680,48 @@ int TTarnDataManager::FindRecordById(int32_t id) {
   return pos < 0 ? -1 : RecordAt(i, pos);
 }
 
+TIndexHeader TTarnDataManager::CompareHeader(int field, bool caseInsensitive) const {
+  bool isString = field >= 0 && IsRecordStringType(Layout().Field(field).type);
+  TIndexHeader one;
+  one.name = "$cmp";
+  one.fields = {field};
+  one.ascending = {1};
+  one.caseInsensitive = {uint8_t(caseInsensitive && isString ? 1 : 0)};
+  return one;
+}
+
+bool TTarnDataManager::Accepts(TCompareOp op, int c) {
+  switch (op) {
+    case TCompareOp::coEqual: return c == 0;
+    case TCompareOp::coNotEqual: return c != 0;
+    case TCompareOp::coLess: return c < 0;
+    case TCompareOp::coLessEqual: return c <= 0;
+    case TCompareOp::coGreater: return c > 0;
+    case TCompareOp::coGreaterEqual: return c >= 0;
+    default: return false;
+  }
+}
+
+bool TTarnDataManager::RecordMatches(int n, int field, TCompareOp op, const uint8_t* key,
+                                     bool caseInsensitive, bool partial) {
+  std::vector<uint8_t> nullKey;
+  if (op == TCompareOp::coIsNull || op == TCompareOp::coIsNotNull) {
+    nullKey = Layout().NewRecord(0);
+    key = nullKey.data();
+    op = op == TCompareOp::coIsNull ? TCompareOp::coEqual : TCompareOp::coNotEqual;
+  }
+  const TIndexHeader one = CompareHeader(field, caseInsensitive);  // the comparer refers to it
+  TKeyComparer cmp(Layout(), one);
+  return Accepts(op, cmp.Compare(Record(n), key, 1, partial));
+}
+
+int TTarnDataManager::IndexPosition(int i, int n) {
+  IndexList(i);
+  const uint8_t* stored = Record(n);
+  std::vector<uint8_t> image(stored, stored + Layout().RecordSize());
+  return PositionOf(*indexes_.at(size_t(i)), n, image.data());
+}
+
 std::vector<bool> TTarnDataManager::MatchingRecords(int field, TCompareOp op, const uint8_t* key,
                                                     bool caseInsensitive, bool partial,
                                                     bool allowIndex) {
@@ -669,23 +735,9 @@ std::vector<bool> TTarnDataManager::MatchingRecords(int field, TCompareOp op, co
   }
   bool isString = field >= 0 && IsRecordStringType(Layout().Field(field).type);
   // The single-field comparison that defines the result.
-  TIndexHeader one;
-  one.name = "$cmp";
-  one.fields = {field};
-  one.ascending = {1};
-  one.caseInsensitive = {uint8_t(caseInsensitive && isString ? 1 : 0)};
+  const TIndexHeader one = CompareHeader(field, caseInsensitive);  // the comparer refers to it
   TKeyComparer cmp(Layout(), one);
-  auto accept = [&](int c) {
-    switch (op) {
-      case TCompareOp::coEqual: return c == 0;
-      case TCompareOp::coNotEqual: return c != 0;
-      case TCompareOp::coLess: return c < 0;
-      case TCompareOp::coLessEqual: return c <= 0;
-      case TCompareOp::coGreater: return c > 0;
-      case TCompareOp::coGreaterEqual: return c >= 0;
-      default: return false;
-    }
-  };
+  auto accept = [&](int c) { return Accepts(op, c); };
   int chosen = -1;
   if (allowIndex) {
     for (int i = 0; i < IndexCount() && chosen < 0; ++i) {
@@ -699,7 +751,7 @@ std::vector<bool> TTarnDataManager::MatchingRecords(int field, TCompareOp op, co
     for (int r = 0; r < n; ++r) out[size_t(r)] = accept(cmp.Compare(Record(r), key, 1, partial));
     return out;
   }
-  const std::vector<int32_t>& list = IndexList(chosen);
+  const TIndexList& list = IndexList(chosen);
   bool ascending = IndexHeader(chosen).IsAscending(0);
   // The run of positions whose first key equals the value, in index order.
   auto bound = [&](bool upper) {
@@ -737,7 +789,7 @@ std::vector<bool> TTarnDataManager::MatchingRecords(int field, TCompareOp op, co
 
 int TTarnDataManager::PositionOf(TIndex& index, int record, const uint8_t* image) {
   TKeyComparer cmp(Layout(), index.header);
-  std::vector<int32_t>& list = index.list;
+  TIndexList& list = index.list;
   int lo = 0, hi = int(list.size());
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
@@ -748,8 +800,8 @@ int TTarnDataManager::PositionOf(TIndex& index, int record, const uint8_t* image
   }
   if (lo < int(list.size()) && list[size_t(lo)] == record) return lo;
   // Equal (key, id) pairs only come from damaged files; fall back to a scan.
-  auto it = std::find(list.begin(), list.end(), record);
-  return it == list.end() ? -1 : int(it - list.begin());
+  size_t at = list.Find(record);
+  return at == list.size() ? -1 : int(at);
 }
 
 void TTarnDataManager::RemoveEntries(int record, const uint8_t* image,
@@ -759,7 +811,7 @@ void TTarnDataManager::RemoveEntries(int record, const uint8_t* image,
     TIndex& index = *indexes_[i];
     int pos = PositionOf(index, record, image);
     if (pos < 0) throw ETarnError(msg::DeleteRecordPos(record));
-    index.list.erase(index.list.begin() + pos);
+    index.list.erase(size_t(pos));
   }
 }
 
@@ -769,7 +821,7 @@ void TTarnDataManager::InsertEntries(int record, const uint8_t* image,
     if (onlyChanged && !(*onlyChanged)[i]) continue;
     TIndex& index = *indexes_[i];
     TKeyComparer cmp(Layout(), index.header);
-    std::vector<int32_t>& list = index.list;
+    TIndexList& list = index.list;
     // Records usually come in key order (counters, ids): one comparison places them last.
     if (list.empty() || cmp.CompareFull(Record(list.back()), image) <= 0) {
       list.push_back(record);
@@ -783,7 +835,7 @@ void TTarnDataManager::InsertEntries(int record, const uint8_t* image,
       else
         hi = mid;
     }
-    list.insert(list.begin() + lo, record);
+    list.insert(size_t(lo), record);
   }
 }
 
@@ -851,7 +903,7 @@ void TTarnDataManager::DeleteRecord(int n) {
       for (auto& index : indexes_) {
         int pos = PositionOf(*index, last, moved.data());
         if (pos < 0) throw ETarnError(msg::DeleteRecordLast(last));
-        index->list[size_t(pos)] = n;
+        index->list.Set(size_t(pos), n);
       }
     }
     storage_.Delete(n);
@@ -876,8 +928,9 @@ void TTarnDataManager::SupplyRecords(std::shared_ptr<TRecordSupplier> supplier, 
   BeginWrite();
   storage_.Supply(std::move(supplier), count);
   for (auto& index : indexes_) {
-    index->list.resize(size_t(RecordCount()));
-    std::iota(index->list.begin(), index->list.end(), 0);
+    std::vector<int32_t> ids(static_cast<size_t>(RecordCount()));
+    std::iota(ids.begin(), ids.end(), 0);
+    index->list.Assign(std::move(ids));
     index->state = TIndex::State::kLoaded;
   }
 }
@@ -896,7 +949,7 @@ int TTarnDataManager::FindKeyViolation(const uint8_t* image, bool skipIdIndex,
     if (skipIdIndex && h.FieldCount() == 1 && h.fields[0] < 0) continue;
     TKeyComparer cmp(Layout(), h);
     if (keptFrom && cmp.Compare(keptFrom, image) == 0) continue;
-    const std::vector<int32_t>& list = IndexList(i);
+    const TIndexList& list = IndexList(i);
     for (int pos = LowerBound(i, image, -1); pos < int(list.size()); ++pos) {
       const uint8_t* rec = Record(list[size_t(pos)]);
       if (cmp.Compare(rec, image) != 0) break;

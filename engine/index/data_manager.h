@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/index/index_header.h"
+#include "engine/index/index_list.h"
 #include "engine/table/table_storage.h"
 
 namespace ll {
@@ -76,6 +77,9 @@ class TTarnDataManager {
   static void RenameTable(TAbstractPlainFileSystem& fs, const std::string& oldName,
                           const std::string& newName);
   static bool TableExists(TAbstractPlainFileSystem& fs, const std::string& tableName);
+  // Writes the index file a close would write (every stored index with its record list) as the
+  // index file of table `tableName` in `fs`, for a copy of this table's files under that name.
+  void WriteIndexFileCopy(TAbstractPlainFileSystem& fs, const std::string& tableName);
 
   // ---- lifecycle ----
   // Opens the files and loads the indexes. A stale or damaged index file never fails the open:
@@ -165,7 +169,7 @@ class TTarnDataManager {
   // Index number by name (case-insensitive), or -1.
   int FindIndex(const std::string& name) const;
   // The record numbers in the order of index i (built or loaded on first use).
-  const std::vector<int32_t>& IndexList(int i);
+  const TIndexList& IndexList(int i);
   // The record number at `position` of index i. Unlike IndexList it does not load a list that is
   // still only in the index file: searches right after opening read just the entries they probe.
   // Such entries are range-checked one by one (an entry out of range makes the whole list load,
@@ -209,6 +213,11 @@ class TTarnDataManager {
   std::vector<bool> MatchingRecords(int field, TCompareOp op, const uint8_t* key,
                                     bool caseInsensitive, bool partial,
                                     bool allowIndex = true);
+  // Whether record n satisfies the comparison MatchingRecords makes (what its flag for n is).
+  bool RecordMatches(int n, int field, TCompareOp op, const uint8_t* key, bool caseInsensitive,
+                     bool partial);
+  // The position of record n in index i (binary search by its key and id), or -1.
+  int IndexPosition(int i, int n);
 
   // Bulk loading of a table nobody else uses yet (restructuring, imports): appends skip index
   // maintenance and the per-record file bookkeeping; EndBulkLoad writes what is pending and
@@ -221,12 +230,16 @@ class TTarnDataManager {
  private:
   struct TIndex {
     TIndexHeader header;
-    std::vector<int32_t> list;
+    TIndexList list;
     enum class State { kLoaded, kOnDisk, kInvalid } state = State::kInvalid;
     int filePosition = -1;  // position among the lists of the index file
   };
 
   TIndexHeader MakeHeader(const TIndexDef& def) const;
+  // The single-field comparison of MatchingRecords: `key` replaced by a null key for the null
+  // tests (kept in `nullKey`), which become equal / not equal.
+  TIndexHeader CompareHeader(int field, bool caseInsensitive) const;
+  static bool Accepts(TCompareOp op, int c);
   void LoadIndexes();
   void MaterializeAll();
   void BeginWrite();

@@ -108,7 +108,7 @@ bool ReadIndexList(TAbstractFile& file, const TIndexFileInfo& info, int position
 
 void WriteIndexFile(TAbstractFile& file, uint32_t changeCounter,
                     const std::vector<const TIndexHeader*>& headers,
-                    const std::vector<const std::vector<int32_t>*>& lists, int recordCount) {
+                    const std::vector<const TIndexList*>& lists, int recordCount) {
   std::vector<uint8_t> out(kIndexFileHeaderSize);
   PutU32(out.data(), changeCounter);
   PutU32(out.data() + 4, uint32_t(headers.size()));

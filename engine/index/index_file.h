@@ -17,6 +17,7 @@
 
 #include "engine/container/plain_file_system.h"
 #include "engine/index/index_header.h"
+#include "engine/index/index_list.h"
 
 namespace ll {
 
@@ -42,6 +43,6 @@ bool ReadIndexList(TAbstractFile& file, const TIndexFileInfo& info, int position
 // to size.
 void WriteIndexFile(TAbstractFile& file, uint32_t changeCounter,
                     const std::vector<const TIndexHeader*>& headers,
-                    const std::vector<const std::vector<int32_t>*>& lists, int recordCount);
+                    const std::vector<const TIndexList*>& lists, int recordCount);
 
 }  // namespace ll

@@ -165,7 +165,7 @@ void CheckUniqueKeys(TTarnDataManager& dm) {
     const TIndexHeader& h = dm.IndexHeader(i);
     if (!h.IsUnique() || (h.FieldCount() == 1 && h.fields[0] < 0)) continue;
     TKeyComparer cmp(dm.Layout(), h);
-    const std::vector<int32_t>& list = dm.IndexList(i);
+    const TIndexList& list = dm.IndexList(i);
     std::vector<uint8_t> previous;  // a copy: reading the next record may move the last one
     for (size_t k = 0; k < list.size(); ++k) {
       const uint8_t* record = dm.Record(list[k]);

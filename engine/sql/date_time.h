@@ -1,6 +1,8 @@
 // Dates as the engine's values carry them: a double counting days since 30 December 1899,
-// the fraction being the time of day. Conversions to and from text follow the process-wide
-// short date format (a pattern such as "yyyy-MM-dd", "dd/MM/yyyy" or "M/d/yy").
+// the fraction being the time of day. The calendar and the formatter are the program's own
+// (framework/core/date_time.h, format_settings.h); the SQL dialect adds its settings (the short
+// date format, a pattern such as "yyyy-MM-dd", "dd/MM/yyyy" or "M/d/yy") and its reading of
+// date texts.
 #pragma once
 
 #include <string>
@@ -25,8 +27,9 @@ void DecodeTime(double dateTime, int& hour, int& minute, int& second, int& msec)
 int DayOfWeekMonday1(double dateTime);  // 1 = Monday ... 7 = Sunday
 int DayOfYear(double dateTime);
 
-// Formats with the runtime's elements: yyyy yy m mm mmm mmmm d dd ddd dddd h hh n nn s ss am/pm,
-// text in quotes literal; "M" and "m" both mean month except right after an hour ("nn" minute).
+// Formats with the program's date patterns (framework/core/format_settings.h): yyyy yy m mm mmm
+// mmmm d dd ddd dddd h hh n nn s ss am/pm ampm, text in quotes literal; "M" and "m" both mean
+// month except right after an hour ("nn" minute). "ampm" writes the settings' AM and PM texts.
 std::string FormatDateTimeText(const std::string& format, double dateTime,
                                const TSqlFormatSettings& fs);
 
@@ -45,10 +48,5 @@ bool TryTextToDateTime(const std::string& text, const TSqlFormatSettings& fs, do
 std::string IsoDate(double dateTime);
 std::string IsoTime(double dateTime);
 std::string IsoDateTime(double dateTime);
-
-extern const char* const kLongMonthNames[12];
-extern const char* const kShortMonthNames[12];
-extern const char* const kLongDayNames[7];   // Monday first
-extern const char* const kShortDayNames[7];  // Monday first
 
 }  // namespace ll::sql

@@ -7,6 +7,7 @@
 #include "engine/sql/expr_node.h"
 #include "engine/sql/native_errors.h"
 #include "engine/sql/syntax.h"
+#include "framework/core/calendar_names.h"
 
 namespace ll::sql {
 
@@ -262,8 +263,8 @@ std::string FormatWithElements(const std::vector<TDateFormatElement>& elements,
       case eDDD: out += std::to_string(DayOfYear(dateTime)); break;
       case eDD: out += TwoDigits(d); break;
       case eD: out += std::to_string(d); break;
-      case eDAY: out += kLongDayNames[DayOfWeekMonday1(dateTime) - 1]; break;
-      case eDY: out += kShortDayNames[DayOfWeekMonday1(dateTime) - 1]; break;
+      case eDAY: out += kLongDayNames[DayOfWeekMonday1(dateTime) % 7]; break;
+      case eDY: out += kShortDayNames[DayOfWeekMonday1(dateTime) % 7]; break;
       case eDW: out += std::to_string(DayOfWeekMonday1(dateTime)); break;
       case eHH12: case eHH: out += TwoDigits(h % 12); break;
       case eHH24: out += TwoDigits(h); break;

@@ -371,7 +371,7 @@ std::vector<int32_t> RangeRecords(ll::TTarnDataManager& dm, const TProbeRange& r
   std::vector<int32_t> out;
   if (range.Size() <= 0) return out;
   out.reserve(static_cast<size_t>(range.Size()));
-  const std::vector<int32_t>& list = dm.IndexList(range.indexNo);
+  const ll::TIndexList& list = dm.IndexList(range.indexNo);
   out.assign(list.begin() + range.first, list.begin() + range.last);
   return out;
 }

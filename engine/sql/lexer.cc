@@ -48,11 +48,11 @@ struct CommandState {
   bool extraClose = false;
 };
 
-void Finish(CommandState& st, std::vector<TTokenList>& out) {
+void Finish(CommandState& st, const std::function<void(TTokenList&&)>& out) {
   if (!st.openParens.empty())
     RaiseNative(1, {int64_t(st.openParens.back().first), int64_t(st.openParens.back().second)});
   if (st.extraClose) RaiseNative(2, {int64_t(st.extraCloseLine), int64_t(st.extraCloseColumn)});
-  if (!st.tokens.empty()) out.push_back(std::move(st.tokens));
+  if (!st.tokens.empty()) out(std::move(st.tokens));
   st = CommandState();
 }
 
@@ -125,6 +125,11 @@ TToken TTarnLexer::ParameterToken(const std::string& name, int line, int column)
 
 std::vector<TTokenList> TTarnLexer::Scan(const std::string& text) {
   std::vector<TTokenList> commands;
+  Scan(text, [&](TTokenList&& command) { commands.push_back(std::move(command)); });
+  return commands;
+}
+
+void TTarnLexer::Scan(const std::string& text, const std::function<void(TTokenList&&)>& commands) {
   CommandState st;
   Cursor c{text};
   while (!c.AtEnd()) {
@@ -275,7 +280,6 @@ std::vector<TTokenList> TTarnLexer::Scan(const std::string& text) {
     st.tokens.push_back(std::move(t));
   }
   Finish(st, commands);
-  return commands;
 }
 
 namespace {
@@ -301,7 +305,7 @@ class TRawTokenCache {
 
  private:
   static constexpr size_t kMaxTexts = 256;
-  static constexpr size_t kMaxText = 64 * 1024;
+  static constexpr size_t kMaxText = TTarnLexer::kMaxCachedText;
   std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<const std::vector<TTokenList>>> map_;
 };
@@ -346,6 +350,26 @@ std::vector<TTokenList> TTarnLexer::Tokenize(const std::string& text) {
   return commands;
 }
 
+size_t TTarnLexer::ForEachCommand(const std::string& text,
+                                  const std::function<void(TTokenList&&)>& run) {
+  size_t count = 0;
+  if (text.size() <= kMaxCachedText) {
+    for (TTokenList& command : Tokenize(text)) {
+      ++count;
+      run(std::move(command));
+    }
+    return count;
+  }
+  // A long script: checked whole first, then cut again command by command as it runs, so its
+  // tokens are never all held at once.
+  Scan(text, [](TTokenList&&) {});
+  Scan(text, [&](TTokenList&& command) {
+    ++count;
+    run(std::move(command));
+  });
+  return count;
+}
+
 TTokenList TTarnLexer::TokenizeOne(const std::string& text) {
   TTarnLexer lexer(nullptr, SqlFormatSettings());
   auto commands = lexer.Tokenize(text);
@@ -367,6 +391,7 @@ std::vector<std::string> ParameterNames(const std::string& text) {
           if (!seen) names.push_back(t.text);
         }
   } catch (const TarnTblException&) {
+    // Text that does not tokenise has no parameters; executing it reports the error.
   }
   return names;
 }

@@ -9,6 +9,7 @@
 // error 44.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ class TTarnLexer {
   // any lexer of the process) is not scanned again: only its parameter markers are replaced.
   std::vector<TTokenList> Tokenize(const std::string& text);
 
+  // The longest text whose tokens are kept for the next Tokenize of the same text.
+  static constexpr size_t kMaxCachedText = 64 * 1024;
+
+  // Hands each command's tokens to `run` in order, as Tokenize would give them; returns how
+  // many there were. The whole text is checked before the first is handed over, so an error
+  // anywhere raises before any command runs; a long text is cut again as the commands run
+  // instead of being held as tokens all at once.
+  size_t ForEachCommand(const std::string& text, const std::function<void(TTokenList&&)>& run);
+
   // Tokenises one command, throwing on the first error of the text (all commands are checked).
   static TTokenList TokenizeOne(const std::string& text);
 
@@ -33,6 +43,7 @@ class TTarnLexer {
  private:
   // Scans the text, replacing markers as it meets them.
   std::vector<TTokenList> Scan(const std::string& text);
+  void Scan(const std::string& text, const std::function<void(TTokenList&&)>& commands);
   void AddParameter(TTokenList& out, const std::string& name, int line, int column);
 
   const TTarnParams* params_;

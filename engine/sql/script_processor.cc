@@ -22,9 +22,19 @@ TSQLScriptProcessor::TSQLScriptProcessor(ICatalog& catalog, const TTarnParams* p
 void TSQLScriptProcessor::Run(const std::string& text, bool wantCursor,
                               const std::function<void(const TCommandResult&)>& onResult) {
   TTarnLexer lexer(params_, fs_);
-  std::vector<TTokenList> commands = lexer.Tokenize(text);
-  if (commands.empty()) RaiseNative(1001);
-  for (auto& tokens : commands) {
+  // Tables stay open from one command to the next and are let go when the script ends.
+  struct TRelease {
+    ICatalog& catalog;
+    ~TRelease() {
+      try {
+        catalog.ReleaseTables();
+      } catch (const std::exception&) {
+        // Closing a table writes its index file; a failure there leaves the file stale, and
+        // the next open rebuilds the indexes from the records, so nothing is lost.
+      }
+    }
+  } release{catalog_};
+  size_t count = lexer.ForEachCommand(text, [&](TTokenList&& tokens) {
     TExecEnv env;
     env.catalog = &catalog_;
     env.fs = &fs_;
@@ -34,7 +44,8 @@ void TSQLScriptProcessor::Run(const std::string& text, bool wantCursor,
     cmd->Parse();
     TCommandResult r = cmd->Execute(env, wantCursor);
     if (onResult) onResult(r);
-  }
+  });
+  if (count == 0) RaiseNative(1001);
 }
 
 TCommandResult TSQLScriptProcessor::Open(const std::string& text) {

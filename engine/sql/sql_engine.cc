@@ -126,6 +126,18 @@ bool IsPreparedKey(std::string_view key, const ll::TTarnQuery& q, const TSqlForm
 
 void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& result) {
   auto catalog = std::make_shared<TTarnCatalog>(PlaceOf(query));
+  // The tables the statements kept open are let go when the open ends; a live result holds its
+  // own table.
+  struct TRelease {
+    TTarnCatalog& catalog;
+    ~TRelease() {
+      try {
+        catalog.ReleaseTables();
+      } catch (const std::exception&) {
+        // A failed close leaves the index file stale; the next open rebuilds it.
+      }
+    }
+  } release{*catalog};
   auto params = std::make_shared<const TTarnParams>(ConvertParams(query.Params()));
   std::shared_ptr<const TSqlFormatSettings> fs = SharedSqlFormats();
   // As the script processor runs a text: all of it tokenised first, then command by command.

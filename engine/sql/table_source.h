@@ -142,6 +142,9 @@ class ICatalog {
   virtual void DeleteIndex(const TTableLocation& where, const std::string& name) = 0;
   virtual std::vector<std::string> TableNames() = 0;
   virtual int64_t LastAutoInc(const TTableLocation& where) = 0;
+  // Lets go of the tables the catalog kept open between the statements of a script (see
+  // TTarnCatalog); called when a script ends. The next statement opens them again.
+  virtual void ReleaseTables() {}
 };
 
 }  // namespace ll::sql

@@ -62,6 +62,11 @@ TTarnCatalog::TTarnCatalog(TTarnPlace place) : place_(std::move(place)) {
 }
 
 TTarnCatalog::~TTarnCatalog() {
+  try {
+    ReleaseTables();
+  } catch (const std::exception&) {
+    // A failed close leaves the index file stale; the next open rebuilds it from the records.
+  }
   for (auto it = databases_.rbegin(); it != databases_.rend(); ++it) {
     try {
       (*it)->Close();
@@ -107,12 +112,21 @@ std::unique_ptr<ll::TTarnTable> TTarnCatalog::MakeTable(const TTableLocation& wh
 }
 
 bool TTarnCatalog::IsDirect(const TTableLocation& where) const {
-  return !where.memory && where.database.empty() && !place_.inMemory &&
-         !place_.databaseName.empty() && !ll::SameText(place_.databaseName, "MEMORY");
+  // Memory copies of file databases and result tables read once keep the component's open.
+  if (where.filledOnce) return false;
+  bool memory = where.memory || ll::SameText(where.database, "MEMORY");
+  if (memory || !where.database.empty()) return true;
+  return !place_.inMemory && !place_.databaseName.empty();
 }
 
-ll::TTarnDatabase* TTarnCatalog::DirectDatabase(ll::TTarnSession* session) const {
-  ll::TTarnDatabase* db = session ? session->FindDatabase(place_.databaseName) : nullptr;
+ll::TTarnDatabase* TTarnCatalog::DirectDatabase(ll::TTarnSession* session,
+                                                const TTableLocation& where) const {
+  std::string name = place_.databaseName;
+  if (where.memory || ll::SameText(where.database, "MEMORY"))
+    name = "MEMORY";
+  else if (!where.database.empty())
+    name = where.database;
+  ll::TTarnDatabase* db = session ? session->FindDatabase(name) : nullptr;
   ll::TTarnDatabaseManager* manager = db && db->Connected() ? db->Manager() : nullptr;
   return manager && manager->FileSystem ? db : nullptr;
 }
@@ -122,7 +136,7 @@ bool TTarnCatalog::FindDirect(const TTableLocation& where, ll::TTarnDataManager*
   if (!IsDirect(where)) return false;
   ll::TTarnSession* session = ll::TTarnSession::Find(place_.sessionName);
   ll::TTarnSessionLock lock(session);
-  ll::TTarnDatabase* db = DirectDatabase(session);
+  ll::TTarnDatabase* db = DirectDatabase(session, where);
   if (!db) return false;
   open = ll::TTarnDataManagers::Find(*db->Manager(), where.name);
   return true;
@@ -134,7 +148,7 @@ TTarnCatalog::TDirectTable TTarnCatalog::AcquireDirect(const TTableLocation& whe
   if (!IsDirect(where)) return direct;
   ll::TTarnSession* session = ll::TTarnSession::Find(place_.sessionName);
   ll::TTarnSessionLock lock(session);
-  ll::TTarnDatabase* db = DirectDatabase(session);
+  ll::TTarnDatabase* db = DirectDatabase(session, where);
   if (!db) return direct;
   ll::TTarnDatabaseManager* manager = db->Manager();
   ll::TOpenOptions options;
@@ -150,10 +164,57 @@ TTarnCatalog::TDirectTable TTarnCatalog::AcquireDirect(const TTableLocation& whe
   return direct;
 }
 
+void TTarnCatalog::Hold(const TTableLocation& where, const TDirectTable& direct) {
+  for (const THeld& h : held_)
+    if (h.dm == direct.dm) return;
+  // A table is kept from its second statement on: a single statement (the usual ExecSQL)
+  // pays nothing for it.
+  bool seen = std::any_of(seen_.begin(), seen_.end(), [&](const auto& s) {
+    return ll::SameText(s.first, where.database) && ll::SameText(s.second, where.name);
+  });
+  if (!seen) {
+    seen_.emplace_back(where.database, where.name);
+    return;
+  }
+  THeld h;
+  h.identity = MakeTable(where);
+  ll::TOpenOptions options;
+  options.readOnly = direct.readOnly;
+  options.password = where.password;
+  ll::TOpenResult result;
+  ll::TTarnSessionLock lock(direct.session);
+  // The table is open (the statement holds it), so this only adds a user.
+  h.dm = ll::TTarnDataManagers::Acquire(*direct.manager, where.name, h.identity.get(), options,
+                                        result);
+  if (h.dm != direct.dm) {
+    if (h.dm) ll::TTarnDataManagers::Release(*direct.manager, h.dm, h.identity.get());
+    return;
+  }
+  h.manager = direct.manager;
+  h.session = direct.session;
+  held_.push_back(std::move(h));
+}
+
+void TTarnCatalog::ReleaseTables() {
+  std::exception_ptr failure;
+  while (!held_.empty()) {
+    THeld h = std::move(held_.back());
+    held_.pop_back();
+    try {
+      ll::TTarnSessionLock lock(h.session);
+      ll::TTarnDataManagers::Release(*h.manager, h.dm, h.identity.get());
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 std::shared_ptr<ITableSource> TTarnCatalog::OpenTable(const TTableLocation& where) {
   auto t = MakeTable(where);
   TDirectTable direct = AcquireDirect(where, *t);
   if (direct.dm) {
+    Hold(where, direct);
     const ll::TTarnTable* identity = t.get();  // the key the manager knows this user by
     try {
       return MakeTableSource(std::move(t), direct.manager, direct.dm, direct.session,
@@ -171,6 +232,7 @@ std::shared_ptr<ITableSource> TTarnCatalog::OpenTable(const TTableLocation& wher
 bool TTarnCatalog::TableExists(const TTableLocation& where) { return MakeTable(where)->Exists(); }
 
 void TTarnCatalog::CreateTable(const TTableLocation& where, const TTableDef& def) {
+  ReleaseTables();
   auto t = MakeTable(where);
   for (const auto& f : def.fields)
     t->FieldDefs().Add(f.name, ToEngine(f.type), f.size, f.required);
@@ -199,6 +261,7 @@ void TTarnCatalog::CreateTable(const TTableLocation& where, const TTableDef& def
 }
 
 void TTarnCatalog::DropTable(const TTableLocation& where) {
+  ReleaseTables();
   auto t = MakeTable(where);
   try {
     t->DeleteTable();
@@ -209,6 +272,7 @@ void TTarnCatalog::DropTable(const TTableLocation& where) {
 
 void TTarnCatalog::RestructureTable(const TTableLocation& where, const TTableDef& def,
                                     const std::vector<int>& sourceField) {
+  ReleaseTables();
   auto t = MakeTable(where);
   t->Open();
   auto& defs = t->RestructureFieldDefs();
@@ -267,6 +331,7 @@ TTableDef TTarnCatalog::Describe(const TTableLocation& where) {
 }
 
 void TTarnCatalog::AddIndex(const TTableLocation& where, const TIndexDef& index) {
+  ReleaseTables();
   auto t = MakeTable(where);
   ll::TIndexOptions options = 0;
   if (index.primary) options |= ll::ixPrimary;
@@ -277,6 +342,7 @@ void TTarnCatalog::AddIndex(const TTableLocation& where, const TIndexDef& index)
 }
 
 void TTarnCatalog::DeleteIndex(const TTableLocation& where, const std::string& name) {
+  ReleaseTables();
   MakeTable(where)->DeleteIndex(name);
 }
 

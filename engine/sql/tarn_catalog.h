@@ -1,11 +1,19 @@
-// The catalog of the engine's own tables a statement runs against: every table is opened as a
-// `TTarnTable` in the session and database the statement runs in (tarn_table_source.h), so
-// reads, writes, key violations, required fields and id values behave exactly as through any
-// dataset.
+// The catalog of the engine's own tables a statement runs against, in the session and database
+// the statement runs in (tarn_table_source.h), so reads, writes, key violations, required fields
+// and id values behave exactly as through any dataset.
+//
+// A table of a connected database is attached straight to the database's data manager for the
+// table; the catalog keeps it open from one statement to the next until ReleaseTables (the end of
+// a script) or a statement that changes a table's definition, so a script of many statements
+// opens each table once instead of once per statement. Anything else (a memory copy of a file
+// database, a result table filled once, a database the session lacks) opens through a table
+// component.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/sql/table_source.h"
 
@@ -43,6 +51,7 @@ class TTarnCatalog : public ICatalog {
   void DeleteIndex(const TTableLocation& where, const std::string& name) override;
   std::vector<std::string> TableNames() override;
   int64_t LastAutoInc(const TTableLocation& where) override;
+  void ReleaseTables() override;
 
   // A closed table component pointed at `where`.
   std::unique_ptr<ll::TTarnTable> MakeTable(const TTableLocation& where) const;
@@ -67,10 +76,22 @@ class TTarnCatalog : public ICatalog {
   bool FindDirect(const TTableLocation& where, ll::TTarnDataManager*& open) const;
 
  private:
-  // Whether `where` is a table of the statement's own database, which may be attached directly.
+  // Whether `where` is a table that may be attached directly.
   bool IsDirect(const TTableLocation& where) const;
-  // That database in `session` when connected with a file system, else null.
-  ll::TTarnDatabase* DirectDatabase(ll::TTarnSession* session) const;
+  // The database holding `where` in `session` when connected with a file system, else null.
+  ll::TTarnDatabase* DirectDatabase(ll::TTarnSession* session, const TTableLocation& where) const;
+  // Keeps the table `direct` attached to open until ReleaseTables.
+  void Hold(const TTableLocation& where, const TDirectTable& direct);
+
+  // A table kept open between statements, known to its data manager by `identity`.
+  struct THeld {
+    ll::TTarnDatabaseManager* manager = nullptr;
+    ll::TTarnDataManager* dm = nullptr;
+    ll::TTarnSession* session = nullptr;
+    std::unique_ptr<ll::TTarnTable> identity;
+  };
+  std::vector<THeld> held_;
+  std::vector<std::pair<std::string, std::string>> seen_;  // tables opened once: database, name
   // Keeps a connected database component for `name` while the catalog lives, unless the session
   // already has one: tables then share one connection instead of each making its own.
   void EnsureDatabase(const std::string& name, const std::string& fileName, bool inMemory);

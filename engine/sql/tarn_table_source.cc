@@ -594,7 +594,7 @@ std::optional<std::vector<int64_t>> TTarnTableSource::FindMatching(int field, TM
   int lo = range->first, hi = range->last;
   if (hi < lo) hi = lo;
   if (static_cast<size_t>(hi - lo) > limit) return std::nullopt;
-  const std::vector<int32_t>& list = dm_->IndexList(range->indexNo);
+  const ll::TIndexList& list = dm_->IndexList(range->indexNo);
   std::vector<int32_t> found(list.begin() + lo, list.begin() + hi);
   // Back into the table's order (its first index: key, then id).
   if (dm_->IndexCount() > 0 && found.size() > 1) {

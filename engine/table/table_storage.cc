@@ -14,6 +14,7 @@
 #include "engine/crypt/compression.h"
 #include "engine/table/blob_log.h"
 #include "engine/table/byte_io.h"
+#include "engine/table/storage_io.h"
 #include "engine/table/table_errors.h"
 #include "engine/table/table_messages.h"
 
@@ -34,23 +35,6 @@ int64_t PhysicalMemory() {
   long size = sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || size <= 0) return int64_t{1} << 30;
   return int64_t{pages} * size;
-}
-
-// The framework's graphic stream header: count word 1, type word 0x0100, size of the rest.
-bool HasGraphicHeader(std::string_view b) {
-  if (b.size() < kGraphicHeaderSize) return false;
-  auto* p = reinterpret_cast<const uint8_t*>(b.data());
-  return GetU16(p) == 1 && GetU16(p + 2) == 0x0100 && GetU32(p + 4) == b.size() - 8;
-}
-
-void WriteAt(TAbstractFile* f, int64_t offset, const void* data, size_t size) {
-  f->SetPosition(offset);
-  f->WriteBuffer(data, static_cast<int64_t>(size));
-}
-
-void ReadAt(TAbstractFile* f, int64_t offset, void* data, size_t size) {
-  f->SetPosition(offset);
-  f->ReadBuffer(data, static_cast<int64_t>(size));
 }
 
 }  // namespace
@@ -571,58 +555,6 @@ void TTableStorage::WriteHeader() {
   WriteAt(dat_, 0, h.data(), h.size());
 }
 
-void TTableStorage::WriteBlobIndex() {
-  if (bulkLoad_) {
-    blobsDirty_ = true;
-    return;
-  }
-  // Usually one log entry at the end of the file; the whole file when the log has grown to the
-  // size of the base or the entry is as large as the base. The file ends where the last entry
-  // ended: anything after it was cut when the file was opened for writing, and a write that
-  // failed part way leaves bifRewrite_ set.
-  if (!bifRewrite_) {
-    TBlobLogEntry changes = blobs_.PendingChanges();
-    std::vector<uint8_t> entry = EncodeBlobLogEntry(changes, bifAdler_, bifEntries_);
-    const TBlobLogLimits& limits = BlobLogLimits();
-    size_t logBytes = size_t(bifLogEnd_ - bifBaseEnd_) + entry.size();
-    size_t base = size_t(bifBaseEnd_);
-    if (logBytes <= std::max(limits.minLogBytes, base) &&
-        entry.size() <= std::max(limits.minEntryBytes, base)) {
-      bifRewrite_ = true;  // until the entry is known to be written whole
-      WriteAt(bif_, bifLogEnd_, entry.data(), entry.size());
-      bifLogEnd_ += int64_t(entry.size());
-      ++bifEntries_;
-      bifRewrite_ = false;
-      blobs_.ClearChanges();
-      blobsDirty_ = false;
-      return;
-    }
-  }
-  RewriteBlobIndex();
-}
-
-void TTableStorage::RewriteBlobIndex() {
-  bifRewrite_ = true;
-  std::vector<uint8_t> bytes = blobs_.FileBytes();
-  WriteAt(bif_, 0, bytes.data(), bytes.size());
-  if (bif_->Size() != int64_t(bytes.size())) bif_->SetSize(int64_t(bytes.size()));
-  bifBaseEnd_ = bifLogEnd_ = int64_t(bytes.size());
-  bifAdler_ = BaseAdler(bytes.data() + bytes.size());
-  bifEntries_ = 0;
-  bifRewrite_ = false;
-  blobs_.ClearChanges();
-  blobsDirty_ = false;
-}
-
-void TTableStorage::CompactBlobIndex() {
-  if (bif_ && (blobsDirty_ || bifRewrite_ || bifLogEnd_ != bifBaseEnd_)) RewriteBlobIndex();
-}
-
-TBlobIndexFileState TTableStorage::BlobIndexFileState() const {
-  if (!bif_) return {};
-  return {bifBaseEnd_, bifLogEnd_ - bifBaseEnd_, bifEntries_};
-}
-
 // ---- supplied records -------------------------------------------------------------------------
 
 void TTableStorage::Supply(std::shared_ptr<TRecordSupplier> supplier, int count) {
@@ -784,7 +716,9 @@ void TTableStorage::Delete(int n) {
   recordCount_ = last;
   cache_.Truncate(last);
   WriteHeader();
-  dat_->SetSize(RecordOffset(recordCount_));
+  // The file is not cut here: shortening a file costs the file system far more than the writes
+  // of a delete. The header's record count is what counts; the bytes past the last record are
+  // cut by Flush and Close, and an open cuts back a file left longer by a stop on the way.
 }
 
 int TTableStorage::RepairInterruptedDelete() {
@@ -842,209 +776,11 @@ void TTableStorage::Flush() {
   CompactBlobIndex();
   bulkLoad_ = bulk;
   WriteHeader();
+  int64_t expected = RecordOffset(recordCount_);
+  if (dat_->Size() > expected) dat_->SetSize(expected);  // records deleted since the last cut
   dat_->Flush();
   if (bif_) bif_->Flush();
   if (bdf_) bdf_->Flush();
-}
-
-// ---- blobs ------------------------------------------------------------------------------------
-
-void TTableStorage::StoreBlob(int n, int field, std::string_view bytes) {
-  if (field < 0 || field >= layout_.FieldCount() || layout_.Field(field).blobSlot < 0)
-    throw ETarnError("Error in TTarnDataManager - field " + std::to_string(field) +
-                     " is not a blob field.");
-  TBlobHeader& h = blobs_.EditHeader(n, layout_.Field(field).blobSlot);
-  // The old blocks are freed only after the new ones are taken, so the new bytes never overwrite
-  // the old blob before the blob index points away from it.
-  // On failure the header keeps the old blob.
-  std::vector<TBlobRun> oldRuns = h.runs;
-  if (layout_.Field(field).type == TFieldType::ftGraphic && HasGraphicHeader(bytes))
-    bytes.remove_prefix(kGraphicHeaderSize);
-  if (bytes.empty()) {
-    blobs_.Free(oldRuns);
-    h = TBlobHeader{};
-    return;
-  }
-  if (bytes.size() > 0x7FFFFFFFu) throw ETarnError(msg::CompressError(int(compression_), -1, -1));
-  auto data = reinterpret_cast<const uint8_t*>(bytes.data());
-  std::string check = RecordCheck(data, bytes.size());
-  if (compression_ == TCompressionLevel::clDefault || compression_ == TCompressionLevel::clMax)
-    throw ETarnError(msg::CompressError(int(compression_), int64_t(bytes.size()), 0));
-  std::optional<std::vector<uint8_t>> packed;
-  try {
-    packed = CompressBuffer(data, bytes.size(), compression_);
-  } catch (const std::exception&) {
-    throw ETarnError(msg::CompressError(int(compression_), int64_t(bytes.size()), 0));
-  }
-  if (encrypted_) {
-    if (!cipher_) throw ETarnError(msg::kBlobNoPassword);
-    cipher_->Encrypt(packed->data(), packed->size());
-  }
-  int64_t blockSize = blobs_.BlockSize();
-  size_t storedLength = packed->size();
-  uint32_t blocks = uint32_t((int64_t(packed->size()) + blockSize - 1) / blockSize);
-  packed->resize(size_t(blocks) * blockSize, 0);
-  std::vector<TBlobRun> runs = blobs_.Allocate(blocks);
-  size_t pos = 0;
-  for (const auto& r : runs) {
-    size_t len = size_t(r.count) * blockSize;
-    try {
-      WriteAt(bdf_, int64_t(r.first) * blockSize, packed->data() + pos, len);
-    } catch (const std::exception&) {
-      blobs_.Free(runs);
-      throw ETarnError(msg::BlobFlushError(int64_t(r.first), int64_t(r.count)));
-    }
-    pos += len;
-  }
-  h.runs = std::move(runs);
-  blobs_.Free(oldRuns);
-  h.storedLength = uint32_t(storedLength);
-  h.originalLength = uint32_t(bytes.size());
-  h.check = std::move(check);
-}
-
-void TTableStorage::WriteBlob(int n, int field, std::string_view bytes) {
-  CheckWritable();
-  CheckRecordNo(n);
-  if (!HasBlobs()) throw ETarnError("Error in TTarnDataManager - table has no blob fields.");
-  BeforeWrite();
-  ++changeCounter_;
-  StoreBlob(n, field, bytes);
-  WriteBlobIndex();
-  WriteHeader();
-}
-
-uint32_t TTableStorage::BlobLength(int n, int field) const {
-  CheckRecordNo(n);
-  if (field < 0 || field >= layout_.FieldCount() || layout_.Field(field).blobSlot < 0) return 0;
-  return blobs_.Header(n, layout_.Field(field).blobSlot).originalLength;
-}
-
-std::vector<uint8_t> TTableStorage::ReadBlob(int n, int field) {
-  CheckRecordNo(n);
-  if (field < 0 || field >= layout_.FieldCount() || layout_.Field(field).blobSlot < 0)
-    throw ETarnError("Error in TTarnDataManager - field " + std::to_string(field) +
-                     " is not a blob field.");
-  const TBlobHeader& h = blobs_.Header(n, layout_.Field(field).blobSlot);
-  if (h.Empty() || h.originalLength == 0) return {};
-  int64_t blockSize = blobs_.BlockSize();
-  std::vector<uint8_t> stored(h.storedLength);
-  size_t pos = 0;
-  for (size_t k = 0; k < h.runs.size() && pos < stored.size(); ++k) {
-    size_t len = std::min(size_t(h.runs[k].count) * size_t(blockSize), stored.size() - pos);
-    bdf_->SetPosition(int64_t(h.runs[k].first) * blockSize);
-    if (bdf_->Read(stored.data() + pos, int64_t(len)) != int64_t(len))
-      throw ETarnError(msg::DecompressError(int(compression_), int64_t(k), h.storedLength, 0));
-    pos += len;
-  }
-  if (encrypted_) {
-    if (!cipher_) throw ETarnError(msg::kCryptBufferNil);
-    cipher_->Decrypt(stored.data(), stored.size());
-  }
-  if (compression_ == TCompressionLevel::clDefault || compression_ == TCompressionLevel::clMax)
-    throw ETarnError(msg::UnsupportedCompression(int(compression_)));
-  if (h.originalLength > uint64_t(h.storedLength) * 1032 + 64)
-    throw ETarnError(msg::DecompressError(int(compression_), 0, h.storedLength, 0));
-  std::optional<std::vector<uint8_t>> plain;
-  try {
-    if (compression_ == TCompressionLevel::clNone) {
-      if (stored.size() >= h.originalLength)
-        plain.emplace(stored.begin(), stored.begin() + h.originalLength);
-    } else {
-      plain = DecompressBuffer(stored.data(), stored.size(), compression_, h.originalLength);
-      if (plain->size() != h.originalLength) plain.reset();
-    }
-  } catch (const std::exception&) {
-  }
-  if (!plain)
-    throw ETarnError(msg::DecompressError(int(compression_), int64_t(h.runs.size()),
-                                          h.storedLength, 0));
-  if (RecordCheck(plain->data(), plain->size()) != h.check) throw ETarnError(msg::kBlobCrcError);
-  return std::move(*plain);
-}
-
-// ---- table files ------------------------------------------------------------------------------
-
-namespace {
-
-// Copies `size` bytes from the start of `from` into `to`, in pieces of 1 MB.
-void CopyBytes(TAbstractFile& from, TAbstractFile& to, int64_t size) {
-  std::vector<uint8_t> buffer(size_t(std::min<int64_t>(size, int64_t{1} << 20)));
-  from.SetPosition(0);
-  to.SetPosition(0);
-  for (int64_t done = 0; done < size;) {
-    int64_t n = std::min<int64_t>(int64_t(buffer.size()), size - done);
-    from.ReadBuffer(buffer.data(), n);
-    to.WriteBuffer(buffer.data(), n);
-    done += n;
-  }
-  if (to.Size() != size) to.SetSize(size);
-  to.Flush();
-}
-
-// Writes `size` bytes of `from` as the file `name` of `fs`, replacing it.
-void WriteFileCopy(TAbstractFile& from, int64_t size, TAbstractPlainFileSystem& fs,
-                   const std::string& name) {
-  TAbstractFile* out = fs.OpenFile(name, true, true, false);
-  try {
-    CopyBytes(from, *out, size);
-  } catch (...) {
-    fs.CloseFile(out);
-    throw;
-  }
-  fs.CloseFile(out);
-}
-
-}  // namespace
-
-void TTableStorage::WriteCopy(TAbstractPlainFileSystem& to, const std::string& toName) {
-  if (!IsOpen()) throw ETarnError("Error in TTarnDataManager - table is not opened.");
-  Flush();
-  WriteFileCopy(*dat_, RecordOffset(recordCount_), to, toName + kDataExt);
-  if (bif_ && bdf_) {
-    WriteFileCopy(*bif_, bif_->Size(), to, toName + kBlobIndexExt);
-    WriteFileCopy(*bdf_, bdf_->Size(), to, toName + kBlobDataExt);
-  } else {
-    for (const char* ext : {kBlobIndexExt, kBlobDataExt})
-      if (to.FileExists(toName + ext)) to.DeleteFile(toName + ext);
-  }
-}
-
-void TTableStorage::CopyTableFiles(TAbstractPlainFileSystem& from, const std::string& tableName,
-                                   TAbstractPlainFileSystem& to, const std::string& toName) {
-  for (const char* ext : {kDataExt, kIndexExt, kBlobIndexExt, kBlobDataExt}) {
-    std::string source = tableName + ext, target = toName + ext;
-    if (!from.FileExists(source)) {
-      if (to.FileExists(target) && !to.DeleteFile(target))
-        throw ETarnError(msg::DeleteFileFailed(target));
-      continue;
-    }
-    TAbstractFile* in = from.OpenFile(source, false, false, true);
-    try {
-      WriteFileCopy(*in, in->Size(), to, target);
-    } catch (...) {
-      from.CloseFile(in);
-      throw;
-    }
-    from.CloseFile(in);
-  }
-}
-
-void TTableStorage::DeleteTableFiles(TAbstractPlainFileSystem& fs, const std::string& tableName) {
-  for (const char* ext : {kDataExt, kIndexExt, kBlobIndexExt, kBlobDataExt}) {
-    std::string file = tableName + ext;
-    if (fs.FileExists(file) && !fs.DeleteFile(file)) throw ETarnError(msg::DeleteFileFailed(file));
-  }
-}
-
-void TTableStorage::RenameTableFiles(TAbstractPlainFileSystem& fs, const std::string& oldName,
-                                     const std::string& newName) {
-  for (const char* ext : {kDataExt, kIndexExt, kBlobIndexExt, kBlobDataExt}) {
-    std::string from = oldName + ext, to = newName + ext;
-    if (!fs.FileExists(from)) continue;
-    if (!SameText(from, to) && fs.FileExists(to)) throw ETarnError(msg::RenameOverwrite(to));
-    if (!fs.RenameFile(from, to)) throw ETarnError(msg::RenameFailed(from));
-  }
 }
 
 }  // namespace ll

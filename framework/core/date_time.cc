@@ -4,9 +4,20 @@
 #include <cmath>
 #include <ctime>
 
+#include "framework/core/calendar_names.h"
 #include "framework/core/exceptions_convert.h"
 
 namespace ll {
+
+const char* const kShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kLongMonthNames[12] = {"January", "February", "March",     "April",
+                                         "May",     "June",     "July",      "August",
+                                         "September", "October", "November", "December"};
+const char* const kShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kLongDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                      "Thursday", "Friday", "Saturday"};
+
 namespace {
 
 // Days from 1 January 1970 for a proleptic Gregorian date (valid for year >= 1).

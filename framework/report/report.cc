@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/report/file_text.h"
 #include "framework/report/picture_file.h"
 #include "framework/report/report_prepare.h"
 #include "framework/report/template_format.h"
@@ -91,23 +92,7 @@ void TfrReport::LoadPictures(const std::string& folder) {
 }
 
 void TfrReport::SaveToFile(const std::string& fileName) const {
-  std::string temp = fileName + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << WriteTemplate(template_);
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      throw Exception("Cannot create file \"" + fileName + "\".");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, fileName, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    throw Exception("Cannot create file \"" + fileName + "\".");
-  }
+  ReplaceFileText(fileName, WriteTemplate(template_));
 }
 
 void TfrReport::PrepareReport() {

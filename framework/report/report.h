@@ -56,6 +56,7 @@ class TfrReport {
   void AddDataSet(TfrDataset* dataSet);
   void RemoveDataSet(TfrDataset* dataSet);
   TfrDataset* FindDataSet(const std::string& name) const;
+  const std::vector<TfrDataset*>& DataSets() const { return dataSets_; }
   // The dataset the master data band repeats over when the band names none.
   void SetMainDataSet(const std::string& name) { mainDataSet_ = name; }
   const std::string& MainDataSet() const { return mainDataSet_; }
@@ -63,6 +64,11 @@ class TfrReport {
   void SetGlobalVariable(const std::string& name, const TVariant& value) { globals_[name] = value; }
   bool GlobalVariable(const std::string& name, TVariant& value) const;
   void ClearGlobalVariables() { globals_.clear(); }
+  std::vector<std::string> GlobalVariableNames() const {
+    std::vector<std::string> names;
+    for (const auto& g : globals_) names.push_back(g.first);
+    return names;
+  }
 
   // Replaces the definition; raises EFOpenError. Pictures named by relative paths are looked up
   // in the template's folder.

@@ -65,6 +65,9 @@ std::vector<std::string> TfrDBDataSet::FieldNames() const {
 }
 
 int TfrUserDataset::Column(const std::string& field) const {
+  // Templates usually spell names as the dataset does: try that first.
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i] == field) return static_cast<int>(i);
   for (size_t i = 0; i < fields_.size(); ++i)
     if (strcasecmp(fields_[i].c_str(), field.c_str()) == 0) return static_cast<int>(i);
   return -1;

@@ -821,6 +821,7 @@ TfrPreparedReport BuildReport(const TfrPrepareInput& input) {
     try {
       return Builder(input, 0, false, true).Run();
     } catch (const NotDeferrable&) {
+      // Totals outside the page bands: the two-pass build below takes over.
     }
   }
   int total = static_cast<int>(Builder(input, 0, true).Run().Pages.size());

@@ -1,5 +1,7 @@
 #include "framework/report/template_format.h"
 
+#include "framework/report/template_format_internal.h"
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -8,156 +10,14 @@
 namespace ll::report {
 namespace {
 
-struct Attr {
-  std::string key, value;
-};
+using internal::Attr;
+using internal::Attrs;
+using internal::IsBlank;
+using internal::ParseAttrs;
 
 struct Line {
   int number = 0;
   std::string_view text;
-};
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-// Splits `rest` into key=value pairs; values are barewords or double-quoted with \" \\ \n.
-std::vector<Attr> ParseAttrs(std::string_view rest, int line) {
-  std::vector<Attr> out;
-  size_t i = 0;
-  while (true) {
-    while (i < rest.size() && IsBlank(rest[i])) ++i;
-    if (i >= rest.size()) break;
-    size_t k = i;
-    while (i < rest.size() && rest[i] != '=' && !IsBlank(rest[i])) ++i;
-    if (i >= rest.size() || rest[i] != '=' || i == k)
-      throw ETemplateError(line, "expected key=value");
-    Attr a;
-    a.key = std::string(rest.substr(k, i - k));
-    ++i;
-    if (i < rest.size() && rest[i] == '"') {
-      ++i;
-      bool closed = false;
-      while (i < rest.size()) {
-        char c = rest[i++];
-        if (c == '"') {
-          closed = true;
-          break;
-        }
-        if (c == '\\') {
-          if (i >= rest.size()) break;
-          char e = rest[i++];
-          if (e == 'n') a.value += '\n';
-          else if (e == '"' || e == '\\') a.value += e;
-          else throw ETemplateError(line, "unknown escape \\" + std::string(1, e));
-        } else {
-          a.value += c;
-        }
-      }
-      if (!closed) throw ETemplateError(line, "unterminated quoted value");
-      if (i < rest.size() && !IsBlank(rest[i]))
-        throw ETemplateError(line, "expected a blank after a quoted value");
-    } else {
-      size_t v = i;
-      while (i < rest.size() && !IsBlank(rest[i])) {
-        if (rest[i] == '"') throw ETemplateError(line, "stray quote");
-        ++i;
-      }
-      a.value = std::string(rest.substr(v, i - v));
-    }
-    for (const Attr& seen : out)
-      if (seen.key == a.key) throw ETemplateError(line, "repeated key " + a.key);
-    out.push_back(std::move(a));
-  }
-  return out;
-}
-
-class Attrs {
- public:
-  Attrs(std::vector<Attr> attrs, int line) : attrs_(std::move(attrs)), line_(line) {}
-
-  bool Has(const char* key) const { return Find(key) != nullptr; }
-  std::string Str(const char* key, const std::string& def = {}) {
-    const Attr* a = Take(key);
-    return a ? a->value : def;
-  }
-  int Int(const char* key, int def, int lo = -kMaxCoordinate, int hi = kMaxCoordinate) {
-    const Attr* a = Take(key);
-    if (!a) return def;
-    return ToInt(a->value, key, lo, hi);
-  }
-  double Num(const char* key, double def, double lo, double hi) {
-    const Attr* a = Take(key);
-    if (!a) return def;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(a->value.c_str(), &end);
-    if (a->value.empty() || *end != 0 || !std::isfinite(v) || v < lo || v > hi)
-      throw ETemplateError(line_, std::string("bad number for ") + key);
-    return v;
-  }
-  bool Bool(const char* key, bool def) {
-    const Attr* a = Take(key);
-    if (!a) return def;
-    if (a->value == "yes") return true;
-    if (a->value == "no") return false;
-    throw ETemplateError(line_, std::string(key) + " must be yes or no");
-  }
-  TfrColor Color(const char* key, TfrColor def) {
-    const Attr* a = Take(key);
-    if (!a) return def;
-    if (a->value == "none") return kfrNoColor;
-    if (a->value.size() != 7 || a->value[0] != '#')
-      throw ETemplateError(line_, std::string(key) + " must be #RRGGBB or none");
-    unsigned rgb = 0;
-    for (size_t i = 1; i < 7; ++i) {
-      char c = a->value[i];
-      int d = (c >= '0' && c <= '9') ? c - '0'
-              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-              : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-      if (d < 0) throw ETemplateError(line_, std::string(key) + " must be #RRGGBB or none");
-      rgb = rgb * 16 + static_cast<unsigned>(d);
-    }
-    // #RRGGBB in the file, 0x00BBGGRR in memory.
-    return static_cast<TfrColor>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
-  }
-  int ToInt(const std::string& s, const char* key, int lo, int hi) const {
-    if (s.empty() || s.size() > 12) throw ETemplateError(line_, std::string("bad number for ") + key);
-    size_t i = s[0] == '-' ? 1 : 0;
-    if (i == s.size()) throw ETemplateError(line_, std::string("bad number for ") + key);
-    long long v = 0;
-    for (; i < s.size(); ++i) {
-      if (s[i] < '0' || s[i] > '9') throw ETemplateError(line_, std::string("bad number for ") + key);
-      v = v * 10 + (s[i] - '0');
-    }
-    if (s[0] == '-') v = -v;
-    if (v < lo || v > hi) throw ETemplateError(line_, std::string(key) + " out of range");
-    return static_cast<int>(v);
-  }
-  // Every key must have been used.
-  void Done() const {
-    for (size_t i = 0; i < attrs_.size(); ++i)
-      if (!used_[i]) throw ETemplateError(line_, "unknown key " + attrs_[i].key);
-  }
-  int LineNo() const { return line_; }
-
- private:
-  const Attr* Find(const char* key) const {
-    for (const Attr& a : attrs_)
-      if (a.key == key) return &a;
-    return nullptr;
-  }
-  const Attr* Take(const char* key) {
-    used_.resize(attrs_.size());
-    for (size_t i = 0; i < attrs_.size(); ++i)
-      if (attrs_[i].key == key) {
-        used_[i] = true;
-        return &attrs_[i];
-      }
-    return nullptr;
-  }
-
-  std::vector<Attr> attrs_;
-  std::vector<bool> used_;
-  int line_;
 };
 
 int FrameFromText(const std::string& s, Attrs& a) {
@@ -474,45 +334,7 @@ std::string WriteTemplate(const TfrTemplate& t) {
     if (!b.OnFirstPage) out += " firstpage=no";
     out += "\n";
     for (const TfrView& v : b.Objects) {
-      out += "  " + std::string(ObjectKindName(v.Kind));
-      if (!v.Name.empty()) out += " name=" + Quote(v.Name);
-      out += " x=" + std::to_string(v.X) + " y=" + std::to_string(v.Y) + " w=" +
-             std::to_string(v.Width) + " h=" + std::to_string(v.Height);
-      if (v.FillColor != kfrNoColor) out += " fill=" + ColorText(v.FillColor);
-      if (v.FrameTyp) out += " frame=" + FrameText(v.FrameTyp);
-      if (v.FrameStyle) out += std::string(" framestyle=") + kStyleNames[v.FrameStyle];
-      if (v.FrameWidth != 1) out += " framewidth=" + Num(v.FrameWidth);
-      if (v.FrameColor != kfrBlack) out += " framecolor=" + ColorText(v.FrameColor);
-      switch (v.Kind) {
-        case TfrObjectKind::Memo:
-          if (v.Font.Name != "Arial") out += " font=" + Quote(v.Font.Name);
-          if (v.Font.Size != 10) out += " size=" + Num(v.Font.Size);
-          if (v.Font.Bold) out += " bold=yes";
-          if (v.Font.Italic) out += " italic=yes";
-          if (v.Font.Underline) out += " underline=yes";
-          if (v.Font.Color != kfrBlack) out += " color=" + ColorText(v.Font.Color);
-          if (v.Align != TfrAlign::Left) out += std::string(" align=") + kAlignNames[static_cast<int>(v.Align)];
-          if (!v.WordWrap) out += " wrap=no";
-          if (v.Stretch) out += " stretch=yes";
-          if (!v.DisplayFormat.empty()) out += " format=" + Quote(v.DisplayFormat);
-          if (v.HideZero) out += " hidezero=yes";
-          if (v.SkipEmpty) out += " skipempty=yes";
-          break;
-        case TfrObjectKind::Picture:
-          if (!v.PictureFile.empty()) out += " file=" + Quote(v.PictureFile);
-          if (!v.KeepAspect) out += " aspect=no";
-          break;
-        case TfrObjectKind::BarCode:
-        case TfrObjectKind::CheckBox:
-          if (!v.Expression.empty()) out += " expr=" + Quote(v.Expression);
-          if (v.Kind == TfrObjectKind::CheckBox && v.Checked) out += " checked=yes";
-          break;
-        case TfrObjectKind::Shape:
-          out += std::string(" shape=") + kShapeNames[static_cast<int>(v.Shape)];
-          break;
-        default:
-          break;
-      }
+      out += "  " + std::string(ObjectKindName(v.Kind)) + internal::WriteViewAttrs(v);
       out += "\n";
       for (const std::string& m : v.Memo) out += "  | " + m + "\n";
     }
@@ -520,5 +342,56 @@ std::string WriteTemplate(const TfrTemplate& t) {
   }
   return out;
 }
+
+namespace internal {
+
+TfrView ParseView(TfrObjectKind kind, Attrs a) { return ParseObject(kind, std::move(a)); }
+
+std::string QuoteValue(const std::string& s) { return Quote(s); }
+
+std::string WriteViewAttrs(const TfrView& v) {
+  std::string out;
+  if (!v.Name.empty()) out += " name=" + Quote(v.Name);
+  out += " x=" + std::to_string(v.X) + " y=" + std::to_string(v.Y) + " w=" +
+         std::to_string(v.Width) + " h=" + std::to_string(v.Height);
+  if (v.FillColor != kfrNoColor) out += " fill=" + ColorText(v.FillColor);
+  if (v.FrameTyp) out += " frame=" + FrameText(v.FrameTyp);
+  if (v.FrameStyle) out += std::string(" framestyle=") + kStyleNames[v.FrameStyle];
+  if (v.FrameWidth != 1) out += " framewidth=" + Num(v.FrameWidth);
+  if (v.FrameColor != kfrBlack) out += " framecolor=" + ColorText(v.FrameColor);
+  switch (v.Kind) {
+    case TfrObjectKind::Memo:
+      if (v.Font.Name != "Arial") out += " font=" + Quote(v.Font.Name);
+      if (v.Font.Size != 10) out += " size=" + Num(v.Font.Size);
+      if (v.Font.Bold) out += " bold=yes";
+      if (v.Font.Italic) out += " italic=yes";
+      if (v.Font.Underline) out += " underline=yes";
+      if (v.Font.Color != kfrBlack) out += " color=" + ColorText(v.Font.Color);
+      if (v.Align != TfrAlign::Left) out += std::string(" align=") + kAlignNames[static_cast<int>(v.Align)];
+      if (!v.WordWrap) out += " wrap=no";
+      if (v.Stretch) out += " stretch=yes";
+      if (!v.DisplayFormat.empty()) out += " format=" + Quote(v.DisplayFormat);
+      if (v.HideZero) out += " hidezero=yes";
+      if (v.SkipEmpty) out += " skipempty=yes";
+      break;
+    case TfrObjectKind::Picture:
+      if (!v.PictureFile.empty()) out += " file=" + Quote(v.PictureFile);
+      if (!v.KeepAspect) out += " aspect=no";
+      break;
+    case TfrObjectKind::BarCode:
+    case TfrObjectKind::CheckBox:
+      if (!v.Expression.empty()) out += " expr=" + Quote(v.Expression);
+      if (v.Kind == TfrObjectKind::CheckBox && v.Checked) out += " checked=yes";
+      break;
+    case TfrObjectKind::Shape:
+      out += std::string(" shape=") + kShapeNames[static_cast<int>(v.Shape)];
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+
+}  // namespace internal
 
 }  // namespace ll::report

@@ -37,6 +37,14 @@ double LineHeightUnits(const TfrFont& font) { return font.Size * 1.15 / kPointsP
 
 std::vector<std::string> WrapText(const TfrFont& font, std::string_view text, double width) {
   std::vector<std::string> lines;
+  // Most cells fit on one line: then the answer is the text without its trailing blanks. (The
+  // margin keeps a text exactly as wide as the line to the word-by-word path below, whose sums
+  // round differently.)
+  if (TextWidthPoints(font, text) <= width - 1e-6) {
+    size_t end = text.find_last_not_of(' ');
+    lines.emplace_back(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
+    return lines;
+  }
   std::string line;
   double lineWidth = 0;
   size_t i = 0;

@@ -18,6 +18,21 @@ QColor ToQColor(TfrColor c) {
 
 QImage ToImage(const pdf::TPdfBitmap& b) {
   QImage image(b.Width(), b.Height(), QImage::Format_RGB888);
+  if (b.PixelFormat() == pdf::TPdfPixelFormat::pf8Bit) {
+    // One palette index a pixel; an index beyond the palette shows black.
+    const std::vector<uint32_t>& palette = b.Palette();
+    for (int y = 0; y < b.Height(); ++y) {
+      const uint8_t* in = b.ScanLine(y);
+      uchar* out = image.scanLine(y);
+      for (int x = 0; x < b.Width(); ++x) {
+        uint32_t c = in[x] < palette.size() ? palette[in[x]] : 0;
+        out[3 * x] = static_cast<uchar>(c >> 16);
+        out[3 * x + 1] = static_cast<uchar>(c >> 8);
+        out[3 * x + 2] = static_cast<uchar>(c);
+      }
+    }
+    return image;
+  }
   for (int y = 0; y < b.Height(); ++y)
     memcpy(image.scanLine(y), b.ScanLine(y), static_cast<size_t>(b.Width()) * 3);
   return image;
@@ -36,8 +51,12 @@ Qt::PenStyle PenStyle(int style) {
 }  // namespace
 
 void PaintPreparedPage(QPainter& p, const TfrPreparedPage& page, double s, const QString& highlight) {
-  p.save();
   p.fillRect(QRectF(0, 0, page.Width * s, page.Height * s), Qt::white);
+  PaintPreparedPageObjects(p, page, s, highlight);
+}
+
+void PaintPreparedPageObjects(QPainter& p, const TfrPreparedPage& page, double s, const QString& highlight) {
+  p.save();
   for (const TfrPreparedObject& o : page.Objects) {
     const TfrView& v = o.View;
     QRectF box(v.X * s, v.Y * s, v.Width * s, v.Height * s);
@@ -51,6 +70,7 @@ void PaintPreparedPage(QPainter& p, const TfrPreparedPage& page, double s, const
       try {
         if (DrawViewBitmap(v, bitmap)) p.drawImage(box, ToImage(bitmap));
       } catch (const std::exception&) {
+        // An object that cannot be drawn leaves its box empty in the preview only.
       }
     }
     int sides = v.FrameTyp & kfrFrameAll;

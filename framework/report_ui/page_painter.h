@@ -11,5 +11,9 @@ namespace ll::report {
 // report unit. `highlight`, when not empty, marks the memo lines containing it (ignoring case).
 void PaintPreparedPage(QPainter& painter, const TfrPreparedPage& page, double scale,
                        const QString& highlight = {});
+// The page's objects only, without its white background (for the designer, which draws its
+// own page and bands first).
+void PaintPreparedPageObjects(QPainter& painter, const TfrPreparedPage& page, double scale,
+                              const QString& highlight = {});
 
 }  // namespace ll::report

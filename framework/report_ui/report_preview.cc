@@ -15,6 +15,7 @@
 
 #include "delivery/pdf_export/pdf_export_filter.h"
 #include "framework/dialogs/dialog_service.h"
+#include "framework/report/prepared_format.h"
 #include "framework/report_ui/page_painter.h"
 
 namespace ll::report {
@@ -65,11 +66,15 @@ TfrPreviewWindow::TfrPreviewWindow(TfrReport& report, TDialogService* dialogs, Q
   find_->setPlaceholderText(tr("Find text"));
   find_->setMinimumWidth(140);
   auto* findButton = new QPushButton(tr("&Find"), this);
+  auto* open = new QPushButton(tr("&Open..."), this);
+  open->setObjectName("open");
+  auto* saveReport = new QPushButton(tr("&Save..."), this);
+  saveReport->setObjectName("save");
   auto* print = new QPushButton(tr("&Print"), this);
-  auto* save = new QPushButton(tr("&Save as PDF"), this);
+  auto* save = new QPushButton(tr("Save as P&DF"), this);
   auto* close = new QPushButton(tr("E&xit"), this);
   for (QWidget* w : std::initializer_list<QWidget*>{zoom_, first, prior, pageBox_, pageCount_, next, last, find_,
-                                                    findButton, print, save, close})
+                                                    findButton, open, saveReport, print, save, close})
     bar->addWidget(w);
   scroll_ = new QScrollArea(this);
   scroll_->setAlignment(Qt::AlignHCenter);
@@ -80,8 +85,7 @@ TfrPreviewWindow::TfrPreviewWindow(TfrReport& report, TDialogService* dialogs, Q
   layout->addLayout(bar);
   layout->addWidget(scroll_);
 
-  pageBox_->setRange(1, std::max(1, PageCount()));
-  pageCount_->setText(tr("of %1").arg(PageCount()));
+  PagesChanged();
   connect(zoom_, &QComboBox::currentTextChanged, this, [this](const QString&) { UpdateScale(); });
   connect(pageBox_, &QSpinBox::valueChanged, this, [this](int v) { ShowPage(v - 1); });
   connect(first, &QPushButton::clicked, this, [this] { ShowPage(0); });
@@ -92,6 +96,8 @@ TfrPreviewWindow::TfrPreviewWindow(TfrReport& report, TDialogService* dialogs, Q
   connect(find_, &QLineEdit::returnPressed, this, [this] { FindText(find_->text()); });
   connect(print, &QPushButton::clicked, this, [this] { Print(); });
   connect(save, &QPushButton::clicked, this, [this] { Save(); });
+  connect(open, &QPushButton::clicked, this, [this] { OpenReport(); });
+  connect(saveReport, &QPushButton::clicked, this, [this] { SaveReport(); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   UpdateScale();
 }
@@ -164,6 +170,57 @@ void TfrPreviewWindow::PrintTo(QPrinter& printer) {
 
 void TfrPreviewWindow::SaveAsPdf(const QString& fileName) {
   ExportToFile(report_.Prepared(), PdfExportFilterClass(), fileName.toStdString());
+}
+
+namespace {
+const char kPreparedFilter[] = "Prepared reports (*.lrp);;All files (*)";
+}
+
+void TfrPreviewWindow::PagesChanged() {
+  pageBox_->setRange(1, std::max(1, PageCount()));
+  pageCount_->setText(tr("of %1").arg(PageCount()));
+}
+
+void TfrPreviewWindow::SavePrepared(const QString& fileName) {
+  SavePreparedReportFile(fileName.toStdString(), report_.Prepared());
+}
+
+void TfrPreviewWindow::LoadPrepared(const QString& fileName) {
+  LoadPreparedReportFile(fileName.toStdString(), report_.Prepared());
+  page_ = 0;
+  PagesChanged();
+  UpdateScale();
+}
+
+void TfrPreviewWindow::SaveReport() {
+  if (!dialogs_) return;
+  TFileDialogRequest request;
+  request.mode = TFileDialogRequest::Mode::Save;
+  request.title = tr("Save report");
+  request.filter = kPreparedFilter;
+  request.defaultSuffix = "lrp";
+  std::optional<QString> name = dialogs_->FileDialog(request);
+  if (!name) return;
+  try {
+    SavePrepared(*name);
+  } catch (const std::exception& e) {
+    dialogs_->MessageDlg(QString::fromStdString(e.what()), TMsgDlgType::mtError, mbOK);
+  }
+}
+
+void TfrPreviewWindow::OpenReport() {
+  if (!dialogs_) return;
+  TFileDialogRequest request;
+  request.mode = TFileDialogRequest::Mode::Open;
+  request.title = tr("Open report");
+  request.filter = kPreparedFilter;
+  std::optional<QString> name = dialogs_->FileDialog(request);
+  if (!name) return;
+  try {
+    LoadPrepared(*name);
+  } catch (const std::exception& e) {
+    dialogs_->MessageDlg(QString::fromStdString(e.what()), TMsgDlgType::mtError, mbOK);
+  }
 }
 
 void TfrPreviewWindow::Print() {

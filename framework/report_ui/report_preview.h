@@ -1,6 +1,7 @@
 // The previewer of prepared reports: page navigation, zoom (page width, whole page and fixed
 // percentages), find text, print to the current printer through QPrinter, save as PDF through
-// the PDF export filter. File and message dialogs go through the dialog service.
+// the PDF export filter, and open and save prepared reports (*.lrp, see prepared_format.h).
+// File and message dialogs go through the dialog service.
 #pragma once
 
 #include <QDialog>
@@ -41,6 +42,11 @@ class TfrPreviewWindow : public QDialog {
   void PrintTo(QPrinter& printer);
   // Exports the pages through the PDF filter; raises on failure.
   void SaveAsPdf(const QString& fileName);
+  // Writes the pages to a prepared-report file; raises on failure, leaving an existing file.
+  void SavePrepared(const QString& fileName);
+  // Replaces the pages by those of a prepared-report file and shows the first; raises the
+  // file-open error for a missing or damaged file, keeping the pages shown.
+  void LoadPrepared(const QString& fileName);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -49,6 +55,9 @@ class TfrPreviewWindow : public QDialog {
   void UpdateScale();
   void Print();
   void Save();
+  void SaveReport();
+  void OpenReport();
+  void PagesChanged();
 
   TfrReport& report_;
   TDialogService* dialogs_;

@@ -5,13 +5,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace ll {
 namespace {
 
 constexpr int kFolderHeight = 24;
 constexpr int kLargeIcon = 36;
-constexpr int kSmallIcon = 30;
+constexpr int kMinIcon = 16;
 constexpr int kMaxItemHeight = 72;
 constexpr int kMinItemHeight = 50;
 constexpr int kTopGap = 6;
@@ -48,6 +49,29 @@ void TLookoutBar::SetSelectedItem(int index) {
   update();
 }
 
+void TLookoutBar::SetItemHint(int index, const QString& hint) {
+  if (index >= 0 && index < ItemCount()) items_[static_cast<size_t>(index)].hint = hint;
+}
+
+QString TLookoutBar::ItemHint(int index) const {
+  return index >= 0 && index < ItemCount() ? items_[static_cast<size_t>(index)].hint : QString();
+}
+
+bool TLookoutBar::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    QString hint = ItemHint(ItemAt(help->pos()));
+    if (hint.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), hint, this);
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 QRect TLookoutBar::FolderRect() const { return QRect(0, 0, width(), kFolderHeight); }
 
 int TLookoutBar::ItemHeight() const {
@@ -58,7 +82,9 @@ int TLookoutBar::ItemHeight() const {
 }
 
 int TLookoutBar::IconSize() const {
-  return ItemHeight() >= 66 ? kLargeIcon : kSmallIcon;
+  // Captions of two lines ("Statements and Reports") keep their room: the icon gives way first.
+  int room = ItemHeight() - 10 - 2 * fontMetrics().lineSpacing();
+  return qBound(kMinIcon, room, kLargeIcon);
 }
 
 QRect TLookoutBar::ItemRect(int index) const {

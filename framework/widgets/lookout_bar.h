@@ -25,6 +25,9 @@ class TLookoutBar : public QWidget {
   int AddItem(const QString& caption, const QIcon& icon);
   int ItemCount() const { return static_cast<int>(items_.size()); }
   QString ItemCaption(int index) const;
+  // The hint shown when the pointer rests on item `index`.
+  void SetItemHint(int index, const QString& hint);
+  QString ItemHint(int index) const;
   // The selected item (-1 when none). Setting it emits nothing.
   int SelectedItem() const { return selected_; }
   void SetSelectedItem(int index);
@@ -47,11 +50,13 @@ class TLookoutBar : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   struct Item {
     QString caption;
     QIcon icon;
+    QString hint;
   };
   int ItemAt(const QPoint& pos) const;
   int ItemHeight() const;

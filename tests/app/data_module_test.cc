@@ -148,8 +148,12 @@ TEST_F(DataModuleTest, FieldObjectsAreNamedTableAndField) {
     EXPECT_EQ(field->Required(), c.required);
     EXPECT_EQ(field->FieldKind(), c.kind);
   }
-  EXPECT_EQ(dm.tblInvoiceInvoiceDate->DisplayFormat(), "MM/dd/yyyy");
-  EXPECT_EQ(dm.tblInvoiceDueDate->DisplayFormat(), "MM/dd/yyyy");
+  // Invoice dates follow the user's short date format, like the lists that show them.
+  for (TField* date : {static_cast<TField*>(dm.tblInvoiceInvoiceDate),
+                       static_cast<TField*>(dm.tblInvoiceDueDate),
+                       static_cast<TField*>(dm.tblInvoicePayDate)}) {
+    EXPECT_EQ(date->DisplayFormat(), "") << date->FieldName();
+  }
   EXPECT_EQ(dm.tblInvoiceCustomerName->LookupDataSet(), dm.tblCustomers);
   EXPECT_EQ(dm.tblInvoiceCustomerName->KeyFields(), "Customer");
   EXPECT_EQ(dm.tblInvoiceCustomerName->LookupKeyFields(), "Index");

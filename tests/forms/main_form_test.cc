@@ -18,9 +18,10 @@
 #include "app/application_state.h"
 #include "app/tax_settings.h"
 #include "forms/about_form.h"
-#include "forms/main_form.h"
+#include "forms/main/main_form.h"
 #include "forms/process_form.h"
-#include "forms/startup_windows.h"
+#include "forms/startup/startup_view.h"
+#include "forms/startup/startup_windows.h"
 #include "forms/tax_settings_form.h"
 #include "forms/tips.h"
 #include "framework/core/format_settings.h"
@@ -247,7 +248,7 @@ TEST_F(MainFormTest, TipsShowAtStartWhileOnAndTheToggleIsStored) {
   CloseNextModal([&](QWidget* modal) {
     auto* tips = qobject_cast<TTipsDialog*>(modal);
     ASSERT_NE(tips, nullptr);
-    EXPECT_EQ(tips->windowTitle(), "Quillmark Tips...");
+    EXPECT_EQ(tips->windowTitle(), "Ledgerlark Tips...");
     shownTip = tips->CurrentText();
     QTest::mouseClick(tips->OkButton(), Qt::LeftButton);
   });
@@ -283,7 +284,7 @@ TEST_F(MainFormTest, TheSeventeenTipsAreThere) {
 TEST_F(MainFormTest, AboutBoxClosesByItselfAndOpensAnewAfterwards) {
   auto main = MakeMain();
   main->About1Click();
-  QPointer<TfrmAbout> about = main->AboutWindow();
+  QPointer<TfrmAbout> about = main->StartupView().Splash();
   ASSERT_TRUE(about);
   EXPECT_EQ(about->windowTitle(), "About Ledgerlark");
   EXPECT_TRUE(about->isVisible());
@@ -294,23 +295,23 @@ TEST_F(MainFormTest, AboutBoxClosesByItselfAndOpensAnewAfterwards) {
   about->Timer1()->start();
   QTRY_VERIFY_WITH_TIMEOUT(about.isNull(), 3000);  // closed and discarded
   main->About1Click();
-  ASSERT_NE(main->AboutWindow(), nullptr);
-  EXPECT_TRUE(main->AboutWindow()->isVisible());
+  ASSERT_NE(main->StartupView().Splash(), nullptr);
+  EXPECT_TRUE(main->StartupView().Splash()->isVisible());
 }
 
 TEST_F(MainFormTest, SplashCaptionAndProgressSteps) {
   auto main = std::make_unique<TfrmMain>(store_);
-  main->ShowSplash();
-  TfrmAbout* splash = main->AboutWindow();
+  main->StartupView().ShowSplash();
+  TfrmAbout* splash = main->StartupView().Splash();
   ASSERT_NE(splash, nullptr);
   EXPECT_EQ(splash->windowTitle(), "        Loading Data...");
   EXPECT_EQ(splash->ProgressBar1()->maximum(), 7);
-  for (int i = 0; i < 9; ++i) main->StepSplash();
+  for (int i = 0; i < 9; ++i) main->StartupView().StepSplash();
   EXPECT_EQ(splash->ProgressBar1()->value(), 7);
-  main->SetSplashPosition(3);
+  main->StartupView().SetSplashPosition(3);
   EXPECT_EQ(splash->ProgressBar1()->value(), 3);
   QPointer<TfrmAbout> watch = splash;
-  main->CloseSplash();
+  main->StartupView().CloseSplash();
   QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 2000);
 }
 
@@ -352,7 +353,7 @@ TEST_F(MainFormTest, TaxDialogStoresTheRateAndTheInclusiveFlag) {
   auto main = MakeMain();
   TStartupWindows windows;
   windows.CreateAll(main.get());
-  EXPECT_EQ(windows.Count(), 13);
+  EXPECT_EQ(windows.Count(), 7);  // the invoice windows need a data module
   SetTaxRate(0);
   SetTaxInclusive(true);
   CloseNextModal([](QWidget* modal) {
@@ -380,18 +381,18 @@ TEST_F(MainFormTest, TaxDialogStoresTheRateAndTheInclusiveFlag) {
 
 TEST_F(MainFormTest, ProcessingWindowShowsAPercentageAndRefusesTheUsersClose) {
   auto main = MakeMain();
-  TfrmProcess* process = main->ProcessWindow();
+  TfrmProcess* process = main->StartupView().ProcessWindow();
   EXPECT_EQ(process->windowTitle(), "Processing...");
-  main->ShowProcess();
-  main->SetProcessProgress(42);
+  main->StartupView().ShowProcess();
+  main->StartupView().SetProcessProgress(42);
   EXPECT_EQ(process->Gauge1()->text(), "42%");
-  main->SetProcessProgress(250);
+  main->StartupView().SetProcessProgress(250);
   EXPECT_EQ(process->Gauge1()->value(), 100);
   QTest::keyClick(process, Qt::Key_Escape);
   EXPECT_TRUE(process->isVisible());
-  main->CloseProcess();
+  main->StartupView().CloseProcess();
   EXPECT_FALSE(process->isVisible());
-  EXPECT_EQ(main->ProcessWindow(), process);  // one shared window
+  EXPECT_EQ(main->StartupView().ProcessWindow(), process);  // one shared window
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include "app/application_state.h"
 #include "app/data_module.h"
-#include "forms/main_form.h"
-#include "forms/program.h"
+#include "forms/main/main_form.h"
+#include "forms/startup/program.h"
 #include "framework/widgets/app_manager.h"
 #include "qt_test_main.h"
 

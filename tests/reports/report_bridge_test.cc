@@ -175,7 +175,9 @@ TEST_F(ReportBridgeTest, ValueRequestsAnswerTheFourAgedAmountsByExactName) {
     TVariant slot;
     bridge_->frReport1GetValue(c.name, slot);
     EXPECT_EQ(!slot.IsEmpty(), c.answered) << c.name;
-    if (c.answered) EXPECT_EQ(slot.AsCurrency(), Currency(c.value)) << c.name;
+    if (c.answered) {
+      EXPECT_EQ(slot.AsCurrency(), Currency(c.value)) << c.name;
+    }
   }
 }
 
@@ -194,6 +196,35 @@ TEST_F(ReportBridgeTest, TemplatesAreInstalledWhenMissingAndADamagedOneIsKept) {
   std::ifstream in(App() + "QUOTE.FRF");
   std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(kept.find("x=oops"), std::string::npos);
+}
+
+TEST_F(ReportBridgeTest, TheDesignPathOpensTheListedTemplateAndLeavesTheMainDataset) {
+  struct Entry {
+    int index;
+    const char* entry;
+    const char* file;
+  };
+  const Entry entries[] = {{0, "INVOICE", "INVOICE.FRF"},         {1, "QUOTE", "QUOTE.FRF"},
+                           {2, "STATEMENT", "STATEMENT.FRF"},     {3, "BALANCE SHEET", "BALANCE.FRF"},
+                           {4, "CUSTOMER ACCOUNT", "ACCSTATUS.FRF"}, {5, "CUSTOMER LIST", "CUSTREPORT.FRF"}};
+  std::vector<std::string> designed;
+  bridge_->OnDesign = [&](report::TfrReport& r, const std::string& file) {
+    EXPECT_FALSE(r.Template().Bands.empty());
+    designed.push_back(file);
+  };
+  bridge_->SetMainDataSet("DB_Jobs");
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.entry);
+    EXPECT_STREQ(TReportBridge::TemplateListEntry(e.index), e.entry);
+    ASSERT_TRUE(bridge_->DesignTemplate(e.index));
+    EXPECT_EQ(designed.back(), App() + e.file);
+    EXPECT_EQ(bridge_->frReport1().MainDataSet(), "DB_Jobs");
+  }
+  for (int outside : {-1, 6}) {
+    EXPECT_EQ(TReportBridge::TemplateListFileName(outside), nullptr);
+    EXPECT_FALSE(bridge_->DesignTemplate(outside));
+  }
+  EXPECT_EQ(designed.size(), 6u);
 }
 
 TEST_F(ReportBridgeTest, ExportKindsNameTheFileAndOthersDoNothing) {

@@ -8,6 +8,8 @@
 #include "app/settings/app_settings.h"
 #include "app/tax_settings.h"
 #include "framework/store/control_store.h"
+#include "reports/document_output.h"
+#include "reports/report_bridge.h"
 
 namespace ll::cli {
 namespace {
@@ -21,6 +23,10 @@ const char kUsage[] =
     "Commands:\n"
     "  check                     verify the books; each disagreement on a line\n"
     "  export customers FILE     write the customer list as CSV, after FILE's content\n"
+    "  report invoice NUMBER [--pdf FILE]\n"
+    "  report quote NUMBER [--pdf FILE]\n"
+    "  report customer INDEX [--pdf FILE]\n"
+    "                            print a document to PDF as the program prints it\n"
     "\n"
     "Options:\n"
     "  --data DIR   the folder of Database.qdb\n"
@@ -44,6 +50,52 @@ const char kExportUsage[] =
     "Writes every customer, in name order, to FILE in the CSV layout of the program's\n"
     "\"Export List\" command (the same code and the same bytes). An existing FILE keeps its\n"
     "content and gets the new list after it.\n";
+
+const char kReportUsage[] =
+    "Usage: ledgerlark-cli [--data DIR] report invoice NUMBER [--pdf FILE]\n"
+    "       ledgerlark-cli [--data DIR] report quote NUMBER [--pdf FILE]\n"
+    "       ledgerlark-cli [--data DIR] report customer INDEX [--pdf FILE]\n"
+    "\n"
+    "Prints the invoice or quotation of that Number through INVOICE.FRF or QUOTE.FRF, or the\n"
+    "customer of that Index with its jobs through CUSTREPORT.FRF, with the same templates and\n"
+    "PDF export as the program. Templates are read from DIR; a missing one is first written\n"
+    "there from the program's own. Without --pdf the file is DIR/INVOICE_NUMBER.PDF,\n"
+    "DIR/QUOTE_NUMBER.PDF or DIR/CUSTOMER_INDEX.PDF, replacing one of that name. The file\n"
+    "written is named on standard output. A template that cannot be read, or an invoice that\n"
+    "is a quotation (and the other way round), is a failure and writes nothing.\n";
+
+// The parsed arguments of `report`.
+struct ReportArgs {
+  TDocumentKind kind = TDocumentKind::Invoice;
+  int key = 0;
+  std::string pdf;
+};
+
+// Empty on success, else the usage problem.
+std::string ParseReportArgs(const std::vector<std::string>& rest, ReportArgs& r) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == "--pdf") {
+      if (i + 1 >= rest.size() || rest[i + 1].empty()) return "--pdf needs a file name";
+      if (!r.pdf.empty()) return "--pdf given twice";
+      r.pdf = rest[++i];
+    } else if (rest[i].rfind("-", 0) == 0 && rest[i].size() > 1) {
+      return "unknown option " + rest[i];
+    } else {
+      words.push_back(rest[i]);
+    }
+  }
+  if (words.size() != 2) return "report needs: invoice NUMBER, quote NUMBER or customer INDEX";
+  if (words[0] == "invoice") r.kind = TDocumentKind::Invoice;
+  else if (words[0] == "quote") r.kind = TDocumentKind::Quote;
+  else if (words[0] == "customer") r.kind = TDocumentKind::Customer;
+  else return "unknown report " + words[0];
+  const std::string& n = words[1];
+  bool digits = !n.empty() && n.size() <= 9 && n.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) return "not a number: " + n;
+  r.key = std::stoi(n);
+  return {};
+}
 
 bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 
@@ -86,6 +138,7 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
   std::string command = args[i++];
   std::vector<std::string> rest(args.begin() + static_cast<long>(i), args.end());
   const char* usage = nullptr;
+  ReportArgs reportArgs;
   std::string checkUsage = std::string(kCheckUsage) + kBooksCheckInvariants;
   if (command == "check") {
     usage = checkUsage.c_str();
@@ -106,6 +159,16 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     }
     if (rest.size() != 2 || rest[0] != "customers")
       return Usage(err, "export needs: customers FILE", usage);
+  } else if (command == "report") {
+    usage = kReportUsage;
+    for (const std::string& a : rest) {
+      if (IsHelp(a)) {
+        out << usage;
+        return kExitOk;
+      }
+    }
+    std::string problem = ParseReportArgs(rest, reportArgs);
+    if (!problem.empty()) return Usage(err, problem, usage);
   } else {
     return Usage(err, "unknown command " + command, kUsage);
   }
@@ -118,6 +181,9 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
     int status = kExitOk;
     if (command == "check") {
       status = Check(dm, out);
+    } else if (command == "report") {
+      TReportBridge bridge(dm);
+      out << ProduceDocumentPdf(bridge, reportArgs.kind, reportArgs.key, reportArgs.pdf) << "\n";
     } else {
       dm.ExportCustomers(rest[1]);
     }

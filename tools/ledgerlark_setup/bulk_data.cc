@@ -159,10 +159,14 @@ std::vector<Customer> WriteCustomersAndJobs(const std::string& db, const BulkOpt
   t.Finish();
   summary.customers = t.Count();
 
-  BulkTable jobs(db, "Jobs", options.customers * 2);
+  const int customerCount = static_cast<int>(customers.size());
+  BulkTable jobs(db, "Jobs", options.jobs > 0 ? options.jobs : options.customers * 2);
   int jobNumber = kFirstJobNumber;
-  for (Customer& c : customers) {
-    int count = random.Between(1, 3);  // two on average
+  for (int k = 0; k < customerCount; ++k) {
+    Customer& c = customers[static_cast<size_t>(k)];
+    int count = options.jobs > 0
+                    ? options.jobs / customerCount + (k < options.jobs % customerCount ? 1 : 0)
+                    : random.Between(1, 3);  // two on average
     for (int i = 0; i < count; ++i) {
       const size_t at = random.Chance(0.6) ? static_cast<size_t>(c.place) : random.Next() % places.size();
       const PlaceWords& place = places[at];
@@ -251,7 +255,7 @@ void WriteInvoices(const std::string& db, const BulkOptions& options,
     inv.Begin();
     inv.Set("Number", TVariant(number));
     inv.Set("Customer", TVariant(static_cast<int>(c.index)));
-    if (random.Chance(0.8)) inv.Set("Job", TVariant(static_cast<int>(c.jobs[random.Next() % c.jobs.size()])));
+    if (random.Chance(0.8) && !c.jobs.empty()) inv.Set("Job", TVariant(static_cast<int>(c.jobs[random.Next() % c.jobs.size()])));
     inv.SetDate("InvoiceDate", date);
     inv.SetText("Month", FormatDateTime("mmmm", date));
     inv.SetMoney("Total", amounts.total);

@@ -22,6 +22,7 @@ namespace ll::setup {
 struct BulkOptions {
   int customers = 1;  // at least 1
   int invoices = 0;   // invoices and quotations together
+  int jobs = 0;       // in all, spread evenly (at least `customers`); 0: one to three each
   TDateTime today = 0;
   TaxSettings tax;
   uint64_t seed = 20040328;

@@ -54,6 +54,7 @@ void WriteDatabase(const std::string& file, const SetupOptions& options, DemoSum
     BulkOptions bulk;
     bulk.invoices = options.invoices;
     bulk.customers = options.customers;
+    bulk.jobs = options.jobs;
     bulk.today = DateOf(options.today ? *options.today : Date());
     bulk.tax = options.tax;
     bulk.seed = options.seed;

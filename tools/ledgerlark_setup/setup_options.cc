@@ -7,7 +7,8 @@
 namespace ll::setup {
 
 const char kSetupUsage[] =
-    "Usage: ledgerlark-setup DIR [--demo | --invoices N --customers N] [--schema-version V]\n"
+    "Usage: ledgerlark-setup DIR [--demo | --invoices N --customers N [--jobs N]]\n"
+    "                        [--schema-version V]\n"
     "                        [--force] [OPTIONS]\n"
     "\n"
     "Writes DIR/Database.qdb, the password-protected business database, with the tables\n"
@@ -31,6 +32,8 @@ const char kSetupUsage[] =
     "  --customers N        the number of customers of those books, each with one to three\n"
     "                       jobs (default: one for every ten invoices; --customers alone gives\n"
     "                       ten invoices per customer)\n"
+    "  --jobs N             the number of jobs of those books in all, spread evenly over the\n"
+    "                       customers (at least one each; default: one to three each)\n"
     "  --force              replace an existing database (it stays untouched if writing fails)\n"
     "  --tax-rate R         tax rate in percent the demonstration totals use (default 10)\n"
     "  --tax-exclusive      demonstration prices exclude tax (default: they include it);\n"
@@ -79,7 +82,7 @@ bool ParseSetupOptions(const std::vector<std::string>& args, SetupOptions& optio
       options.help = true;
     } else if (a == "--version") {
       options.showVersion = true;
-    } else if (a == "--invoices" || a == "--customers") {
+    } else if (a == "--invoices" || a == "--customers" || a == "--jobs") {
       if (!value(v)) return false;
       char* end = nullptr;
       long n = std::strtol(v.c_str(), &end, 10);
@@ -87,7 +90,8 @@ bool ParseSetupOptions(const std::vector<std::string>& args, SetupOptions& optio
         problem = a + " needs a whole number from 1 to 10000000, not \"" + v + "\"";
         return false;
       }
-      (a == "--invoices" ? options.invoices : options.customers) = static_cast<int>(n);
+      (a == "--invoices" ? options.invoices : a == "--jobs" ? options.jobs : options.customers) =
+          static_cast<int>(n);
     } else if (a == "--demo") {
       options.demo = true;
     } else if (a == "--force") {
@@ -135,9 +139,17 @@ bool ParseSetupOptions(const std::vector<std::string>& args, SetupOptions& optio
     problem = "--demo and --invoices/--customers are alternatives";
     return false;
   }
+  if (options.jobs > 0 && !options.Bulk()) {
+    problem = "--jobs needs --invoices or --customers";
+    return false;
+  }
   if (options.invoices > 0 && options.customers == 0)
     options.customers = std::max(1, options.invoices / 10);
   if (options.customers > 0 && options.invoices == 0) options.invoices = options.customers * 10;
+  if (options.jobs > 0 && options.jobs < options.customers) {
+    problem = "--jobs must be at least the number of customers (every customer has a job)";
+    return false;
+  }
   if (positional.size() != 1) {
     problem = positional.empty() ? "the folder DIR is missing" : "only one folder DIR is taken";
     return false;

@@ -25,11 +25,13 @@ struct SetupOptions {
   // Generated books of this size instead of the demonstration business (0 when not asked).
   int invoices = 0;
   int customers = 0;
+  int jobs = 0;  // jobs of those books in all (0: one to three per customer)
   bool Bulk() const { return invoices > 0 || customers > 0; }
 };
 
 // Reads the arguments after the program name. False with `problem` set on bad usage.
-// --invoices and --customers each imply the other when alone (ten invoices per customer).
+// --invoices and --customers each imply the other when alone (ten invoices per customer);
+// --jobs needs one of them.
 bool ParseSetupOptions(const std::vector<std::string>& args, SetupOptions& options,
                        std::string& problem);
 

@@ -273,10 +273,11 @@ int main(int argc, char** argv) {
       bool ranSomething = false;
       while (std::getline(lines, line)) {
         size_t first = line.find_first_not_of(" \t");
-        std::string trimmed = pending;
-        while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
-          trimmed.pop_back();
-        bool betweenCommands = trimmed.empty() || trimmed.back() == ';';
+        // The last character that is not white space, looked at in place: copying the pending
+        // text for every line would make a long script quadratic.
+        size_t end = pending.size();
+        while (end > 0 && std::isspace(static_cast<unsigned char>(pending[end - 1]))) --end;
+        bool betweenCommands = end == 0 || pending[end - 1] == ';';
         if (first != std::string::npos && line[first] == '.' && betweenCommands) {
           if (!IsBlank(pending)) run(pending);
           pending.clear();

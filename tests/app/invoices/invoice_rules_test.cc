@@ -41,7 +41,8 @@ TEST_P(InvoiceArithmeticTest, TheStoredInvoiceCarriesTheAmountsOfItsLines) {
   EXPECT_EQ(Stored(dm_->tblInvoiceTotal), c.total);
   EXPECT_EQ(Stored(dm_->tblInvoiceTax), c.tax);
   EXPECT_EQ(Stored(dm_->tblInvoiceTotalDue), c.totalDue);
-  EXPECT_EQ(Stored(dm_->tblInvoiceBalance), c.totalDue);  // nothing paid
+  // Nothing paid: the balance is the amount due rounded to the cent.
+  EXPECT_EQ(Stored(dm_->tblInvoiceBalance), Currency::Parse(c.totalDue).RoundTo(2).ToString());
   EXPECT_TRUE(script_->Shown().empty());
 }
 

@@ -66,6 +66,8 @@ TEST_P(ReminderPatternTest, TheDueEntriesAreListedInDateOrderInThePattern) {
   const PatternCase& c = GetParam();
   Formats().ShortDateFormat = c.pattern;
   AddTheEntries();
+  EXPECT_EQ(view_.sounds, 3);  // each entry that became due as it was stored
+  view_.sounds = 0;
   EXPECT_TRUE(dm_->RunStartupReminders());
   EXPECT_EQ(view_.lines, (QStringList{QStringLiteral("1) On: %1 > Very old").arg(c.old),
                                       QStringLiteral("2) On: %1 > Call supplier").arg(c.yesterday),
@@ -100,11 +102,16 @@ TEST_F(RemindersTest, ANewEntryIsDueTodayAndMarkingTheLastOneDoneEmptiesTheListA
   dm_->tblScheduleDescription->SetAsString("Invoice the Smiths");
   dm_->tblSchedule->Post();
   EXPECT_EQ(view_.lines, QStringList{"1) On: 03/06/2024 > Invoice the Smiths"});
+  EXPECT_EQ(view_.sounds, 1);  // a newly due entry rings
+  dm_->tblSchedule->Edit();
+  dm_->tblScheduleDescription->SetAsString("Invoice the Smiths today");
+  dm_->tblSchedule->Post();
+  EXPECT_EQ(view_.sounds, 1);  // one already listed does not ring again
   dm_->tblSchedule->Edit();
   dm_->tblScheduleDone->SetAsBoolean(true);
   dm_->tblSchedule->Post();
   EXPECT_EQ(view_.lines, QStringList{"Use schedule to add reminders"});
-  EXPECT_EQ(view_.sounds, 0);  // only the start-up listing plays it
+  EXPECT_EQ(view_.sounds, 1);  // ticking the last one off is silent
   AddEntry(EncodeDate(2024, 3, 1), "Gone");
   int shown = view_.shown;
   dm_->tblSchedule->Delete();

@@ -80,6 +80,93 @@ TEST_F(CanvasTest, TextStateIsWrittenOnlyWhenItChanges) {
   EXPECT_EQ(Written(), "/F0 12 Tf\n1.5 Tc\n2 Tw\n14 TL\n80 Tz\n/F1 12 Tf\n");
 }
 
+// Colours, line width and dash are written when they differ from what the content last set; q
+// and Q save and restore that knowledge (the text state with it), and another page starts unknown.
+TEST_F(CanvasTest, GraphicsStateIsWrittenOnlyWhenItChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(TPdfCanvas&)> calls;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"the same fill twice",
+       [](TPdfCanvas& c) { c.SetRGBFillColor(255); c.SetRGBFillColor(255); }, "1 0 0 rg\n"},
+      {"a change and back",
+       [](TPdfCanvas& c) { c.SetRGBFillColor(255); c.SetRGBFillColor(0); c.SetRGBFillColor(255); },
+       "1 0 0 rg\n0 0 0 rg\n1 0 0 rg\n"},
+      {"fill and stroke are separate",
+       [](TPdfCanvas& c) { c.SetRGBFillColor(0); c.SetRGBStrokeColor(0); c.SetRGBStrokeColor(0); },
+       "0 0 0 rg\n0 0 0 RG\n"},
+      {"system colours and the top byte print as the colour they write",
+       [](TPdfCanvas& c) {
+         c.SetRGBFillColor(-5);
+         c.SetRGBFillColor(0);
+         c.SetRGBStrokeColor(0x7F0000FF);
+         c.SetRGBStrokeColor(0x000000FF);
+       },
+       "0 0 0 rg\n1 0 0 RG\n"},
+      {"line width",
+       [](TPdfCanvas& c) { c.SetLineWidth(0.5); c.SetLineWidth(0.5); c.SetLineWidth(1); },
+       "0.5 w\n1 w\n"},
+      {"dash: a leading 0 is solid, the phase counts",
+       [](TPdfCanvas& c) {
+         c.SetDash({0}, 0);
+         c.SetDash({}, 0);
+         c.SetDash({16, 8}, 0);
+         c.SetDash({16, 8}, 0);
+         c.SetDash({16, 8}, 4);
+         c.SetDash({0, 5}, 0);
+       },
+       "[] 0 d\n[16 8 ] 0 d\n[16 8 ] 4 d\n[] 0 d\n"},
+      {"a colour set inside q is forgotten at Q",
+       [](TPdfCanvas& c) { c.GSave(); c.SetRGBFillColor(255); c.GRestore(); c.SetRGBFillColor(255); },
+       "q\n1 0 0 rg\nQ\n1 0 0 rg\n"},
+      {"Q brings back what was set before q",
+       [](TPdfCanvas& c) {
+         c.SetRGBStrokeColor(255);
+         c.SetLineWidth(2);
+         c.GSave();
+         c.SetRGBStrokeColor(255);
+         c.SetLineWidth(3);
+         c.GRestore();
+         c.SetRGBStrokeColor(255);
+         c.SetLineWidth(2);
+       },
+       "1 0 0 RG\n2 w\nq\n3 w\nQ\n"},
+      {"the font chosen inside q is forgotten at Q",
+       [](TPdfCanvas& c) { c.GSave(); c.SetFont("Arial", 12); c.GRestore(); c.SetFont("Arial", 12); },
+       "q\n/F0 12 Tf\nQ\n/F0 12 Tf\n"},
+      {"a Q without q forgets everything",
+       [](TPdfCanvas& c) { c.SetLineWidth(1); c.GRestore(); c.SetLineWidth(1); }, "1 w\nQ\n1 w\n"},
+      {"drawing an image keeps the state around it",
+       [](TPdfCanvas& c) {
+         c.SetRGBFillColor(255);
+         c.DrawXObject(0, 0, 10, 10, "Logo");
+         c.SetRGBFillColor(255);
+       },
+       "1 0 0 rg\nq\n10 0 0 10 0 0 cm\n/Logo Do\nQ\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPdfDoc doc;
+    doc.SetClock(test::FixedNow);
+    doc.NewDoc();
+    TPdfBitmap bitmap(2, 2, TPdfPixelFormat::pf24Bit);
+    doc.AddImage("Logo", std::unique_ptr<TPdfObject>(
+                             CreatePdfImage("Pdf-Bitmap", bitmap, doc.ObjectMgr())));
+    doc.AddPage();
+    c.calls(*doc.GetCanvas());
+    EXPECT_EQ(test::PageContent(doc), std::string("/F0 10 Tf\n") + c.written);
+  }
+  // Another page's content starts from nothing known.
+  canvas_->SetRGBFillColor(255);
+  canvas_->SetLineWidth(1);
+  doc_.AddPage();
+  canvas_->SetRGBFillColor(255);
+  canvas_->SetLineWidth(1);
+  EXPECT_EQ(test::PageContent(doc_), "/F0 10 Tf\n1 0 0 rg\n1 w\n");
+}
+
 TEST_F(CanvasTest, EachPageStartsFromTheDefaultsAndReturningRestoresState) {
   TPdfDictionary* first = canvas_->GetPage();
   canvas_->SetFont("Times-Roman", 14);

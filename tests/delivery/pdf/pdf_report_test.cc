@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <set>
@@ -229,6 +230,121 @@ TEST_F(ReportTest, PanelsOffsetTheirChildrenAndSkipUnprintableItems) {
   hidden.SetBounds(0, 0, 50, 50);
   hidden.Printable = false;
   EXPECT_EQ(PrintPage(), "[] 0 d\n0 0 0 RG\n0 w\n15 815 m\n64 815 l\nS\nn\n");
+}
+
+// Counts the non-overlapping occurrences of `needle`.
+size_t Occurrences(const std::string& haystack, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// A table of framed cells in one style writes the style once; a row in another style (dashed
+// blue frame, red bold text) and the rows after it still show their own colours.
+TEST_F(ReportTest, CellsOfOneStyleWriteTheirStateOnce) {
+  constexpr int kRows = 40;
+  constexpr int kStyledRow = 30;
+  for (int row = 0; row < kRows; ++row) {
+    const bool styled = row == kStyledRow;
+    auto& frame = panel_->Add<TPdfReportRect>();
+    frame.SetBounds(10, 20 + row * 20, 200, 18);
+    frame.LineColor = styled ? 0xFF0000 : 0;
+    frame.LineStyle = styled ? TPdfPenStyle::psDash : TPdfPenStyle::psSolid;
+    frame.SetLineWidth(styled ? 1.5f : 0.5f);
+    auto& text = panel_->Add<TPdfReportText>();
+    text.SetBounds(14, 22 + row * 20, 190, 14);
+    text.Lines = {styled ? "Styled row" : "Row " + std::to_string(row)};
+    text.SetFontSize(10);
+    text.FontBold = styled;
+    text.SetFontColor(styled ? 0x0000FF : 0);
+  }
+  const std::string content = PrintPage();
+  EXPECT_EQ(Occurrences(content, "BT\n"), size_t{kRows});
+  EXPECT_EQ(Occurrences(content, " re\n") + Occurrences(content, "\ns\n"), size_t{kRows});
+  EXPECT_EQ(Occurrences(content, "[] 0 d\n"), 2u);
+  EXPECT_EQ(Occurrences(content, "[16 8 ] 0 d\n"), 1u);
+  EXPECT_EQ(Occurrences(content, "0 0 0 RG\n"), 2u);
+  EXPECT_EQ(Occurrences(content, "0 0 1 RG\n"), 1u);
+  EXPECT_EQ(Occurrences(content, "0.5 w\n"), 2u);
+  EXPECT_EQ(Occurrences(content, "1.5 w\n"), 1u);
+  EXPECT_EQ(Occurrences(content, "0 0 0 rg\n"), 2u);
+  EXPECT_EQ(Occurrences(content, "1 0 0 rg\n"), 1u);
+  EXPECT_EQ(Occurrences(content, " Tf\n"), 2u);  // bold and back (the page opened with /F0 10)
+  EXPECT_EQ(Occurrences(content, " TL\n"), 1u);
+  // Each change comes before what it applies to, and the plain style returns before the row after.
+  const size_t styledText = content.find("(Styled row) Tj");
+  const size_t nextText = content.find("(Row 31) Tj");
+  ASSERT_NE(styledText, std::string::npos);
+  ASSERT_NE(nextText, std::string::npos);
+  EXPECT_LT(content.find("1 0 0 rg\n"), styledText);
+  EXPECT_LT(content.find("/F1 10 Tf\n"), styledText);
+  EXPECT_GT(content.rfind("0 0 0 rg\n"), styledText);
+  EXPECT_LT(content.rfind("0 0 0 rg\n"), nextText);
+  EXPECT_GT(content.rfind("[] 0 d\n"), styledText);
+  EXPECT_GT(content.rfind("0.5 w\n"), styledText);
+
+  test::TempDir dir;
+  const auto path = dir.File("cells.pdf");
+  {
+    TPdfFileStream stream(path.string());
+    report_.EndDoc(stream);
+    stream.Close();
+  }
+  ASSERT_EQ(test::ValidateWithReaders(path), "");
+  const std::string text = test::RunCommand("pdftotext -layout '" + path.string() + "' -").Out;
+  EXPECT_NE(text.find("Row 0"), std::string::npos);
+  EXPECT_NE(text.find("Styled row"), std::string::npos);
+  EXPECT_NE(text.find("Row 39"), std::string::npos);
+
+  // Rendered at one pixel per point: the styled row has red text and a blue frame, the row after
+  // it is black again.
+  const std::string stem = dir.File("cells").string();
+  ASSERT_EQ(test::RunCommand("pdftoppm -r 72 -singlefile '" + path.string() + "' '" + stem + "'")
+                .ExitCode,
+            0);
+  const std::string ppm = test::ReadFile(stem + ".ppm");
+  std::istringstream header(ppm);
+  std::string magic;
+  int width = 0, height = 0, maxValue = 0;
+  header >> magic >> width >> height >> maxValue;
+  ASSERT_EQ(magic, "P6");
+  const size_t pixels = static_cast<size_t>(header.tellg()) + 1;
+  ASSERT_EQ(ppm.size(), pixels + static_cast<size_t>(width) * height * 3);
+  struct Counts {
+    int red = 0, blue = 0, dark = 0, grey = 0;
+  };
+  // Pixels of the rows from y0 to y1 (from the top) and x0 to x1.
+  auto count = [&](int x0, int x1, int y0, int y1) {
+    Counts c;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const size_t at = pixels + (static_cast<size_t>(y) * width + x) * 3;
+        const int r = static_cast<unsigned char>(ppm[at]);
+        const int g = static_cast<unsigned char>(ppm[at + 1]);
+        const int b = static_cast<unsigned char>(ppm[at + 2]);
+        if (r > 160 && g < 100 && b < 100) ++c.red;
+        if (b > 160 && r < 100 && g < 100) ++c.blue;
+        if (r < 100 && g < 100 && b < 100) ++c.dark;
+        if (r < 230 && std::abs(r - g) < 30 && std::abs(r - b) < 30) ++c.grey;
+      }
+    }
+    return c;
+  };
+  const int styledTop = 20 + kStyledRow * 20;
+  const Counts styledInside = count(14, 200, styledTop + 3, styledTop + 16);
+  const Counts styledFrame = count(8, 212, styledTop - 1, styledTop + 2);
+  const Counts nextInside = count(14, 200, styledTop + 23, styledTop + 36);
+  const Counts nextFrame = count(8, 212, styledTop + 19, styledTop + 22);
+  EXPECT_GT(styledInside.red, 0);
+  EXPECT_EQ(styledInside.dark, 0);
+  EXPECT_GT(styledFrame.blue, 0);
+  EXPECT_EQ(nextInside.red, 0);
+  EXPECT_GT(nextInside.dark, 0);
+  EXPECT_EQ(nextFrame.blue, 0);
+  EXPECT_GT(nextFrame.grey, 0);  // a thin black line is drawn grey
 }
 
 struct RectCase {

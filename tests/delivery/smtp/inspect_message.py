@@ -32,6 +32,8 @@ def main():
     # The subject as a modern reader shows it: folding undone, encoded words decoded.
     modern = email.message_from_bytes(raw, policy=email.policy.default)
     out("subject_decoded", modern["Subject"])
+    out("to_addresses", ",".join(a for _, a in email.utils.getaddresses(modern.get_all("TO", []))))
+    out("from_name", email.utils.parseaddr(str(modern["From"]))[0])
     out("longest_header_line",
         max(len(line) for line in raw.split(b"\r\n\r\n", 1)[0].split(b"\r\n")))
     try:

@@ -166,5 +166,29 @@ TEST_F(RealServerTest, FoldsASubjectTooLongForOneHeaderLine) {
   }
 }
 
+// Many recipients and a long sender name: the address headers are folded, never past a header
+// line's limit, and read back as sent.
+TEST_F(RealServerTest, FoldsAddressHeadersTooLongForOneLine) {
+  std::string sendTo, expected;
+  for (int i = 0; i < 60; ++i) {
+    std::string address = "customer.number" + std::to_string(i) + "@accounts.ledgerlark.test";
+    sendTo += (i ? "; " : "") + address;
+    expected += (i ? "," : "") + address;
+  }
+  std::string name;
+  for (int i = 0; name.size() < 1500; ++i) name += (i ? " " : "") + std::string("Trading") + std::to_string(i);
+  TMailerUnderTest t(server_->Port(), 60000);
+  TMailMessage* m = t.AddMessage();
+  m->SendTo = sendTo;
+  m->FromName = name;
+  EXPECT_TRUE(t.mailer.Execute());
+  ASSERT_EQ(t.Count("success"), 1) << ::testing::PrintToString(t.Errors());
+  auto facts = Inspect((folder_ / "received" / "message1.eml").string(), {});
+  EXPECT_EQ(facts["defects"], "0");
+  EXPECT_EQ(facts["to_addresses"], expected);
+  EXPECT_EQ(facts["from_name"], name);
+  EXPECT_LE(std::stoi(facts["longest_header_line"]), 998);
+}
+
 }  // namespace
 }  // namespace ll::test

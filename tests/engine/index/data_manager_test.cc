@@ -479,7 +479,7 @@ TEST_F(Indexes, BuiltIndexesEqualASortByTheFullComparison) {
     std::sort(expected.begin(), expected.end(), [&](int32_t a, int32_t b) {
       return cmp.CompareFull(dm_->Record(a), dm_->Record(b)) < 0;
     });
-    EXPECT_EQ(dm_->IndexList(i), expected);
+    EXPECT_EQ(dm_->IndexList(i).ToVector(), expected);
     // Key searches, which also order by summaries first, agree with counting by the full
     // comparison: on the first key field alone and on every key field.
     for (int r = 0; r < dm_->RecordCount(); r += 7) {

@@ -126,8 +126,16 @@ class Randomized : public ::testing::TestWithParam<unsigned> {
     TCompareOp op = TCompareOp(rng_() % 8);
     int field = int(rng_() % 3);
     bool ci = rng_() % 2;
-    EXPECT_EQ(dm_->MatchingRecords(field, op, key.data(), ci, false),
-              dm_->MatchingRecords(field, op, key.data(), ci, false, false));
+    std::vector<bool> matching = dm_->MatchingRecords(field, op, key.data(), ci, false);
+    EXPECT_EQ(matching, dm_->MatchingRecords(field, op, key.data(), ci, false, false));
+    // The same comparison on single records (drawn from a generator of their own, so the
+    // steps the seeds give stay the same).
+    std::mt19937 pick(uint32_t(dm_->RecordCount()) * 7919u + uint32_t(op));
+    for (int k = 0; k < 20 && dm_->RecordCount() > 0; ++k) {
+      int r = int(pick() % uint32_t(dm_->RecordCount()));
+      EXPECT_EQ(dm_->RecordMatches(r, field, op, key.data(), ci, false), bool(matching[size_t(r)]))
+          << "record " << r << " op " << int(op);
+    }
     // Record and memo contents.
     int32_t id = model_.empty() ? 0 : model_.rbegin()->first;
     if (id) {
@@ -235,6 +243,53 @@ TEST_P(Randomized, IndexesAgreeWithAFullSortAfterEveryStep) {
       return;
     }
   }
+}
+
+// A table of thousands of records, so the in-memory index lists are split into many pieces that
+// inserts, deletes and moved records reshape: the lists still agree with a full sort.
+TEST_P(Randomized, LargeTableIndexesAgreeAfterManyChanges) {
+  rng_.seed(GetParam());
+  TCreateTableParams p;
+  p.fields = {{"Name", TFieldType::ftString, 8}, {"Num", TFieldType::ftInteger},
+              {"Amount", TFieldType::ftFloat}, {"Notes", TFieldType::ftMemo},
+              {"Index", TFieldType::ftAutoInc}};
+  p.indexes = {{"NameCI", "Name", "Name", "", 0}, {"NumDescName", "Num;Name", "", "Num", 0}};
+  TTarnDataManager::CreateTable(fs_, "R", p);
+  indexes_ = {{"@Index", {-1}, {false}, {false}, true},
+              {"NameCI", {0}, {false}, {true}},
+              {"NumDescName", {1, 0}, {true, false}, {false, false}}};
+  Open();
+  auto append = [&] {
+    ModelRow row = RandomRow();
+    row.memo.clear();
+    int n = dm_->AppendRecord(Image(dm_->LastId() + 1, row).data());
+    model_[IdAt(n)] = row;
+  };
+  for (int k = 0; k < 6000; ++k) append();
+  for (int step = 0; step < 4000; ++step) {
+    unsigned what = rng_() % 3;
+    if (what == 0) {
+      append();
+    } else if (what == 1) {
+      int r = int(rng_() % uint32_t(dm_->RecordCount()));
+      int32_t id = IdAt(r);
+      ModelRow row = RandomRow();
+      row.memo.clear();
+      dm_->UpdateRecord(r, Image(id, row).data());
+      model_[id] = row;
+    } else {
+      int r = int(rng_() % uint32_t(dm_->RecordCount()));
+      model_.erase(IdAt(r));
+      dm_->DeleteRecord(r);
+    }
+    if (step % 1000 == 999) {
+      CheckAll();
+      if (HasFailure()) FAIL() << "seed " << GetParam() << " step " << step;
+    }
+  }
+  dm_.reset();
+  Open();
+  CheckAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Randomized, ::testing::Values(1u, 2u, 3u, 4u));

@@ -2,9 +2,9 @@
 // what the same query gives as rows: the same columns, the same values in the same order
 // (null-extended rows of outer joins, duplicates, ties of the order), the same errors, and a
 // result table whose record images and blob contents are byte for byte those of the table filled
-// from the rows. The stored records hold what the decoding and encoding of values change: amounts
-// of more than four decimals, a Boolean stored as 2, dates of day zero and before, text with
-// bytes after its terminator, minus zero and NaN.
+// from the rows. The stored records hold the values whose decoding and encoding are easiest to get
+// wrong: full-length text, amounts at four decimals and at the largest stored size, day one, a
+// Boolean stored as all ones, minus zero and NaN, nulls and ties.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -113,10 +113,6 @@ std::string Show(const TTarnValue& v) {
 class RowReferences : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The fixture stores raw values no writer makes (a Boolean of 2, text after its terminator,
-    // five-decimal amounts); tables now refuse such records as damage when read. Until the
-    // fixture keeps to values a writer can store, these cases do not run.
-    GTEST_SKIP() << "fixture holds records the table layer refuses as damaged";
     folder_ = (fs::temp_directory_path() /
                ("ll_refs_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name()))
@@ -151,19 +147,20 @@ class RowReferences : public ::testing::Test {
       p.Set("Wide", std::u16string(u"wide"));
       p.Set("Raw", ll::TBytes{1, 0, 2, 0});
       p.End();
-      // 2: a full-length name, an amount of five decimals, a Boolean stored as 2, day zero, NaN.
+      // 2: a full-length name, an amount of four decimals, a Boolean stored as all ones, day one,
+      // NaN.
       p.Begin();
       p.Set("Name", std::string("ABCDEFGHIJKL"));
-      p.Set("Amount", 1.23456);
-      p.Bytes("Flag", Le16(2));
-      p.Bytes("Born", Le32(0));
+      p.Set("Amount", 1.2346);
+      p.Bytes("Flag", Le16(0xFFFF));
+      p.Bytes("Born", Le32(1));
       p.Set("Fl", std::numeric_limits<double>::quiet_NaN());
       p.End();
-      // 3: text with bytes after its terminator, minus zero, a date before day one.
+      // 3: a short name, a minus-zero amount, the second day.
       p.Begin();
-      p.Bytes("Name", std::string("ab\0zz", 5));
+      p.Set("Name", std::string("ab"));
       p.Bytes("Amount", F64(-0.0));
-      p.Bytes("Born", Le32(-3));
+      p.Bytes("Born", Le32(2));
       p.Set("Fl", -0.0);
       p.End();
       // 4: nothing but its id; the same name as 1 (ties of the order).
@@ -186,7 +183,7 @@ class RowReferences : public ::testing::Test {
       };
       const Line lines[] = {
           {1, "one", 1, true, "first", 738001},   {1, "two", 2, false, nullptr, 0},
-          {2, "three", 3, true, "", 738002},      {3, "four", 4, true, "x", -1},
+          {2, "three", 3, true, "", 738002},      {3, "four", 4, true, "x", 1},
           {9, "orphan", 5, true, "no parent", 1}, {0, "nokey", 6, false, nullptr, 738003},
           {2, "two", 7, true, nullptr, 738001},   {5, "five", 8, true, "last", 738004},
           {1, "one", 1, true, "first", 738001},
@@ -196,7 +193,7 @@ class RowReferences : public ::testing::Test {
         if (l.parent) c.Set("Parent", int64_t{l.parent});
         c.Set("Label", std::string(l.label));
         c.Set("Qty", l.qty);
-        c.Set("Price", l.qty * 1.00005);
+        c.Set("Price", l.qty * 1.0005);
         c.Set("Done", int64_t{l.done});
         if (l.memo) c.Blob("Remark", l.memo);
         if (l.due) c.Bytes("Due", Le32(l.due));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/core/format_settings.h"
+
 #include <map>
 
 #include "framework/report/report_format.h"
@@ -139,6 +141,24 @@ class DisplayFormat : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(DisplayFormat, FormatsTheValue) {
   const FormatCase& c = GetParam();
   EXPECT_EQ(FormatValue(c.value, c.format, c.hideZero), c.text);
+}
+
+// Amounts of whole cents are written from the fixed-point value; whatever they are, the text is
+// the one the general number formatter gives, under either pair of separators.
+TEST(DisplayFormatOfCents, AgreesWithTheNumberFormatter) {
+  const int64_t raws[] = {0, 100, -100, 9900, 10000, 123400, -123400, 9999999900, 10000000000, -12345678900,
+                          922337203685477500, 10050, -10050, 12345, 5};
+  FormatSettings saved = Formats();
+  for (std::pair<char, char> separators : {std::pair{'.', ','}, std::pair{',', '.'}}) {
+    Formats().DecimalSeparator = separators.first;
+    Formats().ThousandSeparator = separators.second;
+    for (const char* format : {"#,##0.00", "0.00"})
+      for (int64_t raw : raws) {
+        std::string expected = FormatFloat(format, static_cast<double>(raw) / 10000.0);
+        EXPECT_EQ(FormatValue(TVariant(Currency::FromRaw(raw)), format, false), expected) << raw << " " << format;
+      }
+  }
+  Formats() = saved;
 }
 
 const FormatCase kFormats[] = {

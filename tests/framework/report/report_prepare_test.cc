@@ -71,7 +71,7 @@ TEST_F(InvoicePagination, EveryLineOnceInOrderWithTotalsCarriedAndPageXOfY) {
   EXPECT_EQ(expectNext, 201);
   EXPECT_EQ(TextOf(pages.back(), "Total"), "Total 20100.00");
   // The column header repeats on every page.
-  for (const TfrPreparedPage& page : pages) EXPECT_NE(report_.Prepared().PageText(0).find("Description"), std::string::npos);
+  for (size_t p = 0; p < pages.size(); ++p) EXPECT_NE(report_.Prepared().PageText(p).find("Description"), std::string::npos) << p;
 }
 
 TEST_F(InvoicePagination, PreparingAgainGivesTheSamePages) {

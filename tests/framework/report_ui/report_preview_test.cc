@@ -1,7 +1,12 @@
 #include "framework/report_ui/report_preview.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -9,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "framework/dialogs/scripted_dialog_service.h"
 #include "tests/framework/report/report_test_support.h"
 
 namespace ll::report {
@@ -85,6 +91,58 @@ TEST_F(PreviewTest, PrintsEveryPageAndSavesAPdf) {
   window_->SaveAsPdf(saved);
   EXPECT_EQ(Shell("qpdf --check '" + saved.toStdString() + "' > /dev/null 2>&1; echo $?"), "0\n");
   EXPECT_NE(Shell("pdftotext '" + saved.toStdString() + "' -").find("Total 20100.00"), std::string::npos);
+}
+
+TEST_F(PreviewTest, SavesPreparedPagesAndOpensThemInAnotherPreviewer) {
+  QTemporaryDir dir;
+  TScriptedDialogService dialogs;
+  TfrPreviewWindow window(report_, &dialogs);
+  QString file = dir.filePath("invoice.lrp");
+  dialogs.AnswerFile(file);
+  window.findChild<QPushButton*>("save")->click();
+  ASSERT_TRUE(QFile::exists(file));
+  EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('\n').toStdString();
+
+  // A report without data or pages shows the saved pages.
+  TfrReport other;
+  TfrPreviewWindow second(other, &dialogs);
+  EXPECT_EQ(second.PageCount(), 0);
+  dialogs.AnswerFile(file);
+  second.findChild<QPushButton*>("open")->click();
+  ASSERT_EQ(second.PageCount(), window.PageCount());
+  for (int p = 0; p < second.PageCount(); ++p)
+    EXPECT_EQ(other.Prepared().PageText(static_cast<size_t>(p)), report_.Prepared().PageText(static_cast<size_t>(p)));
+  EXPECT_TRUE(second.FindText("Item 150"));
+  EXPECT_EQ(second.findChild<QSpinBox*>("page")->maximum(), second.PageCount());
+
+  // A damaged file: the file-open error, and the pages stay.
+  QFile::resize(file, QFileInfo(file).size() - 40);
+  dialogs.AnswerFile(file);
+  second.findChild<QPushButton*>("open")->click();
+  ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+  EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith("Cannot open file \"" + file + "\". It is not a valid prepared report (line "))
+      << dialogs.MessageTexts()[0].toStdString();
+  EXPECT_EQ(second.PageCount(), window.PageCount());
+  // Cancelling the dialog does nothing.
+  dialogs.AnswerFile(std::nullopt);
+  second.findChild<QPushButton*>("open")->click();
+  EXPECT_EQ(dialogs.MessageTexts().size(), 1);
+  EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+// A kept report with an indexed (palette) picture and an RGB one, shown page by page.
+TEST_F(PreviewTest, ShowsAKeptReportWithPalettePictures) {
+  window_->LoadPrepared(LL_SOURCE_DIR "/tests/framework/report/prepared_corpus/invoice.lrp");
+  ASSERT_EQ(window_->PageCount(), 2);
+  window_->resize(600, 800);
+  window_->show();
+  for (int p = 0; p < 2; ++p) {
+    window_->ShowPage(p);
+    QImage shot = window_->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+  }
+  ASSERT_TRUE(window_->FindText("TAX INVOICE 1042"));
+  EXPECT_EQ(window_->PageIndex(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -42,6 +43,22 @@ TEST_F(WidgetsTest, LookoutBarReportsTheClickedItemAndTheFolder) {
   EXPECT_EQ(items[1][0].toInt(), 1);
   EXPECT_EQ(folders.count(), 1);
   EXPECT_EQ(bar.SelectedItem(), 1);
+}
+
+TEST_F(WidgetsTest, LookoutBarShowsEachItemsHintAndNoneBesideThem) {
+  TLookoutBar bar;
+  for (const char* caption : {"Today", "Customers"}) bar.AddItem(caption, QIcon());
+  bar.SetItemHint(1, "Customers and their jobs");
+  bar.resize(120, 400);
+  bar.show();
+  QPoint at = bar.ItemRect(1).center();
+  QHelpEvent over(QEvent::ToolTip, at, bar.mapToGlobal(at));
+  QApplication::sendEvent(&bar, &over);
+  EXPECT_EQ(QToolTip::text(), "Customers and their jobs");
+  QPoint below(60, 395);
+  QHelpEvent empty(QEvent::ToolTip, below, bar.mapToGlobal(below));
+  QApplication::sendEvent(&bar, &empty);
+  QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1000);
 }
 
 TEST_F(WidgetsTest, LookoutBarWorksFromTheKeyboard) {

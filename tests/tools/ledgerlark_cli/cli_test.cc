@@ -1,6 +1,7 @@
 // ledgerlark-cli as a user runs it: usage, the check on the demonstration books and on copies
 // with each kind of broken invariant planted, damaged files, and the customer export.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -268,6 +269,136 @@ TEST_F(CliTest, ExportIntoAMissingFolderFails) {
   EXPECT_TRUE(r.err.contains("No such file or directory")) << r.err.toStdString();
 }
 
+// What the report command needs to know of the demonstration books.
+struct Documents {
+  int invoice = 0, quote = 0, customer = 0;
+  std::string invoiceCustomer, quoteCustomer, customerName;
+};
+
+QString RunText(const QString& program, const QStringList& args, int* status = nullptr) {
+  QProcess p;
+  p.start(program, args);
+  EXPECT_TRUE(p.waitForFinished(60000));
+  if (status) *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+class ReportCommandTest : public CliTest {
+ protected:
+  Documents Find() {
+    Documents d;
+    std::vector<std::pair<int, int>> customers;  // the invoice's and the quotation's customer
+    Plant("Invoice", [&](TTarnTable& t) {
+      for (t.First(); !t.Eof(); t.Next()) {
+        int& slot = t.FieldByName("IsQuote")->AsBoolean() ? d.quote : d.invoice;
+        if (slot == 0) slot = t.FieldByName("Number")->AsInteger();
+      }
+      for (int n : {d.invoice, d.quote}) {
+        t.Locate("Number", TVariant(n), 0);
+        customers.push_back({n, t.FieldByName("Customer")->AsInteger()});
+      }
+    });
+    Plant("Customers", [&](TTarnTable& t) {
+      t.Locate("Index", TVariant(customers[0].second), 0);
+      d.invoiceCustomer = t.FieldByName("Name")->AsString();
+      t.Locate("Index", TVariant(customers[1].second), 0);
+      d.quoteCustomer = t.FieldByName("Name")->AsString();
+      t.Last();
+      d.customer = t.FieldByName("Index")->AsInteger();
+      d.customerName = t.FieldByName("Name")->AsString();
+    });
+    EXPECT_NE(d.invoice, 0);
+    EXPECT_NE(d.quote, 0);
+    return d;
+  }
+  // qpdf finds nothing wrong; the text pdftotext reads.
+  static QString CheckedText(const QString& file) {
+    int status = -1;
+    QString check = RunText("qpdf", {"--check", file}, &status);
+    EXPECT_EQ(status, 0) << check.toStdString();
+    return RunText("pdftotext", {"-layout", file, "-"});
+  }
+  QStringList Pdfs() const { return QDir(dir_.path()).entryList({"*.PDF", "*.pdf"}, QDir::Files); }
+};
+
+TEST_F(ReportCommandTest, WritesEachDocumentBesideTheBooksOrWhereAsked) {
+  Documents d = Find();
+  struct Case {
+    QStringList args;
+    QString file;  // relative to the books' folder
+    const char* heading;
+    std::string number, customer;
+  };
+  const Case cases[] = {
+      {{"report", "invoice", QString::number(d.invoice)}, QString("INVOICE_%1.PDF").arg(d.invoice),
+       "TAX INVOICE", std::to_string(d.invoice), d.invoiceCustomer},
+      {{"report", "quote", QString::number(d.quote)}, QString("QUOTE_%1.PDF").arg(d.quote), "QUOTATION",
+       std::to_string(d.quote), d.quoteCustomer},
+      {{"report", "--pdf", dir_.filePath("sheet.pdf"), "customer", QString::number(d.customer)}, "sheet.pdf",
+       nullptr, {}, d.customerName},
+      {{"report", "customer", QString::number(d.customer)}, QString("CUSTOMER_%1.PDF").arg(d.customer), nullptr,
+       {}, d.customerName},
+      {{"report", "invoice", "0" + QString::number(d.invoice), "--pdf", dir_.filePath("copy.pdf")}, "copy.pdf",
+       "TAX INVOICE", std::to_string(d.invoice), d.invoiceCustomer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    Result r = Cli(c.args);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QString file = dir_.filePath(c.file);
+    EXPECT_EQ(r.out, file + "\n");
+    QString text = CheckedText(file);
+    if (c.heading) {
+      EXPECT_TRUE(text.contains(c.heading)) << text.toStdString();
+    }
+    EXPECT_TRUE(text.contains(QString::fromStdString(c.number))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(c.customer))) << text.toStdString();
+  }
+  // The templates it used are now beside the books, as the program leaves them.
+  for (const char* name : {"INVOICE.FRF", "QUOTE.FRF", "CUSTREPORT.FRF"})
+    EXPECT_TRUE(QFile::exists(dir_.filePath(name))) << name;
+  // Printing again replaces the file.
+  QFile::resize(dir_.filePath(QString("INVOICE_%1.PDF").arg(d.invoice)), 10);
+  ASSERT_EQ(Cli({"report", "invoice", QString::number(d.invoice)}).status, 0);
+  CheckedText(dir_.filePath(QString("INVOICE_%1.PDF").arg(d.invoice)));
+  Result check = Cli({"check"});
+  EXPECT_EQ(check.status, 0) << check.out.toStdString();
+}
+
+TEST_F(ReportCommandTest, FailuresWriteNothingAndEndWithStatusOne) {
+  Documents d = Find();
+  QFile damaged(dir_.filePath("QUOTE.FRF"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("ledgerlark-report 1\nband Nowhere height=-4\n");
+  damaged.close();
+  struct Case {
+    QStringList args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"report", "invoice", "999999"}, "ledgerlark-cli: Invoice 999999 not found.\n"},
+      {{"report", "quote", "999999"}, "ledgerlark-cli: Quotation 999999 not found.\n"},
+      {{"report", "customer", "999999"}, "ledgerlark-cli: Customer 999999 not found.\n"},
+      {{"report", "invoice", QString::number(d.quote)}, "is a quotation."},
+      {{"report", "quote", QString::number(d.invoice)}, "is an invoice, not a quotation."},
+      // The damaged template: the file-open error naming it.
+      {{"report", "quote", QString::number(d.quote)}, "ledgerlark-cli: Cannot open file \""},
+      {{"report", "invoice", QString::number(d.invoice), "--pdf", dir_.filePath("no/such/dir/x.pdf")}, "x.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    Result r = Cli(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(Pdfs(), QStringList{});
+  }
+  // The damaged template is left as it was.
+  ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+  EXPECT_EQ(damaged.readAll(), QByteArray("ledgerlark-report 1\nband Nowhere height=-4\n"));
+  EXPECT_TRUE(QDir(dir_.filePath("no")).exists() == false);
+}
+
 struct UsageCase {
   const char* name;
   QStringList args;
@@ -292,7 +423,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "every line belongs to an existing invoice"},
         UsageCase{"ExportHelp", {"export", "--help"}, 0, "after it"},
         UsageCase{"NoCommand", {}, 2, "no command given"},
-        UsageCase{"UnknownCommand", {"report"}, 2, "unknown command report"},
+        UsageCase{"UnknownCommand", {"print"}, 2, "unknown command print"},
+        UsageCase{"ReportHelp", {"report", "--help"}, 0, "CUSTOMER_INDEX.PDF"},
+        UsageCase{"ReportWithoutDocument", {"report"}, 2, "report needs"},
+        UsageCase{"ReportUnknownKind", {"report", "bill", "7"}, 2, "unknown report bill"},
+        UsageCase{"ReportNumberNotDigits", {"report", "invoice", "7a"}, 2, "not a number: 7a"},
+        UsageCase{"ReportNegativeNumber", {"report", "invoice", "-7"}, 2, "unknown option -7"},
+        UsageCase{"ReportPdfWithoutFile", {"report", "invoice", "7", "--pdf"}, 2, "--pdf needs a file name"},
+        UsageCase{"ReportPdfTwice", {"report", "quote", "7", "--pdf", "a", "--pdf", "b"}, 2, "--pdf given twice"},
+        UsageCase{"ReportExtraWord", {"report", "customer", "3", "4"}, 2, "report needs"},
         UsageCase{"UnknownOption", {"--date", "x", "check"}, 2, "unknown option --date"},
         UsageCase{"DataWithoutFolder", {"--data"}, 2, "--data needs a folder"},
         UsageCase{"ExportWithoutFile", {"export", "customers"}, 2, "export needs"},

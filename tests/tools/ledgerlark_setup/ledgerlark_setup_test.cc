@@ -463,7 +463,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadUsage{"DemoAndBulk", {"DIR", "--demo", "--invoices", "10"}},
                       BadUsage{"NoInvoices", {"DIR", "--invoices", "0"}},
                       BadUsage{"CustomersNotANumber", {"DIR", "--customers", "many"}},
-                      BadUsage{"InvoicesWithoutValue", {"DIR", "--invoices"}}),
+                      BadUsage{"InvoicesWithoutValue", {"DIR", "--invoices"}},
+                      BadUsage{"JobsWithoutBulk", {"DIR", "--jobs", "10"}},
+                      BadUsage{"FewerJobsThanCustomers", {"DIR", "--customers", "10", "--jobs", "9"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetupUsage, AFileWhereTheFolderShouldBeIsAnError) {
@@ -545,6 +547,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Generated books in bulk ---
+
+TEST(SetupBulk, AJobCountIsSpreadEvenlyOverTheCustomers) {
+  TempFolder tmp;
+  RunResult r = RunSetup({tmp.path().string(), "--customers", "40", "--jobs", "101", "--today",
+                          kToday},
+                         tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  OpenDatabase db(tmp.path() / "Database.qdb");
+  std::map<int, int> perCustomer;
+  {
+    Table t(db, "Jobs");
+    EXPECT_EQ(t->RecordCount(), 101);
+    for (t->First(); !t->Eof(); t->Next()) ++perCustomer[t->FieldByName("Customer")->AsInteger()];
+  }
+  EXPECT_EQ(perCustomer.size(), 40u);
+  for (const auto& [customer, jobs] : perCustomer) {
+    EXPECT_GE(jobs, 2) << customer;
+    EXPECT_LE(jobs, 3) << customer;
+  }
+  // Every invoice's job is one of its customer's.
+  std::map<int, int> jobCustomer;
+  {
+    Table t(db, "Jobs");
+    for (t->First(); !t->Eof(); t->Next())
+      jobCustomer[t->FieldByName("Index")->AsInteger()] = t->FieldByName("Customer")->AsInteger();
+  }
+  Table t(db, "Invoice");
+  EXPECT_EQ(t->RecordCount(), 400);
+  for (t->First(); !t->Eof(); t->Next()) {
+    if (t->FieldByName("Job")->IsNull()) continue;
+    EXPECT_EQ(jobCustomer[t->FieldByName("Job")->AsInteger()], t->FieldByName("Customer")->AsInteger());
+  }
+}
 
 TEST(SetupBulk, BooksOfTheAskedSizeWhoseInvoicesAgreeWithTheirLines) {
   TempFolder tmp;

@@ -1,0 +1,101 @@
+// TIndexList: the record numbers of one index in key order, as the data manager keeps them in
+// memory while a table is open.
+//
+// A single array would make every insert and delete in the middle move half of the list (a
+// table of 600,000 records moves over a megabyte per written record and index). The list is held
+// as a sequence of chunks of at most 2 * kChunk numbers, with the position each chunk starts at:
+// an insert or erase moves at most one chunk's numbers and adjusts the starts after it, so its
+// cost stays nearly flat in the size of the table. Access by position finds the chunk by binary
+// search over the starts, and remembers the chunk it found, so walking the list in order costs
+// no more than walking an array.
+//
+// Not thread-safe (lookups update the remembered chunk); used under the session lock as the data
+// manager is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+namespace ll {
+
+class TIndexList {
+ public:
+  static constexpr size_t kChunk = 1024;
+
+  // Read-only random-access iterator by position.
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = int32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const int32_t*;
+    using reference = int32_t;
+
+    const_iterator() = default;
+    const_iterator(const TIndexList* list, size_t pos) : list_(list), pos_(pos) {}
+    int32_t operator*() const { return (*list_)[pos_]; }
+    int32_t operator[](difference_type k) const { return (*list_)[pos_ + size_t(k)]; }
+    const_iterator& operator++() { ++pos_; return *this; }
+    const_iterator operator++(int) { auto t = *this; ++pos_; return t; }
+    const_iterator& operator--() { --pos_; return *this; }
+    const_iterator operator--(int) { auto t = *this; --pos_; return t; }
+    const_iterator& operator+=(difference_type k) { pos_ += size_t(k); return *this; }
+    const_iterator& operator-=(difference_type k) { pos_ -= size_t(k); return *this; }
+    friend const_iterator operator+(const_iterator a, difference_type k) { return a += k; }
+    friend const_iterator operator+(difference_type k, const_iterator a) { return a += k; }
+    friend const_iterator operator-(const_iterator a, difference_type k) { return a -= k; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+      return difference_type(a.pos_) - difference_type(b.pos_);
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.pos_ == b.pos_; }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.pos_ <=> b.pos_; }
+
+   private:
+    const TIndexList* list_ = nullptr;
+    size_t pos_ = 0;
+  };
+
+  TIndexList() = default;
+  explicit TIndexList(std::vector<int32_t> records) { Assign(std::move(records)); }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // The number at `pos` (< size()).
+  int32_t operator[](size_t pos) const {
+    size_t c = Locate(pos);
+    return chunks_[c][pos - starts_[c]];
+  }
+  // As operator[], throwing std::out_of_range past the end.
+  int32_t at(size_t pos) const;
+  int32_t back() const { return chunks_.back().back(); }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size_}; }
+
+  void clear();
+  // Replaces the contents with `records` (in that order).
+  void Assign(std::vector<int32_t> records);
+  std::vector<int32_t> ToVector() const;
+  void push_back(int32_t record) { insert(size_, record); }
+  void insert(size_t pos, int32_t record);
+  void erase(size_t pos);
+  void Set(size_t pos, int32_t record) {
+    size_t c = Locate(pos);
+    chunks_[c][pos - starts_[c]] = record;
+  }
+  // The position of the first `record` at or after `from`, or size().
+  size_t Find(int32_t record, size_t from = 0) const;
+
+ private:
+  // The chunk holding position `pos` (< size(); size() gives the last chunk).
+  size_t Locate(size_t pos) const;
+  void Split(size_t c);
+
+  std::vector<std::vector<int32_t>> chunks_;
+  std::vector<size_t> starts_;  // starts_[c]: the position of chunks_[c][0]
+  size_t size_ = 0;
+  mutable size_t last_ = 0;     // the chunk the last lookup found
+};
+
+}  // namespace ll
