@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
   try {
     TTarnPlace place;
     std::unique_ptr<ll::TTarnDatabase> db;
-    if (CompareTextIgnoringCase(database, "MEMORY") == 0) {
+    if (ll::SameText(database, "MEMORY")) {
       place.databaseName = "MEMORY";
     } else if (fs::is_directory(database, ec)) {
       place.databaseName = fs::absolute(database).string();
