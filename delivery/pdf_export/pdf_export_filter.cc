@@ -44,7 +44,7 @@ pdf::TPdfReportFontName PdfFontName(const std::string& name) {
   return pdf::TPdfReportFontName::fnArial;
 }
 
-std::string Strip(const std::string& s) {
+std::string_view Strip(std::string_view s) {
   size_t f = 0, l = s.size();
   while (f < l && static_cast<unsigned char>(s[f]) <= ' ') ++f;
   while (l > f && static_cast<unsigned char>(s[l - 1]) <= ' ') --l;
@@ -153,11 +153,11 @@ void TfrPDFExportFilter::OnData(int x, int y, const TfrView& view) {
 
 void TfrPDFExportFilter::OnText(int x, int y, const std::string& line, const TfrView& view) {
   if (!page_) return;
-  std::string text = Strip(line);
+  std::string_view text = Strip(line);
   if (text.empty()) return;
   pdf::TPdfReportPanel& panel = page_->Panel(0);
   auto& item = panel.Add<pdf::TPdfReportText>();
-  item.Lines = {line};
+  item.Lines.push_back(line);
   item.WordWrap = false;
   int left = PdfRoundX(x) + 1;
   int width = PdfRoundX(view.Width);

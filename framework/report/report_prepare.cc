@@ -88,6 +88,16 @@ class Builder : public TfrValueSource {
     return ds->FieldValue(field);
   }
 
+  TVariant FieldValue(const TfrExprNode& n) override {
+    if (n.fieldSlot < 0) return FieldValue(n.name, n.field);
+    const FieldSlot& slot = fieldSlots_[static_cast<size_t>(n.fieldSlot)];
+    if (snapshotActive_ && slot.set == masterSet_) {
+      auto it = snapshot_.find(slot.lower);
+      if (it != snapshot_.end()) return it->second;
+    }
+    return slot.column >= 0 ? slot.set->FieldValueAt(slot.column) : slot.set->FieldValue(n.field);
+  }
+
   bool VariableValue(const std::string& name, TVariant& value) override {
     if (in_.OnGetValue) {
       TVariant slot;
@@ -179,6 +189,7 @@ class Builder : public TfrValueSource {
     for (CompiledBand* h : groupHeaders_) {
       try {
         groupConditions_.push_back(ParseExpression(h->band->Condition));
+        ResolveFields(*groupConditions_.back());
       } catch (const EReportError& e) {
         throw EReportError(std::string("Group header condition: ") + e.what());
       }
@@ -200,7 +211,20 @@ class Builder : public TfrValueSource {
     }
   }
 
+  // Field names are looked up once per preparation, not at every record. A field the datasets
+  // do not have keeps no slot: evaluating it raises the error naming it, as before.
+  void ResolveFields(TfrExprNode& root) {
+    VisitNodes(root, [&](TfrExprNode& n) {
+      if (n.kind != TfrExprNode::Field) return;
+      TfrDataset* ds = FindDataSet(n.name);
+      if (!ds || !ds->HasField(n.field)) return;
+      n.fieldSlot = static_cast<int>(fieldSlots_.size());
+      fieldSlots_.push_back({ds, ds->FieldIndex(n.field), Lower(n.field)});
+    });
+  }
+
   void RegisterAggregates(CompiledBand& cb, TfrExprNode& root) {
+    ResolveFields(root);
     VisitNodes(root, [&](TfrExprNode& n) {
       if (n.kind != TfrExprNode::Aggregate) return;
       Aggregate a;
@@ -353,24 +377,27 @@ class Builder : public TfrValueSource {
 
   void LayoutMemo(CompiledView& cv, TfrPreparedObject& po) {
     const TfrView& v = *cv.view;
-    std::vector<std::string> lines;
+    // The lines go straight into the placed object; their places are set once all are known.
+    std::vector<TfrPreparedLine>& lines = po.Lines;
+    auto add = [&lines](std::string text) { lines.push_back({0, 0, std::move(text)}); };
     double width = std::max(1.0, v.Width * kPointsPerUnitX - 4);
+    std::string text;
     for (const std::vector<TfrMemoPart>& parts : cv.lines) {
-      std::string text;
+      text.clear();
       for (const TfrMemoPart& part : parts) text += part.isExpression ? EvaluatePart(part, v) : part.text;
       if (v.SkipEmpty && text.find_first_not_of(" \t") == std::string::npos) continue;
-      size_t start = 0;
+      std::string_view rest = text;
       while (true) {
-        size_t nl = text.find('\n', start);
-        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!para.empty() && para.back() == '\r') para.pop_back();
+        size_t nl = rest.find('\n');
+        std::string_view para = rest.substr(0, nl);
+        if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
         if (v.WordWrap) {
-          for (std::string& l : WrapText(v.Font, para, width)) lines.push_back(std::move(l));
+          for (std::string& l : WrapText(v.Font, para, width)) add(std::move(l));
         } else {
-          lines.push_back(std::move(para));
+          add(std::string(para));
         }
-        if (nl == std::string::npos) break;
-        start = nl + 1;
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
       }
     }
     double lh = LineHeightUnits(v.Font);
@@ -382,11 +409,8 @@ class Builder : public TfrValueSource {
       if (lines.size() > fit) lines.resize(fit);
     }
     for (size_t i = 0; i < lines.size(); ++i) {
-      TfrPreparedLine l;
-      l.X = v.X;
-      l.Y = v.Y + static_cast<int>(std::lround(1 + static_cast<double>(i) * lh));
-      l.Text = std::move(lines[i]);
-      po.Lines.push_back(std::move(l));
+      lines[i].X = v.X;
+      lines[i].Y = v.Y + static_cast<int>(std::lround(1 + static_cast<double>(i) * lh));
     }
   }
 
@@ -396,8 +420,11 @@ class Builder : public TfrValueSource {
     if (static_cast<int>(out_.Pages.size()) >= kMaxPages)
       throw EReportError("The report has more than " + std::to_string(kMaxPages) + " pages");
     const TfrPageSettings& p = in_.Template.Page;
+    // A page takes about as many objects as the one before: room for them up front saves
+    // moving every object as the list grows.
+    size_t room = out_.Pages.empty() ? 256 : std::max<size_t>(256, out_.Pages.back().Objects.size() + 16);
     page_ = TfrPreparedPage{};
-    if (!countOnly_) page_.Objects.reserve(256);
+    if (!countOnly_) page_.Objects.reserve(room);
     page_.Width = p.Width;
     page_.Height = p.Height;
     ++pageNo_;
@@ -492,14 +519,13 @@ class Builder : public TfrValueSource {
       const TfrView& v = o.View;
       bool whole = from == 0 && to >= inst.height;
       if (whole) {
-        TfrPreparedObject c = std::move(o);
+        TfrPreparedObject& c = page_.Objects.emplace_back(std::move(o));
         c.View.X += in_.Template.Page.MarginLeft;
         c.View.Y += top;
         for (TfrPreparedLine& l : c.Lines) {
           l.X += in_.Template.Page.MarginLeft;
           l.Y += top;
         }
-        page_.Objects.push_back(std::move(c));
         continue;
       }
       int y0 = std::max(v.Y, from), y1 = std::min(v.Y + v.Height, to);
@@ -770,6 +796,12 @@ class Builder : public TfrValueSource {
   TfrDataset* masterSet_ = nullptr;
   std::unordered_map<std::string, TVariant> snapshot_;
   std::unordered_map<std::string, TfrDataset*> dataSetCache_;
+  struct FieldSlot {
+    TfrDataset* set;
+    int column;         // -1: read by name
+    std::string lower;  // the snapshot's key
+  };
+  std::vector<FieldSlot> fieldSlots_;
   std::vector<std::string> snapshotFields_;
   bool snapshotActive_ = false;
   bool inMaster_ = false;

@@ -5,6 +5,8 @@
 namespace ll::report {
 
 TfrPdfFace FaceOfFont(const std::string& name) {
+  // Nearly every object is in the default font: that name needs no search.
+  if (name == "Arial") return TfrPdfFace::Helvetica;
   if (name.find("Arial") != std::string::npos) return TfrPdfFace::Helvetica;
   if (name.find("Courier") != std::string::npos) return TfrPdfFace::Courier;
   if (name.find("Times") != std::string::npos) return TfrPdfFace::Times;
@@ -24,13 +26,14 @@ double TextWidthPoints(const TfrFont& font, std::string_view text) {
     case TfrPdfFace::Courier:
       break;
   }
-  double sum = 0;
+  // Whole thousandths of the size, summed exactly.
+  uint64_t sum = 0;
   for (char ch : text) {
     unsigned c = static_cast<unsigned char>(ch);
     if (c < pdf::kFirstWidthCode) continue;
     sum += table ? (*table)[c - pdf::kFirstWidthCode] : pdf::kFixedWidthAdvance;
   }
-  return sum * font.Size / 1000.0;
+  return static_cast<double>(sum) * font.Size / 1000.0;
 }
 
 double LineHeightUnits(const TfrFont& font) { return font.Size * 1.15 / kPointsPerUnitY; }
