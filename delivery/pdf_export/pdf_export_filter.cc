@@ -162,27 +162,20 @@ void TfrPDFExportFilter::OnText(int x, int y, const std::string& line, const Tfr
   int left = PdfRoundX(x) + 1;
   int width = PdfRoundX(view.Width);
   int height = PdfRoundY(view.Height);
-  TfrFont font;
   if (view.IsMemo()) {
-    font = view.Font;
     item.FontName = PdfFontName(view.Font.Name);
     item.SetFontSize(static_cast<float>(std::min(view.Font.Size, 300.0)));
     item.FontBold = view.Font.Bold;
     item.FontItalic = view.Font.Italic;
     TfrColor c = view.Font.Color;
     item.SetFontColor(c > 0x0FFFFFFF ? pdf::kBlack : c);
-  } else {
-    font.Name = "Arial";
-    font.Size = 12;
   }
-  // The font the item prints with, measured the way the canvas measures it.
-  font.Size = item.FontSize();
-  if (item.FontName == pdf::TPdfReportFontName::fnFixedWidth) font.Name = "Courier";
-  else if (item.FontName == pdf::TPdfReportFontName::fnTimesRoman) font.Name = "Times";
-  else font.Name = "Arial";
-  font.Italic = item.FontItalic;
-  font.Bold = item.FontBold;
-  double textWidth = TextWidthPoints(font, text);
+  // Other objects keep the item's font (Arial at 12 points). The text is measured in the face
+  // and size the item prints with, the way the canvas measures it.
+  TfrPdfFace face = item.FontName == pdf::TPdfReportFontName::fnFixedWidth  ? TfrPdfFace::Courier
+                    : item.FontName == pdf::TPdfReportFontName::fnTimesRoman ? TfrPdfFace::Times
+                                                                               : TfrPdfFace::Helvetica;
+  double textWidth = TextWidthPoints(face, item.FontSize(), item.FontBold, item.FontItalic, text);
   int need = static_cast<int>(std::ceil(textWidth + 0.01)) + 1;
   if (view.IsMemo() && view.Align != TfrAlign::Left) {
     int rightEdge = left + width - 2;

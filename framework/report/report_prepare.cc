@@ -320,7 +320,8 @@ class Builder : public TfrValueSource {
     bool stretched = false;
     for (CompiledView& cv : cb.views) {
       const TfrView& v = *cv.view;
-      TfrPreparedObject po;
+      // Made in place (the list has room for every object), so the object is not moved here.
+      TfrPreparedObject& po = inst.objects.emplace_back();
       CopyForPage(v, po.View);
       try {
         switch (v.Kind) {
@@ -338,7 +339,10 @@ class Builder : public TfrValueSource {
             break;
           case TfrObjectKind::BarCode: {
             std::string text = cv.expr ? Evaluate(*cv.expr, *this).AsString() : std::string();
-            if (text.empty()) continue;
+            if (text.empty()) {
+              inst.objects.pop_back();
+              continue;
+            }
             Code128SymbolsCheck(text);
             po.View.Memo = {text};
             break;
@@ -354,7 +358,6 @@ class Builder : public TfrValueSource {
         throw EReportError(std::string(e.what()) + " (object " + who + " in band " + BandTypeName(band.Type) + ")");
       }
       inst.height = std::max(inst.height, po.View.Y + po.View.Height);
-      inst.objects.push_back(std::move(po));
     }
     if (stretched && inst.height > band.Height) {
       // Cells that stretch, and lines and boxes reaching the band's foot, follow its new height.
@@ -673,8 +676,18 @@ class Builder : public TfrValueSource {
   }
 
   void TakeSnapshot() {
-    for (const std::string& f : snapshotFields_)
-      snapshot_[f] = masterSet_->HasField(f) ? masterSet_->FieldValue(f) : TVariant::Null();
+    if (snapshotColumns_.size() != snapshotFields_.size()) {
+      snapshotColumns_.clear();
+      for (const std::string& f : snapshotFields_)
+        snapshotColumns_.push_back(masterSet_->HasField(f) ? masterSet_->FieldIndex(f) : kNoField);
+    }
+    for (size_t i = 0; i < snapshotFields_.size(); ++i) {
+      const std::string& f = snapshotFields_[i];
+      int column = snapshotColumns_[i];
+      snapshot_[f] = column == kNoField ? TVariant::Null()
+                     : column >= 0      ? masterSet_->FieldValueAt(column)
+                                        : masterSet_->FieldValue(f);
+    }
   }
 
   void CloseGroups(int fromLevel) {
@@ -803,6 +816,10 @@ class Builder : public TfrValueSource {
   };
   std::vector<FieldSlot> fieldSlots_;
   std::vector<std::string> snapshotFields_;
+  // Their columns in the master dataset, found at the first snapshot; kNoField for a field it
+  // does not have, -1 for one it does not number.
+  static constexpr int kNoField = -2;
+  std::vector<int> snapshotColumns_;
   bool snapshotActive_ = false;
   bool inMaster_ = false;
   bool pendingNewPage_ = false;
