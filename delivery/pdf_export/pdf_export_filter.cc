@@ -172,9 +172,10 @@ void TfrPDFExportFilter::OnText(int x, int y, const std::string& line, const Tfr
   }
   // Other objects keep the item's font (Arial at 12 points). The text is measured in the face
   // and size the item prints with, the way the canvas measures it.
-  TfrPdfFace face = item.FontName == pdf::TPdfReportFontName::fnFixedWidth  ? TfrPdfFace::Courier
-                    : item.FontName == pdf::TPdfReportFontName::fnTimesRoman ? TfrPdfFace::Times
-                                                                               : TfrPdfFace::Helvetica;
+  TfrPdfFace face = item.FontName == pdf::TPdfReportFontName::fnFixedWidth ? TfrPdfFace::Courier
+                    : item.FontName == pdf::TPdfReportFontName::fnTimesRoman
+                        ? TfrPdfFace::Times
+                        : TfrPdfFace::Helvetica;
   double textWidth = TextWidthPoints(face, item.FontSize(), item.FontBold, item.FontItalic, text);
   int need = static_cast<int>(std::ceil(textWidth + 0.01)) + 1;
   if (view.IsMemo() && view.Align != TfrAlign::Left) {

@@ -95,7 +95,8 @@ TVariant TfrUserDataset::FieldValue(const std::string& field) const {
 }
 
 TVariant TfrUserDataset::FieldValueAt(int index) const {
-  if (index < 0 || row_ >= rows_.size() || static_cast<size_t>(index) >= rows_[row_].size()) return TVariant::Null();
+  if (index < 0 || row_ >= rows_.size() || static_cast<size_t>(index) >= rows_[row_].size())
+    return TVariant::Null();
   return rows_[row_][static_cast<size_t>(index)];
 }
 

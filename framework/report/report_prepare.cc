@@ -425,7 +425,8 @@ class Builder : public TfrValueSource {
     const TfrPageSettings& p = in_.Template.Page;
     // A page takes about as many objects as the one before: room for them up front saves
     // moving every object as the list grows.
-    size_t room = out_.Pages.empty() ? 256 : std::max<size_t>(256, out_.Pages.back().Objects.size() + 16);
+    size_t room =
+        out_.Pages.empty() ? 256 : std::max<size_t>(256, out_.Pages.back().Objects.size() + 16);
     page_ = TfrPreparedPage{};
     if (!countOnly_) page_.Objects.reserve(room);
     page_.Width = p.Width;

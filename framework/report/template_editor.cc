@@ -126,19 +126,23 @@ void TfrTemplateEditor::SetAnchor(TfrObjectRef ref) {
 void TfrTemplateEditor::SelectTouching(TfrDesignRect r, bool add) {
   if (!add) ClearSelection();
   for (int b = 0; b < static_cast<int>(template_.Bands.size()); ++b)
-    for (int o = 0; o < static_cast<int>(template_.Bands[static_cast<size_t>(b)].Objects.size()); ++o) {
+    for (int o = 0; o < static_cast<int>(template_.Bands[static_cast<size_t>(b)].Objects.size());
+         ++o) {
       TfrDesignRect q = ObjectRect({b, o});
       bool touches = q.x <= r.x + r.w && r.x <= q.x + q.w && q.y <= r.y + r.h && r.y <= q.y + q.h;
       if (touches && !IsSelected({b, o})) ToggleSelected({b, o});
     }
 }
 
-void TfrTemplateEditor::SelectAll() { SelectTouching({-kMaxCoordinate, -kMaxCoordinate, 4 * kMaxCoordinate, 4 * kMaxCoordinate}, false); }
+void TfrTemplateEditor::SelectAll() {
+  SelectTouching({-kMaxCoordinate, -kMaxCoordinate, 4 * kMaxCoordinate, 4 * kMaxCoordinate}, false);
+}
 
 std::vector<TfrObjectRef> TfrTemplateEditor::ReadingOrder() const {
   std::vector<TfrObjectRef> all;
   for (int b = 0; b < static_cast<int>(template_.Bands.size()); ++b)
-    for (int o = 0; o < static_cast<int>(template_.Bands[static_cast<size_t>(b)].Objects.size()); ++o)
+    for (int o = 0; o < static_cast<int>(template_.Bands[static_cast<size_t>(b)].Objects.size());
+         ++o)
       all.push_back({b, o});
   // Rows by band, then by top edge, then left to right; objects sharing a top edge are one row.
   std::stable_sort(all.begin(), all.end(), [this](TfrObjectRef a, TfrObjectRef b) {
@@ -155,8 +159,10 @@ void TfrTemplateEditor::SelectNext(bool backwards) {
   auto at = std::find(order.begin(), order.end(), anchor_);
   int n = static_cast<int>(order.size());
   int i;
-  if (at == order.end()) i = backwards ? n - 1 : 0;
-  else i = (static_cast<int>(at - order.begin()) + (backwards ? n - 1 : 1)) % n;
+  if (at == order.end())
+    i = backwards ? n - 1 : 0;
+  else
+    i = (static_cast<int>(at - order.begin()) + (backwards ? n - 1 : 1)) % n;
   Select(order[static_cast<size_t>(i)]);
 }
 
@@ -173,7 +179,9 @@ int TfrTemplateEditor::Snap(int v) const {
 void TfrTemplateEditor::Checkpoint(const std::string& mergeKey) {
   redo_.clear();
   if (dragging_) return;
-  if (!mergeKey.empty() && mergeKey == lastMergeKey_ && selected_ == lastMergeSelection_ && !undo_.empty()) return;
+  if (!mergeKey.empty() && mergeKey == lastMergeKey_ && selected_ == lastMergeSelection_ &&
+      !undo_.empty())
+    return;
   undo_.push_back(Take());
   lastMergeKey_ = mergeKey;
   lastMergeSelection_ = selected_;
@@ -199,7 +207,8 @@ bool TfrTemplateEditor::Place(const std::vector<Placement>& placements) {
     const TfrView* v = Object(p.ref);
     if (!v) continue;
     TfrDesignRect r = Clamped(p.ref, p.r);
-    if (v->X != r.x || v->Y != r.y || v->Width != r.w || v->Height != r.h) changes.push_back({p.ref, r});
+    if (v->X != r.x || v->Y != r.y || v->Width != r.w || v->Height != r.h)
+      changes.push_back({p.ref, r});
   }
   if (changes.empty()) return false;
   Checkpoint({});
@@ -213,7 +222,8 @@ bool TfrTemplateEditor::Place(const std::vector<Placement>& placements) {
   return true;
 }
 
-void TfrTemplateEditor::SetGeometry(TfrObjectRef ref, int x, int y, int w, int h, const std::string& mergeKey) {
+void TfrTemplateEditor::SetGeometry(TfrObjectRef ref, int x, int y, int w, int h,
+                                    const std::string& mergeKey) {
   TfrView* v = MutableObject(ref);
   if (!v) return;
   TfrDesignRect r = Clamped(ref, {x, y, w, h});
@@ -225,7 +235,8 @@ void TfrTemplateEditor::SetGeometry(TfrObjectRef ref, int x, int y, int w, int h
   v->Height = r.h;
 }
 
-std::vector<TfrTemplateEditor::Placement> TfrTemplateEditor::SelectedPlacements(const TfrTemplate& t) const {
+std::vector<TfrTemplateEditor::Placement> TfrTemplateEditor::SelectedPlacements(
+    const TfrTemplate& t) const {
   std::vector<Placement> out;
   for (TfrObjectRef ref : selected_) {
     if (ref.band < 0 || ref.band >= static_cast<int>(t.Bands.size())) continue;
@@ -237,8 +248,8 @@ std::vector<TfrTemplateEditor::Placement> TfrTemplateEditor::SelectedPlacements(
   return out;
 }
 
-std::vector<TfrTemplateEditor::Placement> TfrTemplateEditor::Moved(const std::vector<Placement>& from, int dx,
-                                                                    int dy) const {
+std::vector<TfrTemplateEditor::Placement> TfrTemplateEditor::Moved(
+    const std::vector<Placement>& from, int dx, int dy) const {
   // The largest move each way that keeps every object where Clamped would leave it.
   int loX = -kMaxCoordinate, hiX = kMaxCoordinate, loY = -kMaxCoordinate, hiY = kMaxCoordinate;
   for (const Placement& p : from) {
@@ -259,7 +270,9 @@ std::vector<TfrTemplateEditor::Placement> TfrTemplateEditor::Moved(const std::ve
   return out;
 }
 
-void TfrTemplateEditor::MoveSelection(int dx, int dy) { Place(Moved(SelectedPlacements(template_), dx, dy)); }
+void TfrTemplateEditor::MoveSelection(int dx, int dy) {
+  Place(Moved(SelectedPlacements(template_), dx, dy));
+}
 
 void TfrTemplateEditor::NudgeSelection(int dx, int dy, bool fine) {
   const TfrView* a = Object(anchor_);
@@ -360,7 +373,8 @@ std::vector<TfrObjectRef> TfrTemplateEditor::Paste(std::string_view text, int ba
   for (TfrBand& b : from.Bands)
     for (TfrView& v : b.Objects) views.push_back(std::move(v));
   auto& objects = template_.Bands[static_cast<size_t>(band)].Objects;
-  if (views.empty() || objects.size() + views.size() > static_cast<size_t>(kMaxObjectsPerBand)) return {};
+  if (views.empty() || objects.size() + views.size() > static_cast<size_t>(kMaxObjectsPerBand))
+    return {};
 
   pasteCount_ = text == lastPaste_ ? pasteCount_ + 1 : 1;
   lastPaste_ = std::string(text);

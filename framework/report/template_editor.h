@@ -110,9 +110,9 @@ class TfrTemplateEditor {
   // Adds the objects of template text (as CopySelection writes it) to the band, keeping their
   // positions within a band plus an offset of kPasteOffset units right and down for each time
   // the same text was pasted in a row, and selects them. A name the template already uses gets
-  // the next free number ("Desc" and "Desc2" become "Desc3"). Raises ETemplateError for text that is no template; pastes nothing (and returns
-  // an empty list) when there is no such band, no object in the text, or the band would hold
-  // more objects than a template may.
+  // the next free number ("Desc" and "Desc2" become "Desc3"). Raises ETemplateError for text that
+  // is no template; pastes nothing (and returns an empty list) when there is no such band, no
+  // object in the text, or the band would hold more objects than a template may.
   static constexpr int kPasteOffset = 8;
   std::vector<TfrObjectRef> Paste(std::string_view text, int band);
 

@@ -35,7 +35,8 @@ const std::array<uint16_t, pdf::kWidthCount>* WidthTable(const TfrFont& font) {
 }
 
 // Whole thousandths of the size, summed exactly.
-double Width(const std::array<uint16_t, pdf::kWidthCount>* table, double size, std::string_view text) {
+double Width(const std::array<uint16_t, pdf::kWidthCount>* table, double size,
+             std::string_view text) {
   uint64_t sum = 0;
   for (char ch : text) {
     unsigned c = static_cast<unsigned char>(ch);
@@ -47,9 +48,12 @@ double Width(const std::array<uint16_t, pdf::kWidthCount>* table, double size, s
 
 }  // namespace
 
-double TextWidthPoints(const TfrFont& font, std::string_view text) { return Width(WidthTable(font), font.Size, text); }
+double TextWidthPoints(const TfrFont& font, std::string_view text) {
+  return Width(WidthTable(font), font.Size, text);
+}
 
-double TextWidthPoints(TfrPdfFace face, double size, bool bold, bool italic, std::string_view text) {
+double TextWidthPoints(TfrPdfFace face, double size, bool bold, bool italic,
+                       std::string_view text) {
   return Width(WidthTable(face, bold, italic), size, text);
 }
 

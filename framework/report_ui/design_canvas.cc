@@ -63,11 +63,11 @@ QPoint TfrDesignCanvas::ToPage(QPoint p) const {
   return {static_cast<int>(std::floor((p.x() - kPad) / scale_)), static_cast<int>(std::floor((p.y() - kPad) / scale_))};
 }
 
-const char* const TfrDesignCanvas::kKeyHint =
-    QT_TRANSLATE_NOOP("TfrDesignCanvas",
-                      "Arrows move by the grid step, Ctrl+arrows by one unit; Shift+arrows resize. Tab / Shift+Tab: "
-                      "next / previous object, Esc: select none, Shift+click or Ctrl+click: add or remove, drag on "
-                      "empty page: select all it touches, Ctrl+Tab: leave the page.");
+const char* const TfrDesignCanvas::kKeyHint = QT_TRANSLATE_NOOP(
+    "TfrDesignCanvas",
+    "Arrows move by the grid step, Ctrl+arrows by one unit; Shift+arrows resize. Tab / Shift+Tab: "
+    "next / previous object, Esc: select none, Shift+click or Ctrl+click: add or remove, drag on "
+    "empty page: select all it touches, Ctrl+Tab: leave the page.");
 
 QRect TfrDesignCanvas::ResizeHandle() const {
   if (!editor_.Anchor().Valid()) return {};
@@ -186,7 +186,8 @@ void TfrDesignCanvas::mousePressEvent(QMouseEvent* event) {
 void TfrDesignCanvas::mouseMoveEvent(QMouseEvent* event) {
   QPoint pos = event->position().toPoint();
   if (drag_ == Drag::None) {
-    setCursor(editor_.Anchor().Valid() && ResizeHandle().contains(pos) ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
+    setCursor(editor_.Anchor().Valid() && ResizeHandle().contains(pos) ? Qt::SizeFDiagCursor
+                                                                       : Qt::ArrowCursor);
     return;
   }
   if (drag_ == Drag::Rubber) {
@@ -196,8 +197,10 @@ void TfrDesignCanvas::mouseMoveEvent(QMouseEvent* event) {
   }
   QPoint at = ToPage(pos);
   int dx = at.x() - pressPage_.x(), dy = at.y() - pressPage_.y();
-  if (drag_ == Drag::Move) editor_.DragMove(dx, dy);
-  else editor_.DragResize(dx, dy);
+  if (drag_ == Drag::Move)
+    editor_.DragMove(dx, dy);
+  else
+    editor_.DragResize(dx, dy);
   update();
   emit Edited();
 }
@@ -265,8 +268,10 @@ void TfrDesignCanvas::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
     return;
   }
-  if (shift) editor_.ResizeSelection(dx, dy, ctrl);
-  else editor_.NudgeSelection(dx, dy, ctrl);
+  if (shift)
+    editor_.ResizeSelection(dx, dy, ctrl);
+  else
+    editor_.NudgeSelection(dx, dy, ctrl);
   update();
   emit Edited();
 }

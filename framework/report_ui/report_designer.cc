@@ -22,7 +22,6 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
-
 #include <filesystem>
 
 #include "delivery/pdf/pdf_bitmap.h"
@@ -176,7 +175,8 @@ TfrDesignerWindow::TfrDesignerWindow(TfrReport& report, const std::string& fileN
     if (editor_.Anchor().Valid()) {
       TfrDesignRect r = editor_.ObjectRect(editor_.Anchor());
       QPoint middle = canvas_->ToWidget(r.x + r.w / 2, r.y + r.h / 2);
-      scroll_->ensureVisible(middle.x(), middle.y(), static_cast<int>(r.w * canvas_->Scale() / 2) + 20,
+      scroll_->ensureVisible(middle.x(), middle.y(),
+                             static_cast<int>(r.w * canvas_->Scale() / 2) + 20,
                              static_cast<int>(r.h * canvas_->Scale() / 2) + 20);
     }
   });
@@ -335,16 +335,18 @@ void TfrDesignerWindow::ShowProperties() {
   }
   size_t selected = editor_.Selected().size();
   if (selected > 1)
-    selectionHint_->setText(tr("%1 objects selected.\n\nThe properties are shown for one object at a time: "
-                               "click one of them alone to change it.\n\nTogether they can be moved (drag one "
-                               "of them, or the arrow keys), resized (the handle, or Shift+arrows), deleted, "
-                               "cut, copied and pasted.")
-                                .arg(selected));
+    selectionHint_->setText(
+        tr("%1 objects selected.\n\nThe properties are shown for one object at a time: "
+           "click one of them alone to change it.\n\nTogether they can be moved (drag one "
+           "of them, or the arrow keys), resized (the handle, or Shift+arrows), deleted, "
+           "cut, copied and pasted.")
+            .arg(selected));
   else
-    selectionHint_->setText(tr("Click an object to change it, or a band's caption to change the band.\n\n"
-                               "Drag an object to move it; drag its corner to resize it. Shift+click or "
-                               "Ctrl+click adds objects to the selection; dragging on empty page selects "
-                               "all the objects the rectangle touches."));
+    selectionHint_->setText(
+        tr("Click an object to change it, or a band's caption to change the band.\n\n"
+           "Drag an object to move it; drag its corner to resize it. Shift+click or "
+           "Ctrl+click adds objects to the selection; dragging on empty page selects "
+           "all the objects the rectangle touches."));
   filling_ = false;
 }
 
@@ -401,7 +403,8 @@ void TfrDesignerWindow::Refresh() {
   } else if (const TfrView* v = editor_.Object(editor_.Selection())) {
     selection = tr("%1%2 at %3, %4, %5 x %6")
                     .arg(QString::fromLatin1(ObjectKindName(v->Kind)),
-                         v->Name.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(v->Name))
+                         v->Name.empty() ? QString()
+                                         : QStringLiteral(" ") + QString::fromStdString(v->Name))
                     .arg(v->X)
                     .arg(v->Y)
                     .arg(v->Width)
@@ -409,8 +412,10 @@ void TfrDesignerWindow::Refresh() {
   } else {
     selection = tr("No object selected");
   }
-  QString grid = editor_.SnapToGrid ? tr("grid step %1 units").arg(editor_.Grid) : tr("grid off: steps of one unit");
-  status_->setText(selection + QStringLiteral(" | ") + grid + QStringLiteral(" | ") + tr(TfrDesignCanvas::kKeyHint));
+  QString grid = editor_.SnapToGrid ? tr("grid step %1 units").arg(editor_.Grid)
+                                    : tr("grid off: steps of one unit");
+  status_->setText(selection + QStringLiteral(" | ") + grid + QStringLiteral(" | ") +
+                   QCoreApplication::translate("TfrDesignCanvas", TfrDesignCanvas::kKeyHint));
   ShowProperties();
   QString title = windowTitle();
   if (title.endsWith('*')) title.chop(1);
@@ -484,10 +489,12 @@ void TfrDesignerWindow::Paste() {
   if (text.isEmpty()) return;
   std::vector<TfrObjectRef> pasted;
   try {
-    pasted = editor_.Paste(std::string_view(text.constData(), static_cast<size_t>(text.size())), editor_.CurrentBand());
+    pasted = editor_.Paste(std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                           editor_.CurrentBand());
   } catch (const std::exception& e) {
     if (dialogs_)
-      dialogs_->MessageDlg(tr("The clipboard holds no report objects to paste (%1).").arg(QString::fromStdString(e.what())),
+      dialogs_->MessageDlg(tr("The clipboard holds no report objects to paste (%1).")
+                               .arg(QString::fromStdString(e.what())),
                            TMsgDlgType::mtInformation, mbOK);
     return;
   }

@@ -142,7 +142,8 @@ struct MoveCase {
 
 TEST(TemplateEditor, ASelectionMovesAsOneAndStopsWhereTheFirstObjectMeetsTheBandEdge) {
   // A at 0 and B at 100, both 100 wide, on a data band 677 wide and 20 high.
-  const MoveCase cases[] = {{30, 0, 30, 130}, {-10, 0, 0, 100}, {1000, 0, 477, 577}, {0, 5, 0, 100}, {-1000, -9, 0, 100}};
+  const MoveCase cases[] = {
+      {30, 0, 30, 130}, {-10, 0, 0, 100}, {1000, 0, 477, 577}, {0, 5, 0, 100}, {-1000, -9, 0, 100}};
   for (const MoveCase& c : cases) {
     TfrTemplateEditor e(TwoBands());
     e.Select({1, 0});
@@ -184,7 +185,7 @@ TEST(TemplateEditor, PastedObjectsGetFreeNamesAndAPastThatCannotBeTakenAddsNothi
 
   const std::string before = WriteTemplate(e.Template());
   EXPECT_THROW(e.Paste("Total 12.50", 0), ETemplateError);
-  EXPECT_TRUE(e.Paste(copied, 7).empty());                                   // no such band
+  EXPECT_TRUE(e.Paste(copied, 7).empty());                                      // no such band
   EXPECT_TRUE(e.Paste("ledgerlark-report 1\nband Summary\nend\n", 0).empty());  // no objects
   std::string many = "ledgerlark-report 1\nband Summary\n";
   for (int i = 0; i < kMaxObjectsPerBand; ++i) many += "  rect x=0 y=0 w=4 h=4\n";

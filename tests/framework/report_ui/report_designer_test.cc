@@ -2,26 +2,26 @@
 // panel, the expression editor, undo and redo, preview and save.
 #include "framework/report_ui/report_designer.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QDir>
-#include <QImage>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <functional>
-#include <tuple>
 #include <memory>
+#include <tuple>
 
 #include "delivery/pdf/pdf_bitmap.h"
 #include "framework/dialogs/dialog_service.h"
@@ -296,8 +296,10 @@ TEST_F(DesignerTest, TabShiftTabAndEscapeSelectInReadingOrder) {
   TfrTemplateEditor& e = window_->Editor();
   for (const KeySelectCase& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " key " + std::to_string(c.key));
-    if (*c.start) Click(c.start);
-    else QTest::mouseClick(Canvas(), Qt::LeftButton, {}, InBand(0, 600, 50));  // empty page
+    if (*c.start)
+      Click(c.start);
+    else
+      QTest::mouseClick(Canvas(), Qt::LeftButton, {}, InBand(0, 600, 50));  // empty page
     ASSERT_EQ(QApplication::focusWidget(), Canvas());
     QTest::keyClick(Canvas(), c.key, c.mods);
     EXPECT_EQ(SelectedLabels(e), c.selected);
@@ -318,7 +320,6 @@ TEST_F(DesignerTest, TabShiftTabAndEscapeSelectInReadingOrder) {
   EXPECT_TRUE(dialogs_.MessageTexts().isEmpty());
 }
 
-
 TEST_F(DesignerTest, ShiftAndCtrlClickToggleAndARubberBandSelectsWhatItTouches) {
   // The data band (3): LineNo 0-60, Desc 60-460, Amount 560-677; nothing from 460 to 560.
   struct MouseSelectCase {
@@ -327,7 +328,11 @@ TEST_F(DesignerTest, ShiftAndCtrlClickToggleAndARubberBandSelectsWhatItTouches) 
     std::vector<std::string> selected;
   };
   const MouseSelectCase cases[] = {
-      {"click, Shift+click", [](DesignerTest& t) { t.Click("Desc"); t.Click("Amount", Qt::ShiftModifier); },
+      {"click, Shift+click",
+       [](DesignerTest& t) {
+         t.Click("Desc");
+         t.Click("Amount", Qt::ShiftModifier);
+       },
        {"Desc", "Amount"}},
       {"Ctrl+click toggles out",
        [](DesignerTest& t) {
@@ -336,16 +341,31 @@ TEST_F(DesignerTest, ShiftAndCtrlClickToggleAndARubberBandSelectsWhatItTouches) 
          t.Click("Desc", Qt::ControlModifier);
        },
        {"Amount"}},
-      {"plain click replaces", [](DesignerTest& t) { t.Click("Desc"); t.Click("LineNo", Qt::ShiftModifier); t.Click("Amount"); },
+      {"plain click replaces",
+       [](DesignerTest& t) {
+         t.Click("Desc");
+         t.Click("LineNo", Qt::ShiftModifier);
+         t.Click("Amount");
+       },
        {"Amount"}},
       {"click without moving on one of several selected selects it alone",
-       [](DesignerTest& t) { t.Click("Desc"); t.Click("LineNo", Qt::ShiftModifier); t.Click("Desc"); },
+       [](DesignerTest& t) {
+         t.Click("Desc");
+         t.Click("LineNo", Qt::ShiftModifier);
+         t.Click("Desc");
+       },
        {"Desc"}},
       {"click on empty page clears",
-       [](DesignerTest& t) { t.Click("Desc"); QTest::mouseClick(t.Canvas(), Qt::LeftButton, {}, t.InBand(3, 500, 5)); },
+       [](DesignerTest& t) {
+         t.Click("Desc");
+         QTest::mouseClick(t.Canvas(), Qt::LeftButton, {}, t.InBand(3, 500, 5));
+       },
        {}},
       {"rubber band from empty page leftwards",
-       [](DesignerTest& t) { t.Click("Amount"); t.Drag(t.InBand(3, 500, 4), t.InBand(3, 30, 10)); },
+       [](DesignerTest& t) {
+         t.Click("Amount");
+         t.Drag(t.InBand(3, 500, 4), t.InBand(3, 30, 10));
+       },
        {"LineNo", "Desc"}},
       {"rubber band with Shift adds",
        [](DesignerTest& t) {
@@ -372,7 +392,8 @@ TEST_F(DesignerTest, ShiftAndCtrlClickToggleAndARubberBandSelectsWhatItTouches) 
   Click("Amount", Qt::ShiftModifier);
   EXPECT_FALSE(window_->findChild<QSpinBox*>("x")->isVisible());
   EXPECT_TRUE(window_->findChild<QLabel*>("selectionHint")->isVisible());
-  EXPECT_TRUE(window_->findChild<QLabel*>("selectionHint")->text().startsWith("2 objects selected."));
+  EXPECT_TRUE(
+      window_->findChild<QLabel*>("selectionHint")->text().startsWith("2 objects selected."));
   EXPECT_TRUE(window_->findChild<QLabel*>("status")->text().startsWith("2 objects selected"));
 }
 
@@ -401,10 +422,13 @@ TEST_F(DesignerTest, TheSelectionMovesAndResizesTogetherEachActionOneUndoStep) {
     std::vector<int> lineNo, desc;
   };
   const KeyCase keys[] = {
-      {Qt::Key_Right, {}, {44, 0, 60, 18}, {104, 0, 400, 18}},                                    // grid step
-      {Qt::Key_Left, Qt::ControlModifier, {43, 0, 60, 18}, {103, 0, 400, 18}},                    // one unit
-      {Qt::Key_Right, Qt::ShiftModifier, {43, 0, 64, 18}, {103, 0, 404, 18}},                     // wider by a step
-      {Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier, {43, 0, 63, 18}, {103, 0, 403, 18}},  // by a unit
+      {Qt::Key_Right, {}, {44, 0, 60, 18}, {104, 0, 400, 18}},                  // grid step
+      {Qt::Key_Left, Qt::ControlModifier, {43, 0, 60, 18}, {103, 0, 400, 18}},  // one unit
+      {Qt::Key_Right, Qt::ShiftModifier, {43, 0, 64, 18}, {103, 0, 404, 18}},   // wider by a step
+      {Qt::Key_Left,
+       Qt::ShiftModifier | Qt::ControlModifier,
+       {43, 0, 63, 18},
+       {103, 0, 403, 18}},                                     // by a unit
       {Qt::Key_Down, {}, {43, 0, 63, 18}, {103, 0, 403, 18}},  // the band is 18 high: nowhere to go
   };
   std::vector<std::string> steps;
@@ -528,7 +552,8 @@ TEST_F(DesignerTest, CopiedObjectsPasteOffsetIntoTheCurrentBandAndSurviveSaveAnd
   Trigger("paste");
   EXPECT_EQ(WriteTemplate(e.Template()), now);
   ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());
-  EXPECT_TRUE(dialogs_.MessageTexts().back().startsWith("The clipboard holds no report objects to paste"))
+  EXPECT_TRUE(
+      dialogs_.MessageTexts().back().startsWith("The clipboard holds no report objects to paste"))
       << dialogs_.MessageTexts().back().toStdString();
 }
 
@@ -539,8 +564,9 @@ TEST_F(DesignerTest, EditMenuHoldsTheObjectCommandsAndTabVisitsEveryControlInRea
   for (QAction* a : edit->actions())
     if (!a->isSeparator()) items << a->text() + " " + a->shortcut().toString();
   auto key = [](QKeySequence::StandardKey k) { return QKeySequence(k).toString(); };
-  EXPECT_EQ(items, (QStringList{"&Undo " + key(QKeySequence::Undo), "&Redo " + key(QKeySequence::Redo),
-                                "Cu&t Ctrl+X", "&Copy Ctrl+C", "&Paste Ctrl+V", "&Delete Del", "Select &all Ctrl+A"}));
+  EXPECT_EQ(items, (QStringList{"&Undo " + key(QKeySequence::Undo),
+                                "&Redo " + key(QKeySequence::Redo), "Cu&t Ctrl+X", "&Copy Ctrl+C",
+                                "&Paste Ctrl+V", "&Delete Del", "Select &all Ctrl+A"}));
   FocusPage();
   Click("Desc");
   // Ctrl+Tab leaves the page; Tab goes on through the panel and the toolbar back to the page.
@@ -550,8 +576,9 @@ TEST_F(DesignerTest, EditMenuHoldsTheObjectCommandsAndTabVisitsEveryControlInRea
     order << QApplication::focusWidget()->objectName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
-  EXPECT_EQ(order, (QStringList{"name", "x", "y", "width", "height", "text", "insertFieldButton", "fontSize", "bold",
-                                "italic", "align", "frame", "wordWrap", "stretch", "format", "bandType", "zoom"}));
+  EXPECT_EQ(order, (QStringList{"name", "x", "y", "width", "height", "text", "insertFieldButton",
+                                "fontSize", "bold", "italic", "align", "frame", "wordWrap",
+                                "stretch", "format", "bandType", "zoom"}));
   // In a text field Ctrl+C copies text, not objects.
   QApplication::clipboard()->clear();
   auto* name = window_->findChild<QLineEdit*>("name");
@@ -559,7 +586,8 @@ TEST_F(DesignerTest, EditMenuHoldsTheObjectCommandsAndTabVisitsEveryControlInRea
   name->selectAll();
   QTest::keyClick(name, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), "Desc");
-  EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat(TfrDesignerWindow::kClipboardFormat));
+  EXPECT_FALSE(
+      QApplication::clipboard()->mimeData()->hasFormat(TfrDesignerWindow::kClipboardFormat));
 }
 
 // For looking at: the designer with one object selected, then with two, at this run's screen
@@ -573,7 +601,8 @@ TEST_F(DesignerTest, Screenshot) {
   EXPECT_TRUE(window_->grab().save(dir.filePath(QStringLiteral("report_designer_%1.png").arg(percent))));
   Click("Amount", Qt::ShiftModifier);
   QApplication::processEvents();
-  EXPECT_TRUE(window_->grab().save(dir.filePath(QStringLiteral("report_designer_selection_%1.png").arg(percent))));
+  EXPECT_TRUE(window_->grab().save(
+      dir.filePath(QStringLiteral("report_designer_selection_%1.png").arg(percent))));
 }
 
 }  // namespace
