@@ -19,31 +19,16 @@ TPdfType1Font::TPdfType1Font(TPdfXref* objectMgr, std::string name, const char* 
   data_->AddItem("FirstChar", new TPdfNumber(kFirstWidthCode));
   data_->AddItem("LastChar", new TPdfNumber(kLastWidthCode));
   data_->AddItem("BaseFont", new TPdfName(baseFont));
+  // The metrics are the ones written: the dictionary and the table agree by construction.
   auto* widthArray = new TPdfArray(objectMgr);
+  firstChar_ = static_cast<uint8_t>(kFirstWidthCode);
+  lastChar_ = static_cast<uint8_t>(kLastWidthCode);
   for (int i = 0; i < kWidthCount; ++i) {
-    widthArray->AddItem(new TPdfNumber(widths != nullptr ? (*widths)[static_cast<size_t>(i)]
-                                                         : kFixedWidthAdvance));
+    uint16_t w = widths != nullptr ? (*widths)[static_cast<size_t>(i)] : kFixedWidthAdvance;
+    widthArray->AddNewItem(new TPdfNumber(w));
+    widths_[static_cast<size_t>(kFirstWidthCode + i)] = w;
   }
   data_->AddInternalItem("Widths", widthArray);
-  LoadMetrics();
-}
-
-void TPdfType1Font::LoadMetrics() {
-  const TPdfNumber* missing = data_->PdfNumberByName("MissingWidth");
-  widths_.fill(missing != nullptr ? static_cast<uint16_t>(missing->Value()) : 0);
-  const TPdfNumber* first = data_->PdfNumberByName("FirstChar");
-  const TPdfNumber* last = data_->PdfNumberByName("LastChar");
-  const TPdfArray* widths = data_->PdfArrayByName("Widths");
-  if (first == nullptr || last == nullptr || widths == nullptr) return;
-  firstChar_ = static_cast<uint8_t>(first->Value());
-  lastChar_ = static_cast<uint8_t>(last->Value());
-  for (int code = firstChar_; code <= lastChar_; ++code) {
-    const int index = code - firstChar_;
-    if (index >= widths->ItemCount()) break;
-    if (auto* n = dynamic_cast<TPdfNumber*>(widths->Items(index))) {
-      widths_[static_cast<size_t>(code)] = static_cast<uint16_t>(n->Value());
-    }
-  }
 }
 
 #define LL_PDF_FONT_IMPL(ClassName, BaseFont, Widths)                      \

@@ -38,7 +38,7 @@ class TPdfFont : public TPdfDictionaryWrapper {
 
 class TPdfType1Font : public TPdfFont {
  public:
-  // Creates and registers the dictionary, fills it and reads the metrics back from it.
+  // Creates and registers the dictionary and fills it; the metrics are those it holds.
   // `widths` holds codes 32 to 255; nullptr gives every code the fixed advance.
   TPdfType1Font(TPdfXref* objectMgr, std::string name, const char* baseFont,
                 const std::array<uint16_t, 224>* widths);
@@ -48,8 +48,6 @@ class TPdfType1Font : public TPdfFont {
   uint8_t LastChar() const { return lastChar_; }
 
  private:
-  void LoadMetrics();
-
   uint8_t firstChar_ = 0;
   uint8_t lastChar_ = 0;
   std::array<uint16_t, 256> widths_{};

@@ -85,7 +85,7 @@ void TPdfVirtualObject::WriteValueToStream(std::string& out) const { WriteToStre
 
 TPdfArray* TPdfArray::CreateNumArray(TPdfXref* objectMgr, const std::vector<int32_t>& values) {
   auto* array = new TPdfArray(objectMgr);
-  for (int32_t v : values) array->AddItem(new TPdfNumber(v));
+  for (int32_t v : values) array->AddNewItem(new TPdfNumber(v));
   return array;
 }
 
@@ -97,6 +97,10 @@ void TPdfArray::AddItem(TPdfObject* item) {
     }
   }
   items_.push_back(Adopt(item));
+}
+
+void TPdfArray::AddNewItem(TPdfObject* item) {
+  if (item != nullptr) items_.push_back(Adopt(item));
 }
 
 TPdfObject* TPdfArray::Items(int index) const {

@@ -135,6 +135,9 @@ class TPdfArray : public TPdfObject {
 
   // See the ownership rules above. Adding the same direct instance twice changes nothing.
   void AddItem(TPdfObject* item);
+  // An object made for this array, which no array holds yet: added without looking for it
+  // among the elements (long arrays, such as a font's widths, are filled in linear time).
+  void AddNewItem(TPdfObject* item);
   int ItemCount() const { return static_cast<int>(items_.size()); }
   // The element, with a reference resolved through the table (nullptr without a table).
   TPdfObject* Items(int index) const;

@@ -7,7 +7,7 @@ namespace ll::pdf {
 namespace {
 
 // Drops leading and trailing blanks, tabs, CR, LF and other bytes at or below the space.
-std::string StripControls(const std::string& text) {
+std::string_view StripControls(std::string_view text) {
   size_t begin = 0;
   size_t end = text.size();
   while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
@@ -48,7 +48,7 @@ void TPdfReportLabel::SetWordSpace(float value) {
 }
 
 void TPdfReportLabel::PrintText(TPdfPrintContext& context, const TPdfLayoutBounds& bounds,
-                                const std::string& text, float leading, bool wordWrap) {
+                                std::string_view text, float leading, bool wordWrap) {
   TPdfCanvas& canvas = context.Canvas;
   canvas.SetFont(RegisteredFontName(FontName, FontBold, FontItalic), fontSize_);
   canvas.SetRGBFillColor(fontColor_);
@@ -72,6 +72,11 @@ void TPdfReportText::SetLeading(float value) {
 }
 
 void TPdfReportText::Print(TPdfPrintContext& context, const TPdfLayoutBounds& bounds) {
+  // One line (nearly every cell): its CR LF would be stripped again, so it is printed as it is.
+  if (Lines.size() == 1) {
+    PrintText(context, bounds, StripControls(Lines[0]), leading_, WordWrap);
+    return;
+  }
   std::string text;
   for (const std::string& line : Lines) {
     text += line;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "delivery/pdf/pdf_report_controls.h"
@@ -44,7 +45,7 @@ class TPdfReportLabel : public TPdfReportItem {
 
  protected:
   // Font, colour and spacing; then the text in the item's rectangle.
-  void PrintText(TPdfPrintContext& context, const TPdfLayoutBounds& bounds, const std::string& text,
+  void PrintText(TPdfPrintContext& context, const TPdfLayoutBounds& bounds, std::string_view text,
                  float leading, bool wordWrap);
 
  private:

@@ -44,7 +44,7 @@ pdf::TPdfReportFontName PdfFontName(const std::string& name) {
   return pdf::TPdfReportFontName::fnArial;
 }
 
-std::string Strip(const std::string& s) {
+std::string_view Strip(std::string_view s) {
   size_t f = 0, l = s.size();
   while (f < l && static_cast<unsigned char>(s[f]) <= ' ') ++f;
   while (l > f && static_cast<unsigned char>(s[l - 1]) <= ' ') --l;
@@ -153,36 +153,30 @@ void TfrPDFExportFilter::OnData(int x, int y, const TfrView& view) {
 
 void TfrPDFExportFilter::OnText(int x, int y, const std::string& line, const TfrView& view) {
   if (!page_) return;
-  std::string text = Strip(line);
+  std::string_view text = Strip(line);
   if (text.empty()) return;
   pdf::TPdfReportPanel& panel = page_->Panel(0);
   auto& item = panel.Add<pdf::TPdfReportText>();
-  item.Lines = {line};
+  item.Lines.push_back(line);
   item.WordWrap = false;
   int left = PdfRoundX(x) + 1;
   int width = PdfRoundX(view.Width);
   int height = PdfRoundY(view.Height);
-  TfrFont font;
   if (view.IsMemo()) {
-    font = view.Font;
     item.FontName = PdfFontName(view.Font.Name);
     item.SetFontSize(static_cast<float>(std::min(view.Font.Size, 300.0)));
     item.FontBold = view.Font.Bold;
     item.FontItalic = view.Font.Italic;
     TfrColor c = view.Font.Color;
     item.SetFontColor(c > 0x0FFFFFFF ? pdf::kBlack : c);
-  } else {
-    font.Name = "Arial";
-    font.Size = 12;
   }
-  // The font the item prints with, measured the way the canvas measures it.
-  font.Size = item.FontSize();
-  if (item.FontName == pdf::TPdfReportFontName::fnFixedWidth) font.Name = "Courier";
-  else if (item.FontName == pdf::TPdfReportFontName::fnTimesRoman) font.Name = "Times";
-  else font.Name = "Arial";
-  font.Italic = item.FontItalic;
-  font.Bold = item.FontBold;
-  double textWidth = TextWidthPoints(font, text);
+  // Other objects keep the item's font (Arial at 12 points). The text is measured in the face
+  // and size the item prints with, the way the canvas measures it.
+  TfrPdfFace face = item.FontName == pdf::TPdfReportFontName::fnFixedWidth ? TfrPdfFace::Courier
+                    : item.FontName == pdf::TPdfReportFontName::fnTimesRoman
+                        ? TfrPdfFace::Times
+                        : TfrPdfFace::Helvetica;
+  double textWidth = TextWidthPoints(face, item.FontSize(), item.FontBold, item.FontItalic, text);
   int need = static_cast<int>(std::ceil(textWidth + 0.01)) + 1;
   if (view.IsMemo() && view.Align != TfrAlign::Left) {
     int rightEdge = left + width - 2;

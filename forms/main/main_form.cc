@@ -42,6 +42,7 @@
 #include "framework/widgets/lookout_bar.h"
 #include "framework/widgets/qt_sound_player.h"
 #include "framework/widgets/tips_dialog.h"
+#include "reports/report_bridge.h"
 
 namespace ll {
 namespace {
@@ -385,6 +386,16 @@ void TfrmMain::Exit1Click() { close(); }
 
 void TfrmMain::TAX_RateClick() {
   if (windows_ && windows_->frmTAXSettings) windows_->frmTAXSettings->exec();
+}
+
+void TfrmMain::BitBtn4Click() {
+  TReportBridge* reports = windows_ ? windows_->reports.get() : nullptr;
+  if (!reports) return;
+  try {
+    reports->DesignTemplate(cbTemplateList->currentIndex());
+  } catch (...) {
+    ShowException(std::current_exception());
+  }
 }
 
 void TfrmMain::JobSchedule1Click() {

@@ -106,6 +106,9 @@ class TfrmMain : public QMainWindow {
   void TAX_RateClick();
   void JobSchedule1Click();
   void WebUpdate1Click();
+  // "Open Template Designer": the designer on the template chosen in cbTemplateList, through the
+  // report bridge; a template that cannot be read is reported, and nothing opens.
+  void BitBtn4Click();
   // The end of the desktop session or a termination signal: ends the program at once, without
   // the question and without compaction (the database is still closed cleanly).
   void AppManager1EndWindows();
@@ -127,6 +130,8 @@ class TfrmMain : public QMainWindow {
   QRadioButton* rbMAPI = nullptr;
   QRadioButton* rmSMTP = nullptr;
   QComboBox* cbDateFormat = nullptr;
+  QComboBox* cbTemplateList = nullptr;
+  QPushButton* BitBtn4 = nullptr;
   QLineEdit* EMailName = nullptr;
   QLineEdit* EMailSubject = nullptr;
   QLineEdit* EMailAddress = nullptr;

@@ -33,6 +33,7 @@
 #include "framework/dbaware/db_navigator.h"
 #include "framework/store/control_store.h"
 #include "framework/store/stored_control.h"
+#include "reports/report_bridge.h"
 
 namespace ll {
 namespace {
@@ -353,10 +354,22 @@ TMainPage* TfrmMain::BuildSettingsPage() {
 
   auto* templates = new QWidget;
   auto* templatesLayout = new QVBoxLayout(templates);
-  templatesLayout->addWidget(new QLabel(
-      QStringLiteral("Report templates (INVOICE.FRF, QUOTE.FRF, STATEMENT.FRF, BALANCE.FRF,\n"
-                     "ACCSTATUS.FRF, CUSTREPORT.FRF) live beside the program."),
-      templates));
+  auto* templateLabel = new QLabel(QStringLiteral("Select &Template"), templates);
+  cbTemplateList = new QComboBox(templates);
+  cbTemplateList->setObjectName(QStringLiteral("cbTemplateList"));
+  for (int i = 0; TReportBridge::TemplateListEntry(i); ++i)
+    cbTemplateList->addItem(QString::fromLatin1(TReportBridge::TemplateListEntry(i)));
+  cbTemplateList->setCurrentIndex(0);
+  templateLabel->setBuddy(cbTemplateList);
+  BitBtn4 = new QPushButton(QStringLiteral("Open Template &Designer"), templates);
+  BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
+  connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+  auto* templateRow = new QHBoxLayout;
+  templateRow->addWidget(cbTemplateList);
+  templateRow->addWidget(BitBtn4);
+  templateRow->addStretch(1);
+  templatesLayout->addWidget(templateLabel);
+  templatesLayout->addLayout(templateRow);
   templatesLayout->addStretch(1);
   PageControl4->addTab(templates, QStringLiteral("Templates"));
 

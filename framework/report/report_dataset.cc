@@ -57,6 +57,21 @@ TVariant TfrDBDataSet::FieldValue(const std::string& field) const {
   return f ? f->Value() : TVariant::Null();
 }
 
+int TfrDBDataSet::FieldIndex(const std::string& field) const {
+  TDataSet* set = source_ ? source_->DataSet() : nullptr;
+  TField* f = set ? set->FindField(field) : nullptr;
+  if (!f) return -1;
+  for (int i = 0; i < set->FieldCount(); ++i)
+    if (set->Fields(i) == f) return i;
+  return -1;
+}
+
+TVariant TfrDBDataSet::FieldValueAt(int index) const {
+  TDataSet* set = Set();
+  if (!set || set->IsEmpty() || index < 0 || index >= set->FieldCount()) return TVariant::Null();
+  return set->Fields(index)->Value();
+}
+
 std::vector<std::string> TfrDBDataSet::FieldNames() const {
   std::vector<std::string> names;
   if (TDataSet* set = source_ ? source_->DataSet() : nullptr)
@@ -77,6 +92,12 @@ TVariant TfrUserDataset::FieldValue(const std::string& field) const {
   int c = Column(field);
   if (c < 0 || row_ >= rows_.size() || static_cast<size_t>(c) >= rows_[row_].size()) return TVariant::Null();
   return rows_[row_][static_cast<size_t>(c)];
+}
+
+TVariant TfrUserDataset::FieldValueAt(int index) const {
+  if (index < 0 || row_ >= rows_.size() || static_cast<size_t>(index) >= rows_[row_].size())
+    return TVariant::Null();
+  return rows_[row_][static_cast<size_t>(index)];
 }
 
 }  // namespace ll::report

@@ -36,6 +36,11 @@ class TfrDataset {
   virtual bool HasField(const std::string& field) const = 0;
   // The current record's value; only asked for fields that exist.
   virtual TVariant FieldValue(const std::string& field) const = 0;
+  // A field's number, for reading it by FieldValueAt without a search by name each time; -1
+  // when there is no such field or the dataset does not number its fields. The number holds
+  // while the report is prepared.
+  virtual int FieldIndex(const std::string& field) const { return -1; }
+  virtual TVariant FieldValueAt(int index) const { return TVariant::Null(); }
   virtual std::vector<std::string> FieldNames() const = 0;
 
  private:
@@ -55,6 +60,8 @@ class TfrDBDataSet : public TfrDataset {
   bool Eof() const override;
   bool HasField(const std::string& field) const override;
   TVariant FieldValue(const std::string& field) const override;
+  int FieldIndex(const std::string& field) const override;
+  TVariant FieldValueAt(int index) const override;
   std::vector<std::string> FieldNames() const override;
 
  private:
@@ -79,6 +86,8 @@ class TfrUserDataset : public TfrDataset {
   bool Eof() const override { return row_ >= rows_.size(); }
   bool HasField(const std::string& field) const override { return Column(field) >= 0; }
   TVariant FieldValue(const std::string& field) const override;
+  int FieldIndex(const std::string& field) const override { return Column(field); }
+  TVariant FieldValueAt(int index) const override;
   std::vector<std::string> FieldNames() const override { return fields_; }
 
  private:

@@ -424,7 +424,7 @@ TVariant Evaluate(const TfrExprNode& n, TfrValueSource& src) {
     case TfrExprNode::Literal:
       return n.value;
     case TfrExprNode::Field:
-      return src.FieldValue(n.name, n.field);
+      return src.FieldValue(n);
     case TfrExprNode::Variable: {
       TVariant v;
       if (!src.VariableValue(n.name, v)) throw EReportError("Unknown variable \"" + n.name + "\"");

@@ -43,6 +43,7 @@ struct TfrExprNode {
   std::vector<std::unique_ptr<TfrExprNode>> args;
   TfrAggregateScope scope = TfrAggregateScope::Default;
   int aggregateId = -1;      // assigned by the engine
+  int fieldSlot = -1;        // Field: the engine's resolved dataset and column, when it has one
 };
 
 // What evaluation asks of the report.
@@ -50,6 +51,9 @@ class TfrValueSource {
  public:
   virtual ~TfrValueSource() = default;
   virtual TVariant FieldValue(const std::string& dataSet, const std::string& field) = 0;
+  // A field node; a source that resolved the node's dataset and field beforehand answers
+  // without looking them up by name.
+  virtual TVariant FieldValue(const TfrExprNode& node) { return FieldValue(node.name, node.field); }
   // False when no such variable exists.
   virtual bool VariableValue(const std::string& name, TVariant& value) = 0;
   virtual TVariant AggregateValue(const TfrExprNode& node) = 0;

@@ -1,5 +1,6 @@
 #include "framework/report/report_format.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "framework/core/format_settings.h"
@@ -38,6 +39,53 @@ bool FormatWholeCents(const TVariant& value, const std::string& format, std::str
   return true;
 }
 
+// "0.##" and "#,##0.##" over a whole number (a quantity, most often), written from its
+// integer value. It gives what FormatFloat gives: there are no decimals to write. Anything else
+// returns false.
+bool FormatWholeNumber(const TVariant& value, const std::string& format, std::string& out) {
+  bool grouped = format == "#,##0.##";
+  if (!grouped && format != "0.##") return false;
+  int64_t whole = 0;
+  switch (value.VarType()) {
+    case varSmallint:
+    case varInteger:
+    case varInt64:
+      whole = value.AsInteger();
+      break;
+    case varDouble: {
+      double d = value.AsFloat();
+      if (!(std::fabs(d) < 1e15) || d != std::trunc(d)) return false;
+      whole = static_cast<int64_t>(d);
+      break;
+    }
+    case varCurrency: {
+      int64_t raw = value.AsCurrency().Raw();
+      if (raw % 10000 != 0) return false;
+      whole = raw / 10000;
+      break;
+    }
+    default:
+      return false;
+  }
+  if (whole == INT64_MIN || whole > 999999999999999 || whole < -999999999999999) return false;
+  const FormatSettings& fs = Formats();
+  bool negative = whole < 0;
+  uint64_t magnitude = static_cast<uint64_t>(negative ? -whole : whole);
+  char digits[32];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  out.clear();
+  if (negative) out.push_back('-');
+  for (int i = n - 1; i >= 0; --i) {
+    out.push_back(digits[i]);
+    if (grouped && i > 0 && i % 3 == 0 && fs.ThousandSeparator) out.push_back(fs.ThousandSeparator);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string FormatValue(const TVariant& value, const std::string& format, bool hideZero) {
@@ -51,7 +99,7 @@ std::string FormatValue(const TVariant& value, const std::string& format, bool h
     if (format == "date") return DateToStr(d);
     if (format.size() > 5 && format[4] == ':') return FormatDateTime(format.substr(5), d);
   }
-  if (std::string fast; FormatWholeCents(value, format, fast)) return fast;
+  if (std::string fast; FormatWholeCents(value, format, fast) || FormatWholeNumber(value, format, fast)) return fast;
   if (!format.empty() && format != "currency" && format.rfind("date", 0) != 0) {
     if (value.VarType() == varDate) return FormatDateTime(format, value.AsDateTime());
     if (numeric) return FormatFloat(format, value.AsFloat());

@@ -88,6 +88,16 @@ class Builder : public TfrValueSource {
     return ds->FieldValue(field);
   }
 
+  TVariant FieldValue(const TfrExprNode& n) override {
+    if (n.fieldSlot < 0) return FieldValue(n.name, n.field);
+    const FieldSlot& slot = fieldSlots_[static_cast<size_t>(n.fieldSlot)];
+    if (snapshotActive_ && slot.set == masterSet_) {
+      auto it = snapshot_.find(slot.lower);
+      if (it != snapshot_.end()) return it->second;
+    }
+    return slot.column >= 0 ? slot.set->FieldValueAt(slot.column) : slot.set->FieldValue(n.field);
+  }
+
   bool VariableValue(const std::string& name, TVariant& value) override {
     if (in_.OnGetValue) {
       TVariant slot;
@@ -179,6 +189,7 @@ class Builder : public TfrValueSource {
     for (CompiledBand* h : groupHeaders_) {
       try {
         groupConditions_.push_back(ParseExpression(h->band->Condition));
+        ResolveFields(*groupConditions_.back());
       } catch (const EReportError& e) {
         throw EReportError(std::string("Group header condition: ") + e.what());
       }
@@ -200,7 +211,20 @@ class Builder : public TfrValueSource {
     }
   }
 
+  // Field names are looked up once per preparation, not at every record. A field the datasets
+  // do not have keeps no slot: evaluating it raises the error naming it, as before.
+  void ResolveFields(TfrExprNode& root) {
+    VisitNodes(root, [&](TfrExprNode& n) {
+      if (n.kind != TfrExprNode::Field) return;
+      TfrDataset* ds = FindDataSet(n.name);
+      if (!ds || !ds->HasField(n.field)) return;
+      n.fieldSlot = static_cast<int>(fieldSlots_.size());
+      fieldSlots_.push_back({ds, ds->FieldIndex(n.field), Lower(n.field)});
+    });
+  }
+
   void RegisterAggregates(CompiledBand& cb, TfrExprNode& root) {
+    ResolveFields(root);
     VisitNodes(root, [&](TfrExprNode& n) {
       if (n.kind != TfrExprNode::Aggregate) return;
       Aggregate a;
@@ -296,7 +320,8 @@ class Builder : public TfrValueSource {
     bool stretched = false;
     for (CompiledView& cv : cb.views) {
       const TfrView& v = *cv.view;
-      TfrPreparedObject po;
+      // Made in place (the list has room for every object), so the object is not moved here.
+      TfrPreparedObject& po = inst.objects.emplace_back();
       CopyForPage(v, po.View);
       try {
         switch (v.Kind) {
@@ -314,7 +339,10 @@ class Builder : public TfrValueSource {
             break;
           case TfrObjectKind::BarCode: {
             std::string text = cv.expr ? Evaluate(*cv.expr, *this).AsString() : std::string();
-            if (text.empty()) continue;
+            if (text.empty()) {
+              inst.objects.pop_back();
+              continue;
+            }
             Code128SymbolsCheck(text);
             po.View.Memo = {text};
             break;
@@ -330,7 +358,6 @@ class Builder : public TfrValueSource {
         throw EReportError(std::string(e.what()) + " (object " + who + " in band " + BandTypeName(band.Type) + ")");
       }
       inst.height = std::max(inst.height, po.View.Y + po.View.Height);
-      inst.objects.push_back(std::move(po));
     }
     if (stretched && inst.height > band.Height) {
       // Cells that stretch, and lines and boxes reaching the band's foot, follow its new height.
@@ -353,24 +380,27 @@ class Builder : public TfrValueSource {
 
   void LayoutMemo(CompiledView& cv, TfrPreparedObject& po) {
     const TfrView& v = *cv.view;
-    std::vector<std::string> lines;
+    // The lines go straight into the placed object; their places are set once all are known.
+    std::vector<TfrPreparedLine>& lines = po.Lines;
+    auto add = [&lines](std::string text) { lines.push_back({0, 0, std::move(text)}); };
     double width = std::max(1.0, v.Width * kPointsPerUnitX - 4);
+    std::string text;
     for (const std::vector<TfrMemoPart>& parts : cv.lines) {
-      std::string text;
+      text.clear();
       for (const TfrMemoPart& part : parts) text += part.isExpression ? EvaluatePart(part, v) : part.text;
       if (v.SkipEmpty && text.find_first_not_of(" \t") == std::string::npos) continue;
-      size_t start = 0;
+      std::string_view rest = text;
       while (true) {
-        size_t nl = text.find('\n', start);
-        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!para.empty() && para.back() == '\r') para.pop_back();
+        size_t nl = rest.find('\n');
+        std::string_view para = rest.substr(0, nl);
+        if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
         if (v.WordWrap) {
-          for (std::string& l : WrapText(v.Font, para, width)) lines.push_back(std::move(l));
+          for (std::string& l : WrapText(v.Font, para, width)) add(std::move(l));
         } else {
-          lines.push_back(std::move(para));
+          add(std::string(para));
         }
-        if (nl == std::string::npos) break;
-        start = nl + 1;
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
       }
     }
     double lh = LineHeightUnits(v.Font);
@@ -382,11 +412,8 @@ class Builder : public TfrValueSource {
       if (lines.size() > fit) lines.resize(fit);
     }
     for (size_t i = 0; i < lines.size(); ++i) {
-      TfrPreparedLine l;
-      l.X = v.X;
-      l.Y = v.Y + static_cast<int>(std::lround(1 + static_cast<double>(i) * lh));
-      l.Text = std::move(lines[i]);
-      po.Lines.push_back(std::move(l));
+      lines[i].X = v.X;
+      lines[i].Y = v.Y + static_cast<int>(std::lround(1 + static_cast<double>(i) * lh));
     }
   }
 
@@ -396,8 +423,12 @@ class Builder : public TfrValueSource {
     if (static_cast<int>(out_.Pages.size()) >= kMaxPages)
       throw EReportError("The report has more than " + std::to_string(kMaxPages) + " pages");
     const TfrPageSettings& p = in_.Template.Page;
+    // A page takes about as many objects as the one before: room for them up front saves
+    // moving every object as the list grows.
+    size_t room =
+        out_.Pages.empty() ? 256 : std::max<size_t>(256, out_.Pages.back().Objects.size() + 16);
     page_ = TfrPreparedPage{};
-    if (!countOnly_) page_.Objects.reserve(256);
+    if (!countOnly_) page_.Objects.reserve(room);
     page_.Width = p.Width;
     page_.Height = p.Height;
     ++pageNo_;
@@ -492,14 +523,13 @@ class Builder : public TfrValueSource {
       const TfrView& v = o.View;
       bool whole = from == 0 && to >= inst.height;
       if (whole) {
-        TfrPreparedObject c = std::move(o);
+        TfrPreparedObject& c = page_.Objects.emplace_back(std::move(o));
         c.View.X += in_.Template.Page.MarginLeft;
         c.View.Y += top;
         for (TfrPreparedLine& l : c.Lines) {
           l.X += in_.Template.Page.MarginLeft;
           l.Y += top;
         }
-        page_.Objects.push_back(std::move(c));
         continue;
       }
       int y0 = std::max(v.Y, from), y1 = std::min(v.Y + v.Height, to);
@@ -647,8 +677,18 @@ class Builder : public TfrValueSource {
   }
 
   void TakeSnapshot() {
-    for (const std::string& f : snapshotFields_)
-      snapshot_[f] = masterSet_->HasField(f) ? masterSet_->FieldValue(f) : TVariant::Null();
+    if (snapshotColumns_.size() != snapshotFields_.size()) {
+      snapshotColumns_.clear();
+      for (const std::string& f : snapshotFields_)
+        snapshotColumns_.push_back(masterSet_->HasField(f) ? masterSet_->FieldIndex(f) : kNoField);
+    }
+    for (size_t i = 0; i < snapshotFields_.size(); ++i) {
+      const std::string& f = snapshotFields_[i];
+      int column = snapshotColumns_[i];
+      snapshot_[f] = column == kNoField ? TVariant::Null()
+                     : column >= 0      ? masterSet_->FieldValueAt(column)
+                                        : masterSet_->FieldValue(f);
+    }
   }
 
   void CloseGroups(int fromLevel) {
@@ -770,7 +810,17 @@ class Builder : public TfrValueSource {
   TfrDataset* masterSet_ = nullptr;
   std::unordered_map<std::string, TVariant> snapshot_;
   std::unordered_map<std::string, TfrDataset*> dataSetCache_;
+  struct FieldSlot {
+    TfrDataset* set;
+    int column;         // -1: read by name
+    std::string lower;  // the snapshot's key
+  };
+  std::vector<FieldSlot> fieldSlots_;
   std::vector<std::string> snapshotFields_;
+  // Their columns in the master dataset, found at the first snapshot; kNoField for a field it
+  // does not have, -1 for one it does not number.
+  static constexpr int kNoField = -2;
+  std::vector<int> snapshotColumns_;
   bool snapshotActive_ = false;
   bool inMaster_ = false;
   bool pendingNewPage_ = false;

@@ -5,42 +5,69 @@
 namespace ll::report {
 
 TfrPdfFace FaceOfFont(const std::string& name) {
+  // Nearly every object is in the default font: that name needs no search.
+  if (name == "Arial") return TfrPdfFace::Helvetica;
   if (name.find("Arial") != std::string::npos) return TfrPdfFace::Helvetica;
   if (name.find("Courier") != std::string::npos) return TfrPdfFace::Courier;
   if (name.find("Times") != std::string::npos) return TfrPdfFace::Times;
   return TfrPdfFace::Helvetica;
 }
 
-double TextWidthPoints(const TfrFont& font, std::string_view text) {
-  const std::array<uint16_t, pdf::kWidthCount>* table = nullptr;
-  switch (FaceOfFont(font.Name)) {
+namespace {
+
+// The advances of a font's face in thousandths of its size, codes from pdf::kFirstWidthCode;
+// null for the fixed-width face.
+const std::array<uint16_t, pdf::kWidthCount>* WidthTable(TfrPdfFace face, bool bold, bool italic) {
+  switch (face) {
     case TfrPdfFace::Helvetica:
-      table = font.Bold ? &pdf::kHelveticaBoldWidths : &pdf::kHelveticaWidths;
-      break;
+      return bold ? &pdf::kHelveticaBoldWidths : &pdf::kHelveticaWidths;
     case TfrPdfFace::Times:
-      table = font.Bold ? (font.Italic ? &pdf::kTimesBoldItalicWidths : &pdf::kTimesBoldWidths)
-                        : (font.Italic ? &pdf::kTimesItalicWidths : &pdf::kTimesRomanWidths);
-      break;
+      return bold ? (italic ? &pdf::kTimesBoldItalicWidths : &pdf::kTimesBoldWidths)
+                  : (italic ? &pdf::kTimesItalicWidths : &pdf::kTimesRomanWidths);
     case TfrPdfFace::Courier:
       break;
   }
-  double sum = 0;
+  return nullptr;
+}
+
+const std::array<uint16_t, pdf::kWidthCount>* WidthTable(const TfrFont& font) {
+  return WidthTable(FaceOfFont(font.Name), font.Bold, font.Italic);
+}
+
+// Whole thousandths of the size, summed exactly.
+double Width(const std::array<uint16_t, pdf::kWidthCount>* table, double size,
+             std::string_view text) {
+  uint64_t sum = 0;
   for (char ch : text) {
     unsigned c = static_cast<unsigned char>(ch);
     if (c < pdf::kFirstWidthCode) continue;
     sum += table ? (*table)[c - pdf::kFirstWidthCode] : pdf::kFixedWidthAdvance;
   }
-  return sum * font.Size / 1000.0;
+  return static_cast<double>(sum) * size / 1000.0;
+}
+
+}  // namespace
+
+double TextWidthPoints(const TfrFont& font, std::string_view text) {
+  return Width(WidthTable(font), font.Size, text);
+}
+
+double TextWidthPoints(TfrPdfFace face, double size, bool bold, bool italic,
+                       std::string_view text) {
+  return Width(WidthTable(face, bold, italic), size, text);
 }
 
 double LineHeightUnits(const TfrFont& font) { return font.Size * 1.15 / kPointsPerUnitY; }
 
 std::vector<std::string> WrapText(const TfrFont& font, std::string_view text, double width) {
   std::vector<std::string> lines;
+  // The face is looked up once for all the words.
+  const auto* table = WidthTable(font);
+  auto measure = [&](std::string_view t) { return Width(table, font.Size, t); };
   // Most cells fit on one line: then the answer is the text without its trailing blanks. (The
   // margin keeps a text exactly as wide as the line to the word-by-word path below, whose sums
   // round differently.)
-  if (TextWidthPoints(font, text) <= width - 1e-6) {
+  if (measure(text) <= width - 1e-6) {
     size_t end = text.find_last_not_of(' ');
     lines.emplace_back(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
     return lines;
@@ -62,12 +89,12 @@ std::vector<std::string> WrapText(const TfrFont& font, std::string_view text, do
     while (e < text.size() && text[e] == ' ') ++e;
     std::string_view word = text.substr(i, wordEnd - i);
     std::string_view blanks = text.substr(wordEnd, e - wordEnd);
-    double w = TextWidthPoints(font, word);
+    double w = measure(word);
     if (!line.empty() && lineWidth + w > width) flush();
     if (line.empty() && w > width) {
       // Break a long word between characters, keeping at least one per line.
       for (char c : word) {
-        double cw = TextWidthPoints(font, std::string_view(&c, 1));
+        double cw = measure(std::string_view(&c, 1));
         if (!line.empty() && lineWidth + cw > width) flush();
         line += c;
         lineWidth += cw;
@@ -77,7 +104,7 @@ std::vector<std::string> WrapText(const TfrFont& font, std::string_view text, do
       lineWidth += w;
     }
     line += blanks;
-    lineWidth += TextWidthPoints(font, blanks);
+    lineWidth += measure(blanks);
     i = e;
   }
   if (!line.empty() || lines.empty()) flush();

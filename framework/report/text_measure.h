@@ -22,6 +22,8 @@ TfrPdfFace FaceOfFont(const std::string& fontName);
 
 // Width of the text in points at the font's size, bold and italic.
 double TextWidthPoints(const TfrFont& font, std::string_view text);
+// The same for a face already known.
+double TextWidthPoints(TfrPdfFace face, double size, bool bold, bool italic, std::string_view text);
 // The height of one line of the font, in report units.
 double LineHeightUnits(const TfrFont& font);
 

@@ -63,11 +63,22 @@ QPoint TfrDesignCanvas::ToPage(QPoint p) const {
   return {static_cast<int>(std::floor((p.x() - kPad) / scale_)), static_cast<int>(std::floor((p.y() - kPad) / scale_))};
 }
 
+const char* const TfrDesignCanvas::kKeyHint = QT_TRANSLATE_NOOP(
+    "TfrDesignCanvas",
+    "Arrows move by the grid step, Ctrl+arrows by one unit; Shift+arrows resize. Tab / Shift+Tab: "
+    "next / previous object, Esc: select none, Shift+click or Ctrl+click: add or remove, drag on "
+    "empty page: select all it touches, Ctrl+Tab: leave the page.");
+
 QRect TfrDesignCanvas::ResizeHandle() const {
-  TfrDesignRect r = editor_.ObjectRect(editor_.Selection());
-  if (!editor_.Selection().Valid()) return {};
+  if (!editor_.Anchor().Valid()) return {};
+  TfrDesignRect r = editor_.ObjectRect(editor_.Anchor());
   QPoint corner = ToWidget(r.x + r.w, r.y + r.h);
   return {corner.x() - 4, corner.y() - 4, 9, 9};
+}
+
+QRect TfrDesignCanvas::RubberBand() const {
+  if (drag_ != Drag::Rubber) return {};
+  return QRect(pressWidget_, rubberEnd_).normalized();
 }
 
 void TfrDesignCanvas::paintEvent(QPaintEvent*) {
@@ -125,52 +136,71 @@ void TfrDesignCanvas::paintEvent(QPaintEvent*) {
       TfrDesignRect r = editor_.ObjectRect({b, i});
       p.drawRect(QRectF(r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_));
     }
-  if (editor_.Selection().Valid()) {
-    TfrDesignRect r = editor_.ObjectRect(editor_.Selection());
-    p.setPen(QPen(QColor(30, 100, 220), 2));
+  p.setPen(QPen(QColor(30, 100, 220), 2));
+  for (TfrObjectRef ref : editor_.Selected()) {
+    TfrDesignRect r = editor_.ObjectRect(ref);
     p.drawRect(QRectF(r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_));
-    p.resetTransform();
-    p.fillRect(ResizeHandle(), QColor(30, 100, 220));
+  }
+  p.resetTransform();
+  if (editor_.Anchor().Valid()) p.fillRect(ResizeHandle(), QColor(30, 100, 220));
+  if (drag_ == Drag::Rubber) {
+    p.setPen(QPen(QColor(30, 100, 220), 1, Qt::DashLine));
+    p.setBrush(QColor(30, 100, 220, 40));
+    p.drawRect(RubberBand());
   }
 }
 
 void TfrDesignCanvas::mousePressEvent(QMouseEvent* event) {
   setFocus();
   if (event->button() != Qt::LeftButton) return;
-  QPoint at = ToPage(event->position().toPoint());
+  QPoint pos = event->position().toPoint();
+  QPoint at = ToPage(pos);
   pressPage_ = at;
-  if (editor_.Selection().Valid() && ResizeHandle().contains(event->position().toPoint())) {
+  pressWidget_ = rubberEnd_ = pos;
+  bool toggle = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+  if (!toggle && editor_.Anchor().Valid() && ResizeHandle().contains(pos)) {
     drag_ = Drag::Resize;
+  } else if (TfrObjectRef hit = editor_.HitTest(at.x(), at.y()); hit.Valid()) {
+    clickedAlone_ = {};
+    if (toggle) {
+      editor_.ToggleSelected(hit);
+    } else if (editor_.IsSelected(hit)) {
+      editor_.SetAnchor(hit);  // a drag moves the whole selection; a click selects it alone
+      clickedAlone_ = hit;
+    } else {
+      editor_.Select(hit);
+    }
+    drag_ = editor_.IsSelected(hit) ? Drag::Move : Drag::None;
+    emit SelectionChanged();
   } else {
-    TfrObjectRef hit = editor_.HitTest(at.x(), at.y());
-    editor_.Select(hit);
-    if (!hit.Valid()) editor_.SetCurrentBand(editor_.BandAt(at.y()));
-    drag_ = hit.Valid() ? Drag::Move : Drag::None;
+    if (!toggle) editor_.ClearSelection();
+    editor_.SetCurrentBand(editor_.BandAt(at.y()));
+    drag_ = Drag::Rubber;
+    rubberAdds_ = toggle;
     emit SelectionChanged();
   }
-  if (drag_ != Drag::None) {
-    start_ = editor_.ObjectRect(editor_.Selection());
-    start_.x -= editor_.Template().Page.MarginLeft;
-    start_.y -= editor_.BandTop(editor_.Selection().band);
-    editor_.BeginDrag();
-  }
+  if (drag_ == Drag::Move || drag_ == Drag::Resize) editor_.BeginDrag();
   update();
 }
 
 void TfrDesignCanvas::mouseMoveEvent(QMouseEvent* event) {
   QPoint pos = event->position().toPoint();
   if (drag_ == Drag::None) {
-    setCursor(editor_.Selection().Valid() && ResizeHandle().contains(pos) ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
+    setCursor(editor_.Anchor().Valid() && ResizeHandle().contains(pos) ? Qt::SizeFDiagCursor
+                                                                       : Qt::ArrowCursor);
+    return;
+  }
+  if (drag_ == Drag::Rubber) {
+    rubberEnd_ = pos;
+    update();
     return;
   }
   QPoint at = ToPage(pos);
   int dx = at.x() - pressPage_.x(), dy = at.y() - pressPage_.y();
-  TfrObjectRef sel = editor_.Selection();
   if (drag_ == Drag::Move)
-    editor_.SetGeometry(sel, editor_.Snap(start_.x + dx), editor_.Snap(start_.y + dy), start_.w, start_.h);
+    editor_.DragMove(dx, dy);
   else
-    editor_.SetGeometry(sel, start_.x, start_.y, editor_.Snap(start_.x + start_.w + dx) - start_.x,
-                        editor_.Snap(start_.y + start_.h + dy) - start_.y);
+    editor_.DragResize(dx, dy);
   update();
   emit Edited();
 }
@@ -178,35 +208,70 @@ void TfrDesignCanvas::mouseMoveEvent(QMouseEvent* event) {
 void TfrDesignCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || drag_ == Drag::None) return;
   mouseMoveEvent(event);
+  if (drag_ == Drag::Rubber) {
+    QRect band = RubberBand();
+    drag_ = Drag::None;
+    // A click on empty page only selects nothing; a drag selects what it touches.
+    if (band.width() > 2 || band.height() > 2) {
+      QPoint a = ToPage(band.topLeft()), b = ToPage(band.bottomRight());
+      editor_.SelectTouching({a.x(), a.y(), b.x() - a.x(), b.y() - a.y()}, rubberAdds_);
+    }
+    update();
+    emit SelectionChanged();
+    return;
+  }
   drag_ = Drag::None;
   editor_.EndDrag();
+  if (clickedAlone_.Valid() && ToPage(event->position().toPoint()) == pressPage_) {
+    editor_.Select(clickedAlone_);
+    emit SelectionChanged();
+  }
+  clickedAlone_ = {};
   emit Edited();
 }
 
+bool TfrDesignCanvas::focusNextPrevChild(bool) { return false; }
+
 void TfrDesignCanvas::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  const bool ctrl = mods & Qt::ControlModifier, shift = mods & Qt::ShiftModifier;
   int dx = 0, dy = 0;
   switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      if (ctrl) {
+        QWidget::focusNextPrevChild(!shift && event->key() == Qt::Key_Tab);
+      } else {
+        editor_.SelectNext(shift || event->key() == Qt::Key_Backtab);
+        update();
+        emit SelectionChanged();
+      }
+      return;
+    case Qt::Key_Escape:
+      if (editor_.Selected().empty()) {
+        event->ignore();  // the window's Escape
+        return;
+      }
+      editor_.ClearSelection();
+      update();
+      emit SelectionChanged();
+      return;
     case Qt::Key_Left: dx = -1; break;
     case Qt::Key_Right: dx = 1; break;
     case Qt::Key_Up: dy = -1; break;
     case Qt::Key_Down: dy = 1; break;
-    case Qt::Key_Delete:
-      if (!editor_.Selection().Valid()) break;
-      editor_.DeleteSelection();
-      TemplateChanged();
-      emit SelectionChanged();
-      emit Edited();
-      return;
     default:
       QWidget::keyPressEvent(event);
       return;
   }
-  if (!editor_.Selection().Valid()) {
+  if (editor_.Selected().empty()) {
     QWidget::keyPressEvent(event);
     return;
   }
-  if (event->modifiers() & Qt::ShiftModifier) editor_.ResizeSelection(dx, dy);
-  else editor_.NudgeSelection(dx, dy);
+  if (shift)
+    editor_.ResizeSelection(dx, dy, ctrl);
+  else
+    editor_.NudgeSelection(dx, dy, ctrl);
   update();
   emit Edited();
 }

@@ -1,7 +1,9 @@
 #include "framework/report_ui/report_designer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -9,6 +11,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -17,7 +22,6 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
-
 #include <filesystem>
 
 #include "delivery/pdf/pdf_bitmap.h"
@@ -58,6 +62,7 @@ TfrDesignerWindow::TfrDesignerWindow(TfrReport& report, const std::string& fileN
   setSizeGripEnabled(true);
 
   auto* bar = new QToolBar(this);
+  bar->setObjectName("toolBar");
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   auto action = [&](const QString& text, const char* name, QKeySequence key, auto&& slot) {
     QAction* a = bar->addAction(text);
@@ -78,6 +83,36 @@ TfrDesignerWindow::TfrDesignerWindow(TfrReport& report, const std::string& fileN
     editor_.Redo();
     Refresh();
   });
+  // The object commands: their keys work on the page, so that in the property panel the same
+  // keys edit text.
+  auto pageAction = [&](const QString& text, const char* name, QKeySequence key, auto&& slot) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WidgetShortcut);
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+  };
+  cut_ = pageAction(tr("Cu&t"), "cut", QKeySequence::Cut, [this] { Cut(); });
+  copy_ = pageAction(tr("&Copy"), "copy", QKeySequence::Copy, [this] { Copy(); });
+  paste_ = pageAction(tr("&Paste"), "paste", QKeySequence::Paste, [this] { Paste(); });
+  delete_ = pageAction(tr("&Delete"), "delete", QKeySequence::Delete, [this] {
+    editor_.DeleteSelection();
+    Refresh();
+  });
+  QAction* selectAll = pageAction(tr("Select &all"), "selectAll", QKeySequence::SelectAll, [this] {
+    editor_.SelectAll();
+    Refresh();
+  });
+  auto* menus = new QMenuBar(this);
+  menus->setObjectName("menuBar");
+  QMenu* edit = menus->addMenu(tr("&Edit"));
+  edit->setObjectName("editMenu");
+  edit->addActions({undo_, redo_});
+  edit->addSeparator();
+  edit->addActions({cut_, copy_, paste_, delete_});
+  edit->addSeparator();
+  edit->addAction(selectAll);
   bar->addSeparator();
   action(tr("Add &text"), "addMemo", {}, [this] { AddObject(TfrObjectKind::Memo); });
   action(tr("Add &line"), "addLine", {}, [this] { AddObject(TfrObjectKind::Line); });
@@ -85,10 +120,7 @@ TfrDesignerWindow::TfrDesignerWindow(TfrReport& report, const std::string& fileN
   action(tr("Add &picture"), "addPicture", {}, [this] { AddObject(TfrObjectKind::Picture); });
   action(tr("Add &check box"), "addCheckBox", {}, [this] { AddObject(TfrObjectKind::CheckBox); });
   action(tr("&Field..."), "insertField", {}, [this] { InsertField(); });
-  action(tr("&Delete"), "delete", {}, [this] {
-    editor_.DeleteSelection();
-    Refresh();
-  });
+  bar->addAction(delete_);
   bar->addSeparator();
   bandType_ = new QComboBox(this);
   bandType_->setObjectName("bandType");
@@ -101,7 +133,7 @@ TfrDesignerWindow::TfrDesignerWindow(TfrReport& report, const std::string& fileN
   bar->addSeparator();
   QAction* grid = action(tr("&Grid"), "grid", {}, [this](bool on) {
     editor_.SnapToGrid = on;
-    canvas_->update();
+    Refresh();
   });
   grid->setCheckable(true);
   grid->setChecked(editor_.SnapToGrid);
@@ -113,23 +145,49 @@ TfrDesignerWindow::TfrDesignerWindow(TfrReport& report, const std::string& fileN
   connect(zoom_, &QComboBox::currentTextChanged, this, [this](const QString& z) { SetZoom(z.chopped(1).toInt()); });
 
   canvas_ = new TfrDesignCanvas(editor_, this);
+  canvas_->setObjectName("page");
+  canvas_->addActions({cut_, copy_, paste_, delete_, selectAll});
   scroll_ = new QScrollArea(this);
+  scroll_->setObjectName("pageScroll");
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setBackgroundRole(QPalette::Dark);
   scroll_->setWidget(canvas_);
   scroll_->setAlignment(Qt::AlignHCenter);
   auto* split = new QSplitter(this);
+  split->setObjectName("split");
   split->addWidget(scroll_);
   split->addWidget(BuildProperties());
   split->setStretchFactor(0, 1);
   split->setSizes({840, 300});
+  status_ = new QLabel(this);
+  status_->setObjectName("status");
+  status_->setWordWrap(true);
+  status_->setTextFormat(Qt::PlainText);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
+  layout->setMenuBar(menus);
   layout->addWidget(bar);
-  layout->addWidget(split);
-  connect(canvas_, &TfrDesignCanvas::SelectionChanged, this, [this] { Refresh(); });
+  layout->addWidget(split, 1);
+  layout->addWidget(status_);
+  connect(canvas_, &TfrDesignCanvas::SelectionChanged, this, [this] {
+    Refresh();
+    // The keyboard's choice comes into view.
+    if (editor_.Anchor().Valid()) {
+      TfrDesignRect r = editor_.ObjectRect(editor_.Anchor());
+      QPoint middle = canvas_->ToWidget(r.x + r.w / 2, r.y + r.h / 2);
+      scroll_->ensureVisible(middle.x(), middle.y(),
+                             static_cast<int>(r.w * canvas_->Scale() / 2) + 20,
+                             static_cast<int>(r.h * canvas_->Scale() / 2) + 20);
+    }
+  });
   connect(canvas_, &TfrDesignCanvas::Edited, this, [this] { Refresh(); });
+  // Reading order: the toolbar's lists, the page, then the property panel.
+  setTabOrder(bandType_, zoom_);
+  setTabOrder(zoom_, canvas_);
+  setTabOrder(canvas_, name_);
   SetZoom(100);
   Refresh();
+  canvas_->setFocus();
 }
 
 TfrDesignerWindow::~TfrDesignerWindow() = default;
@@ -137,15 +195,16 @@ TfrDesignerWindow::~TfrDesignerWindow() = default;
 QWidget* TfrDesignerWindow::BuildProperties() {
   pages_ = new QStackedWidget(this);
   pages_->setMinimumWidth(260);
-  auto* none = new QLabel(tr("Click an object to change it, or a band's caption to change the band.\n\n"
-                             "Drag an object to move it; drag its corner to resize it. The arrow keys "
-                             "move it, Shift with the arrows resizes it."),
-                          pages_);
-  none->setWordWrap(true);
-  none->setAlignment(Qt::AlignTop);
-  pages_->addWidget(none);
+  pages_->setObjectName("properties");
+  selectionHint_ = new QLabel(pages_);
+  selectionHint_->setObjectName("selectionHint");
+  selectionHint_->setWordWrap(true);
+  selectionHint_->setAlignment(Qt::AlignTop);
+  selectionHint_->setTextFormat(Qt::PlainText);
+  pages_->addWidget(selectionHint_);
 
   auto* object = new QWidget(pages_);
+  object->setObjectName("objectProperties");
   auto* f = new QFormLayout(object);
   name_ = new QLineEdit(object);
   name_->setObjectName("name");
@@ -164,8 +223,10 @@ QWidget* TfrDesignerWindow::BuildProperties() {
   fontSize_->setRange(1, 300);
   fontSize_->setDecimals(1);
   fontSize_->setKeyboardTracking(false);
-  bold_ = new QCheckBox(tr("Bold"), object);
-  italic_ = new QCheckBox(tr("Italic"), object);
+  bold_ = new QCheckBox(tr("&Bold"), object);
+  bold_->setObjectName("bold");
+  italic_ = new QCheckBox(tr("&Italic"), object);
+  italic_->setObjectName("italic");
   auto* style = new QHBoxLayout;
   style->addWidget(bold_);
   style->addWidget(italic_);
@@ -175,7 +236,9 @@ QWidget* TfrDesignerWindow::BuildProperties() {
   frame_ = new QCheckBox(tr("Frame on all sides"), object);
   frame_->setObjectName("frame");
   wrap_ = new QCheckBox(tr("Wrap long lines"), object);
+  wrap_->setObjectName("wordWrap");
   stretch_ = new QCheckBox(tr("Grow to fit the text"), object);
+  stretch_->setObjectName("stretch");
   format_ = new QLineEdit(object);
   format_->setObjectName("format");
   format_->setPlaceholderText(tr("e.g. #,##0.00 or dd/mm/yyyy"));
@@ -196,6 +259,7 @@ QWidget* TfrDesignerWindow::BuildProperties() {
   pages_->addWidget(object);
 
   auto* band = new QWidget(pages_);
+  band->setObjectName("bandProperties");
   auto* bf = new QFormLayout(band);
   bandHeight_ = Spin(band, "bandHeight", 0);
   bandDataSet_ = new QComboBox(band);
@@ -229,7 +293,9 @@ void TfrDesignerWindow::ShowProperties() {
   filling_ = true;
   const TfrView* v = editor_.Object(editor_.Selection());
   const auto& bands = editor_.Template().Bands;
-  if (v) {
+  if (editor_.Selected().size() > 1) {
+    pages_->setCurrentIndex(0);
+  } else if (v) {
     pages_->setCurrentIndex(1);
     name_->setText(QString::fromStdString(v->Name));
     x_->setValue(v->X);
@@ -267,6 +333,20 @@ void TfrDesignerWindow::ShowProperties() {
   } else {
     pages_->setCurrentIndex(0);
   }
+  size_t selected = editor_.Selected().size();
+  if (selected > 1)
+    selectionHint_->setText(
+        tr("%1 objects selected.\n\nThe properties are shown for one object at a time: "
+           "click one of them alone to change it.\n\nTogether they can be moved (drag one "
+           "of them, or the arrow keys), resized (the handle, or Shift+arrows), deleted, "
+           "cut, copied and pasted.")
+            .arg(selected));
+  else
+    selectionHint_->setText(
+        tr("Click an object to change it, or a band's caption to change the band.\n\n"
+           "Drag an object to move it; drag its corner to resize it. Shift+click or "
+           "Ctrl+click adds objects to the selection; dragging on empty page selects "
+           "all the objects the rectangle touches."));
   filling_ = false;
 }
 
@@ -315,6 +395,27 @@ void TfrDesignerWindow::Refresh() {
   canvas_->TemplateChanged();
   undo_->setEnabled(editor_.CanUndo());
   redo_->setEnabled(editor_.CanRedo());
+  bool any = !editor_.Selected().empty();
+  for (QAction* a : {cut_, copy_, delete_}) a->setEnabled(any);
+  QString selection;
+  if (editor_.Selected().size() > 1) {
+    selection = tr("%1 objects selected").arg(editor_.Selected().size());
+  } else if (const TfrView* v = editor_.Object(editor_.Selection())) {
+    selection = tr("%1%2 at %3, %4, %5 x %6")
+                    .arg(QString::fromLatin1(ObjectKindName(v->Kind)),
+                         v->Name.empty() ? QString()
+                                         : QStringLiteral(" ") + QString::fromStdString(v->Name))
+                    .arg(v->X)
+                    .arg(v->Y)
+                    .arg(v->Width)
+                    .arg(v->Height);
+  } else {
+    selection = tr("No object selected");
+  }
+  QString grid = editor_.SnapToGrid ? tr("grid step %1 units").arg(editor_.Grid)
+                                    : tr("grid off: steps of one unit");
+  status_->setText(selection + QStringLiteral(" | ") + grid + QStringLiteral(" | ") +
+                   QCoreApplication::translate("TfrDesignCanvas", TfrDesignCanvas::kKeyHint));
   ShowProperties();
   QString title = windowTitle();
   if (title.endsWith('*')) title.chop(1);
@@ -358,6 +459,55 @@ void TfrDesignerWindow::AddObject(TfrObjectKind kind) {
     }
   }
   editor_.AddObject(band, v);
+  Refresh();
+  canvas_->setFocus();
+}
+
+void TfrDesignerWindow::Copy() {
+  std::string text = editor_.CopySelection();
+  if (text.empty()) return;
+  auto* data = new QMimeData;
+  QByteArray bytes = QByteArray::fromStdString(text);
+  data->setData(QString::fromLatin1(kClipboardFormat), bytes);
+  data->setText(QString::fromStdString(text));
+  QApplication::clipboard()->setMimeData(data);
+}
+
+void TfrDesignerWindow::Cut() {
+  if (editor_.Selected().empty()) return;
+  Copy();
+  editor_.DeleteSelection();
+  Refresh();
+}
+
+void TfrDesignerWindow::Paste() {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  if (!data) return;
+  QByteArray text = data->hasFormat(QString::fromLatin1(kClipboardFormat))
+                        ? data->data(QString::fromLatin1(kClipboardFormat))
+                        : data->text().toUtf8();
+  if (text.isEmpty()) return;
+  std::vector<TfrObjectRef> pasted;
+  try {
+    pasted = editor_.Paste(std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                           editor_.CurrentBand());
+  } catch (const std::exception& e) {
+    if (dialogs_)
+      dialogs_->MessageDlg(tr("The clipboard holds no report objects to paste (%1).")
+                               .arg(QString::fromStdString(e.what())),
+                           TMsgDlgType::mtInformation, mbOK);
+    return;
+  }
+  // Pictures come as file names: they are looked up beside this template, as when it loads.
+  for (TfrObjectRef ref : pasted) {
+    const TfrView* v = editor_.Object(ref);
+    if (v->Kind != TfrObjectKind::Picture || v->PictureFile.empty()) continue;
+    std::filesystem::path file(v->PictureFile);
+    if (file.is_relative()) file = std::filesystem::path(folder_) / file;
+    auto bitmap = std::make_shared<pdf::TPdfBitmap>();
+    if (!LoadPictureFile(file.string(), *bitmap)) continue;
+    const_cast<TfrView*>(v)->Picture = std::move(bitmap);
+  }
   Refresh();
   canvas_->setFocus();
 }

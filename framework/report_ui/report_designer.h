@@ -1,8 +1,15 @@
-// The template designer: the page with its bands, objects drawn, selected, moved and resized
-// with the mouse and the arrow keys on a grid, a property panel for the selected object or
-// band, the report datasets' fields offered by name through the expression editor, undo and
+// The template designer: the page with its bands, objects drawn, selected (one or several),
+// moved and resized with the mouse and the arrow keys on a grid (TfrDesignCanvas has the keys),
+// a property panel for the selected object or band, the report datasets' fields offered by name
+// through the expression editor, cut, copy and paste of objects through the clipboard, undo and
 // redo, preview and save. It edits the report's template; saving writes it to the template
 // file. File and message dialogs go through the dialog service.
+//
+// The property panel shows one object at a time: with several selected it shows how many and
+// how to change them together (move, resize, delete, copy) instead of fields.
+//
+// Copied objects go to the clipboard as template text (kClipboardFormat, and as plain text), so
+// they paste into another designer window, and into a text editor as readable lines.
 #pragma once
 
 #include <QDialog>
@@ -16,6 +23,7 @@
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
@@ -39,6 +47,7 @@ class TfrDesignerWindow : public QDialog {
   // Save writes; `dialogs` may be null (then nothing is asked and errors are not shown).
   TfrDesignerWindow(TfrReport& report, const std::string& fileName, TDialogService* dialogs,
                     QWidget* parent = nullptr);
+  static constexpr const char* kClipboardFormat = "application/x-ledgerlark-report-objects";
   ~TfrDesignerWindow() override;
 
   TfrTemplateEditor& Editor() { return editor_; }
@@ -55,6 +64,12 @@ class TfrDesignerWindow : public QDialog {
   void SetZoom(int percent);
   // Refreshes canvas, properties and actions after a change.
   void Refresh();
+  // The Edit menu: the selected objects to the clipboard (Cut also removes them, as one undo
+  // step); Paste adds the clipboard's objects to the current band, offset from where they
+  // were copied, and selects them (one step). Paste of text that is no template says so.
+  void Copy();
+  void Cut();
+  void Paste();
 
   // Escape or closing: asks to save changes first; Cancel keeps the window open.
   void reject() override;
@@ -77,6 +92,9 @@ class TfrDesignerWindow : public QDialog {
   QScrollArea* scroll_ = nullptr;
   QAction* undo_ = nullptr;
   QAction* redo_ = nullptr;
+  QAction *cut_ = nullptr, *copy_ = nullptr, *paste_ = nullptr, *delete_ = nullptr;
+  QLabel* selectionHint_ = nullptr;
+  QLabel* status_ = nullptr;
   QComboBox* zoom_ = nullptr;
   QComboBox* bandType_ = nullptr;
   bool filling_ = false;

@@ -6,8 +6,10 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,6 +35,7 @@
 #include "forms/schedule/schedule_form.h"
 #include "forms/startup/startup_view.h"
 #include "forms/startup/startup_windows.h"
+#include "reports/report_bridge.h"
 #include "framework/core/date_time.h"
 #include "framework/dbaware/db_check_box.h"
 #include "framework/dbaware/db_edit.h"
@@ -304,6 +307,53 @@ TEST_F(MainWindowTest, HelpOpensTheGuideBesideTheProgramOrSaysItIsMissing) {
   ASSERT_EQ(opened_.size(), 1);
   EXPECT_TRUE(opened_[0].isLocalFile());
   EXPECT_EQ(QFileInfo(opened_[0].toLocalFile()), QFileInfo(guide.fileName()));
+}
+
+// Settings › Templates: the chosen template opens in the designer through the report bridge;
+// a damaged one is reported and opens nothing.
+TEST_F(MainWindowTest, OpenTemplateDesignerOpensTheChosenTemplateThroughTheReportBridge) {
+  ASSERT_TRUE(main_->NavigateTo(6, 1));
+  ASSERT_TRUE(windows_.reports);
+  QStringList entries;
+  for (int i = 0; i < main_->cbTemplateList->count(); ++i) entries << main_->cbTemplateList->itemText(i);
+  EXPECT_EQ(entries, (QStringList{"INVOICE", "QUOTE", "STATEMENT", "BALANCE SHEET", "CUSTOMER ACCOUNT", "CUSTOMER LIST"}));
+  EXPECT_EQ(main_->cbTemplateList->currentIndex(), 0);
+  ASSERT_TRUE(main_->BitBtn4->isVisible());
+  EXPECT_EQ(main_->BitBtn4->text(), "Open Template &Designer");
+
+  QStringList designed;
+  size_t objects = 0;
+  windows_.reports->OnDesign = [&](report::TfrReport& r, const std::string& file) {
+    designed << QString::fromStdString(file);
+    objects = 0;
+    for (const auto& band : r.Template().Bands) objects += band.Objects.size();
+  };
+  struct Case {
+    int index;
+    const char* file;
+  };
+  for (const Case& c : {Case{0, "INVOICE.FRF"}, Case{2, "STATEMENT.FRF"}, Case{5, "CUSTREPORT.FRF"}}) {
+    SCOPED_TRACE(c.file);
+    main_->cbTemplateList->setCurrentIndex(c.index);
+    QTest::mouseClick(main_->BitBtn4, Qt::LeftButton);
+    ASSERT_FALSE(designed.isEmpty());
+    EXPECT_EQ(QFileInfo(designed.last()), QFileInfo(dir_.filePath(c.file)));
+    EXPECT_TRUE(QFileInfo::exists(dir_.filePath(c.file)));  // the default, written when missing
+    EXPECT_GT(objects, 0u);
+  }
+  EXPECT_EQ(designed.size(), 3);
+  EXPECT_TRUE(script_->MessageTexts().isEmpty()) << script_->MessageTexts().join('\n').toStdString();
+
+  QFile damaged(dir_.filePath("QUOTE.FRF"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("ledgerlark-report 1\nband Nowhere\n");
+  damaged.close();
+  main_->cbTemplateList->setCurrentIndex(1);
+  QTest::keyClick(main_->BitBtn4, Qt::Key_Space);
+  EXPECT_EQ(designed.size(), 3);
+  ASSERT_EQ(script_->MessageTexts().size(), 1);
+  EXPECT_TRUE(script_->MessageTexts()[0].startsWith("Cannot open file")) << script_->MessageTexts()[0].toStdString();
+  EXPECT_TRUE(script_->MessageTexts()[0].contains("QUOTE.FRF"));
 }
 
 // The guide that ships beside the program is a real page naming each workflow.

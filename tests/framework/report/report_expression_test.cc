@@ -161,6 +161,24 @@ TEST(DisplayFormatOfCents, AgreesWithTheNumberFormatter) {
   Formats() = saved;
 }
 
+// Whole numbers under the quantity patterns are written from their integer value; the text is
+// the one the general number formatter gives.
+TEST(DisplayFormatOfWholeNumbers, AgreesWithTheNumberFormatter) {
+  const TVariant values[] = {TVariant(0.0),        TVariant(-0.0),         TVariant(3.0),       TVariant(-3.0),
+                             TVariant(1000.0),     TVariant(-1234567.0),   TVariant(2.5),       TVariant(1e15),
+                             TVariant(12),         TVariant(int64_t{-9876543}), TVariant(Currency(42)),
+                             TVariant(Currency::FromRaw(12345)), TVariant(999999999999999.0)};
+  FormatSettings saved = Formats();
+  for (std::pair<char, char> separators : {std::pair{'.', ','}, std::pair{',', '.'}}) {
+    Formats().DecimalSeparator = separators.first;
+    Formats().ThousandSeparator = separators.second;
+    for (const char* format : {"0.##", "#,##0.##"})
+      for (const TVariant& v : values)
+        EXPECT_EQ(FormatValue(v, format, false), FormatFloat(format, v.AsFloat())) << v.AsFloat() << " " << format;
+  }
+  Formats() = saved;
+}
+
 const FormatCase kFormats[] = {
     {TVariant(Currency::FromRaw(12345678)), "", false, "1234.57"},
     {TVariant(Currency::FromRaw(12345678)), "currency", false, "$1,234.57"},

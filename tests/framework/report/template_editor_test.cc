@@ -135,5 +135,66 @@ TEST(TemplateEditor, AddedObjectsAndBandsAreSelectedAndWrittenOut) {
   EXPECT_FALSE(e.Modified());
 }
 
+struct MoveCase {
+  int dx, dy;
+  int ax, bx;  // A's and B's left edge afterwards
+};
+
+TEST(TemplateEditor, ASelectionMovesAsOneAndStopsWhereTheFirstObjectMeetsTheBandEdge) {
+  // A at 0 and B at 100, both 100 wide, on a data band 677 wide and 20 high.
+  const MoveCase cases[] = {
+      {30, 0, 30, 130}, {-10, 0, 0, 100}, {1000, 0, 477, 577}, {0, 5, 0, 100}, {-1000, -9, 0, 100}};
+  for (const MoveCase& c : cases) {
+    TfrTemplateEditor e(TwoBands());
+    e.Select({1, 0});
+    e.ToggleSelected({1, 1});
+    e.MoveSelection(c.dx, c.dy);
+    EXPECT_EQ(e.Object({1, 0})->X, c.ax) << c.dx;
+    EXPECT_EQ(e.Object({1, 1})->X, c.bx) << c.dx;
+    EXPECT_EQ(e.Object({1, 0})->Y, 0);
+    EXPECT_EQ(e.CanUndo(), c.ax != 0) << c.dx;  // no step when nothing moved
+  }
+}
+
+TEST(TemplateEditor, PastedObjectsGetFreeNamesAndAPastThatCannotBeTakenAddsNothing) {
+  TfrTemplateEditor e(TwoBands());
+  e.Select({1, 0});
+  e.ToggleSelected({1, 1});
+  const std::string copied = e.CopySelection();
+  // The copy holds just the selected objects, with the band they came from.
+  TfrTemplate fragment = ParseTemplate(copied);
+  ASSERT_EQ(fragment.Bands.size(), 1u);
+  EXPECT_EQ(fragment.Bands[0].Type, TfrBandType::MasterData);
+  EXPECT_EQ(fragment.Bands[0].Objects.size(), 2u);
+
+  std::vector<TfrObjectRef> pasted = e.Paste(copied, 0);
+  ASSERT_EQ(pasted.size(), 2u);
+  EXPECT_EQ(e.Object(pasted[0])->Name, "A2");
+  EXPECT_EQ(e.Object(pasted[1])->Name, "B2");
+  EXPECT_EQ(e.Object(pasted[1])->X, 100 + TfrTemplateEditor::kPasteOffset);
+  EXPECT_EQ(e.Selected(), pasted);
+  EXPECT_EQ(e.Anchor(), pasted[0]);
+  EXPECT_EQ(e.CurrentBand(), 0);
+  // Names go on counting, also from a copy of a copy.
+  e.Select(pasted[0]);
+  e.Paste(e.CopySelection(), 0);
+  EXPECT_EQ(e.Object(e.Selection())->Name, "A3");
+  e.Paste(copied, 1);
+  EXPECT_EQ(e.Object(e.Selected()[0])->Name, "A4");
+  EXPECT_EQ(e.Object(e.Selected()[1])->Name, "B3");
+
+  const std::string before = WriteTemplate(e.Template());
+  EXPECT_THROW(e.Paste("Total 12.50", 0), ETemplateError);
+  EXPECT_TRUE(e.Paste(copied, 7).empty());                                      // no such band
+  EXPECT_TRUE(e.Paste("ledgerlark-report 1\nband Summary\nend\n", 0).empty());  // no objects
+  std::string many = "ledgerlark-report 1\nband Summary\n";
+  for (int i = 0; i < kMaxObjectsPerBand; ++i) many += "  rect x=0 y=0 w=4 h=4\n";
+  many += "end\n";
+  EXPECT_TRUE(e.Paste(many, 0).empty());  // the band would hold more than a template may
+  EXPECT_EQ(WriteTemplate(e.Template()), before);
+  e.ClearSelection();
+  EXPECT_EQ(e.CopySelection(), "");
+}
+
 }  // namespace
 }  // namespace ll::report
