@@ -6,6 +6,7 @@
 #include "app/data_load_view.h"
 #include "app/database_version.h"
 #include "app/invoices/interrupted_saves.h"
+#include "app/invoices/open_marker.h"
 #include "app/settings/app_settings.h"
 #include "app/tax_settings.h"
 #include "framework/store/control_store.h"
@@ -84,6 +85,7 @@ bool TDataModule1::LoadData() {
     ProcessMessages();
 
     TarnDatabase->SetConnected(false);
+    ReleaseOpenMarker();
     TarnDatabase->SetDatabaseFileName(appDir_ + kDatabaseFile);
     TarnDatabase->SetConnected(true);
     WaitProcessing(loadWaitMs_);
@@ -104,15 +106,21 @@ bool TDataModule1::LoadData() {
       if (view_) view_->StepSplash();
       ProcessMessages();
     }
-    // A session killed between storing a line and its invoice's amounts left them apart. The
-    // options' tax values apply (the process-wide ones are loaded only when the main window is
-    // shown).
-    {
+    // A session killed between storing a line and its invoice's amounts left them apart; its
+    // open marker is still there. The marker is made (durably) before anything is written, and
+    // this module removes it only on a clean close after a finished load, so a start killed
+    // during the repair repairs again. The options' tax values apply (the process-wide ones are
+    // loaded only when the main window is shown).
+    const std::string databaseFile = appDir_ + kDatabaseFile;
+    const bool unclean = OpenMarkerPresent(databaseFile);
+    SetOpenMarker(databaseFile);
+    if (unclean) {
       TControlStore store;
       TAppSettings settings(store);
       FinishInterruptedSaves(*this, settings.HasTax() ? settings.Tax()
                                                       : TTaxSettings{TaxRate(), TaxInclusive()});
     }
+    openMarker_ = databaseFile;
 
     Loading = false;
     WaitProcessing(loadWaitMs_);
@@ -168,6 +176,13 @@ void TDataModule1::CloseDatabase() {
                             tblSchedule, tblSettings, tblInvoiceStored, tblItemsStored}) {
     if (table && table->Active()) table->Close();
   }
+  ReleaseOpenMarker();
+}
+
+void TDataModule1::ReleaseOpenMarker() {
+  if (openMarker_.empty()) return;
+  ClearOpenMarker(openMarker_);
+  openMarker_.clear();
 }
 
 void TDataModule1::CheckForUpdate() { UpdateCheck().Start(); }

@@ -59,7 +59,9 @@ class TDataModule1 : public TComponent {
   // The data load: connects AppDir + "Database.qdb" with the fixed password, checks the
   // database version, opens the seven business tables behind the splash window. Any failure
   // shows "APPLICATION DATA LOAD ERROR DETECTED!" and requests termination. Returns true when
-  // the data is loaded.
+  // the data is loaded. When the books' open marker shows that the last session did not close
+  // them, the saves it interrupted are finished (app/invoices/interrupted_saves.h) before the
+  // load ends; after a clean close nothing is scanned.
   bool LoadData();
   // For the command-line tools: connects `folder`/Database.qdb, refuses a database older than
   // this program's (without asking to upgrade it) and opens the business tables. Failures raise
@@ -122,7 +124,8 @@ class TDataModule1 : public TComponent {
   // Shutdown: closes the database, then compacts its file; false with `log` holding the
   // engine's message when the compaction reported failure.
   bool CloseAndCompact(std::string& log);
-  // End of the session: closes the database without compacting.
+  // End of the session: closes the database without compacting. After a finished LoadData it
+  // also removes the books' open marker (app/invoices/open_marker.h): they were closed cleanly.
   void CloseDatabase();
 
   const std::string& AppDirectory() const { return appDir_; }
@@ -300,6 +303,9 @@ class TDataModule1 : public TComponent {
   std::unique_ptr<TUpdateCheck> updateCheck_;
   int loadWaitMs_ = kLoadWaitMs;
   std::string appDir_;
+  // The database whose open marker this module made in a finished LoadData; empty otherwise.
+  std::string openMarker_;
+  void ReleaseOpenMarker();
 };
 
 }  // namespace ll

@@ -90,8 +90,12 @@ void TDataModule1::KeepStoredPayment() {
   // The record was read when its edit began; a payment entered since through the payments list
   // changed the stored payment fields. Those this edit did not touch take the stored values, so
   // saving the invoice (or a line of it) never writes a payment back out.
-  TTarnTable& stored = StoredInvoices(*this);
-  if (!stored.Locate("Index", tblInvoiceIndex->OldValue(), 0)) return;
+  // Found by its stored Number through the index (a scan by "Index" would read every invoice),
+  // and checked to be the same record.
+  TVariant number = tblInvoiceNumber->OldValue();
+  if (number.IsNullOrEmpty() || !FindStoredInvoice(*this, number.AsInteger())) return;
+  TTarnTable& stored = *tblInvoiceStored;
+  if (!(stored.FieldByName("Index")->Value() == tblInvoiceIndex->OldValue())) return;
   bool paidChanged = false;
   for (TField* field : {static_cast<TField*>(tblInvoicePaid), static_cast<TField*>(tblInvoicePayDate),
                         static_cast<TField*>(tblInvoicePayType), static_cast<TField*>(tblInvoicePayInfo),

@@ -15,7 +15,11 @@ TTarnTable& Opened(TTarnTable* table) {
 
 }  // namespace
 
-TTarnTable& StoredInvoices(TDataModule1& dm) { return Opened(dm.tblInvoiceStored); }
+TTarnTable& StoredInvoices(TDataModule1& dm) {
+  TTarnTable& t = Opened(dm.tblInvoiceStored);
+  t.CancelRange();  // the one-invoice range FindStoredInvoice leaves
+  return t;
+}
 
 TTarnTable& StoredItems(TDataModule1& dm) { return Opened(dm.tblItemsStored); }
 
@@ -28,7 +32,13 @@ std::optional<int> HighestInvoiceNumber(TDataModule1& dm) {
 }
 
 bool FindStoredInvoice(TDataModule1& dm, int number) {
-  return StoredInvoices(dm).Locate("Number", TVariant(number), 0);
+  // A range on InvoiceIndex (Number) seeks through the index; it stays until the next caller
+  // wants the whole table, so the cursor keeps only this invoice in view and stays cheap to
+  // bring up to date after the next write. Locate would scan every invoice each time.
+  TTarnTable& t = Opened(dm.tblInvoiceStored);
+  t.SetRange({TVariant(number)}, {TVariant(number)});
+  t.First();
+  return !t.IsEmpty();
 }
 
 int StoredLineCount(TDataModule1& dm, int number) {

@@ -13,14 +13,16 @@ namespace ll {
 class TDataModule1;
 class TTarnTable;
 
-// The private invoice cursor, open, with no filter; null-safe callers need not check.
+// The private invoice cursor, open, with no filter and no range; null-safe callers need not
+// check.
 TTarnTable& StoredInvoices(TDataModule1& dm);
 // The private line cursor, open, on index Item2Invoice.
 TTarnTable& StoredItems(TDataModule1& dm);
 
 // The highest stored invoice Number; nothing when there is no invoice.
 std::optional<int> HighestInvoiceNumber(TDataModule1& dm);
-// True when an invoice with exactly this Number is stored (the private cursor is left on it).
+// True when an invoice with exactly this Number is stored (the private cursor is left on it,
+// within a range of that Number until StoredInvoices is called).
 bool FindStoredInvoice(TDataModule1& dm, int number);
 // How many lines are stored under invoice Number `number`.
 int StoredLineCount(TDataModule1& dm, int number);

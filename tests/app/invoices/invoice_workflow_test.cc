@@ -15,6 +15,7 @@
 #include "app/payments/payment_entry.h"
 #include "app/invoices/interrupted_saves.h"
 #include "app/invoices/invoice_lists.h"
+#include "app/invoices/open_marker.h"
 #include "framework/core/exceptions.h"
 #include "tests/app/books_fixture.h"
 
@@ -308,6 +309,57 @@ TEST_F(InvoiceWorkflowTest, OpeningTheBooksFinishesSavesAKillInterrupted) {
   EXPECT_EQ(StoredField(1, "Balance")->AsCurrency(), Currency(122));
   EXPECT_EQ(StoredField(2, "Tax")->AsCurrency(), Currency(7));
 }
+
+// Whether a start finishes interrupted saves depends on how the last session ended: a clean
+// close removes the books' open marker and the next start scans nothing; a session that did not
+// close them (killed: its marker stays) gets its half-done saves finished.
+struct SessionEnd {
+  const char* name;
+  bool killed;
+};
+
+class InterruptedSessionTest : public InvoiceWorkflowTest,
+                               public ::testing::WithParamInterface<SessionEnd> {};
+
+TEST_P(InterruptedSessionTest, OnlyASessionThatDidNotCloseTheBooksIsRepairedAtTheNextStart) {
+  SetTaxRate(10);
+  const std::string database = dir_.filePath(TDataModule1::kDatabaseFile).toStdString();
+  EXPECT_TRUE(OpenMarkerPresent(database)) << "the loaded books carry their marker";
+  StoredInvoice(1, AddCustomer("Acme"), "100");
+  // A line stored without its invoice's amounts, and a line of an invoice never saved: what a
+  // kill between the two writes of a save leaves.
+  for (int number : {1, 9}) {
+    TTarnTable& items = StoredItems(*dm_);
+    items.Append();
+    items.FieldByName("Invoice")->SetAsInteger(number);
+    items.FieldByName("Price")->SetAsCurrency(Currency(20));
+    items.FieldByName("Quantity")->SetAsFloat(1);
+    items.FieldByName("Tax")->SetAsBoolean(false);
+    items.Post();
+  }
+  dm_.reset();
+  EXPECT_FALSE(OpenMarkerPresent(database)) << "a clean close removes the marker";
+  if (GetParam().killed) ASSERT_TRUE(SetOpenMarker(database));  // as a kill leaves it
+  // The command-line tools open the books without repairing them and leave the marker as found.
+  {
+    TDataModule1 tool(nullptr, 0);
+    tool.OpenBooks(dir_.path().toStdString());
+  }
+  EXPECT_EQ(OpenMarkerPresent(database), GetParam().killed);
+
+  dm_ = std::make_unique<TDataModule1>(nullptr, 1);
+  ASSERT_TRUE(dm_->LoadData());
+  EXPECT_TRUE(OpenMarkerPresent(database));
+  const bool repaired = GetParam().killed;
+  EXPECT_EQ(StoredField(1, "Total")->AsCurrency(), Currency(repaired ? 120 : 100));
+  EXPECT_EQ(StoredField(1, "Balance")->AsCurrency(), Currency(repaired ? 120 : 100));
+  EXPECT_EQ(StoredLineCount(*dm_, 9), repaired ? 0 : 1);
+  if (!repaired) FinishInterruptedSaves(*dm_, {10, false});  // the books check below runs after
+}
+
+INSTANTIATE_TEST_SUITE_P(SessionEnds, InterruptedSessionTest,
+                         ::testing::Values(SessionEnd{"closed", false}, SessionEnd{"killed", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ll
