@@ -175,6 +175,7 @@ class TTarnTableSource : public ITableSource {
   }
   std::string Name() const override { return table_->TableName(); }
   const std::vector<TFieldDef>& Fields() const override { return fields_; }
+  uint64_t Opening() const override { return dm_ ? dm_->Serial() : 0; }
   int64_t RecordCount() const override { return dm_->RecordCount(); }
   int64_t RecordAt(int64_t position) const override {
     if (dm_->IndexCount() == 0) return position;
