@@ -69,7 +69,8 @@ TToken TTarnLexer::ParameterToken(const std::string& name, int line, int column)
   const TTarnParam* found = nullptr;
   if (params_) {
     for (const auto& p : *params_) {
-      if (CompareTextNoCase(p.name, name) == 0) {
+      // Names equal but for case have the same length.
+      if (p.name.size() == name.size() && CompareTextNoCase(p.name, name) == 0) {
         found = &p;
         break;
       }

@@ -5,6 +5,8 @@
 #include "engine/sql/expr_node.h"
 #include "engine/sql/kept_statement.h"
 #include "engine/sql/script_processor.h"
+#include "engine/sql/tarn_catalog.h"
+#include "engine/sql/tarn_table_source.h"
 
 namespace ll::sql {
 
@@ -15,6 +17,9 @@ struct TKeptCommand : TKeptStatement {
   TTarnSQLRowCommand* row = nullptr;  // the command as bound to its table
   TParameterLiterals parameters;
   TTableLocation location;
+  // The table's source, let go between executions and acquired again for the next (null when
+  // the table is opened afresh each time).
+  std::shared_ptr<ITableSource> table;
   std::vector<TFieldDef> fields;  // the fields it was bound to
   uint64_t opening = 0;           // the table's opening they were read from
   std::shared_ptr<const TSqlFormatSettings> fs;
@@ -38,6 +43,23 @@ bool Rerunnable(const std::vector<TTarnTblExprNode*>& trees) {
     if (e->ContainsSubQuery() || e->ContainsAggregate()) return false;
   return true;
 }
+
+// Lets the table go when an execution ends, keeping its source for the next when it can be
+// acquired again.
+struct TLetGo {
+  TKeptCommand* kept;
+  std::shared_ptr<ITableSource> table;
+  ~TLetGo() {
+    if (!kept || !table) return;
+    try {
+      kept->table = ReleaseTableSource(*table) ? table : nullptr;
+    } catch (...) {
+      // Closing writes the index file; one left stale is rebuilt from the records at the next
+      // open. The source is not kept.
+      kept->table = nullptr;
+    }
+  }
+};
 
 }  // namespace
 
@@ -64,6 +86,8 @@ TCommandResult RunKeepingCommand(TTokenList tokens, TExecEnv& env, const TKeepRe
     kept->row = row;
     kept->command = std::move(cmd);
     KeepStatement(*request.slot, kept);
+    TLetGo letGo{kept.get(), table};
+    return row->Run(*table, env);
   }
   return row->Run(*table, env);
 }
@@ -82,17 +106,24 @@ std::optional<TCommandResult> RerunKeptCommand(std::shared_ptr<void>& slot, TTar
     slot.reset();
     return std::nullopt;
   }
-  std::shared_ptr<ITableSource> table;
-  try {
-    table = env.catalog->OpenTable(kept->location);
-  } catch (...) {
-    // Prepared afresh, the text raises what opening the table raises.
-    slot.reset();
-    return std::nullopt;
+  // The kept source when the table can be acquired again, else the table opened as usual.
+  std::shared_ptr<ITableSource> table = std::move(kept->table);
+  auto* catalog = dynamic_cast<TTarnCatalog*>(env.catalog);
+  if (table && !(catalog && ReacquireTableSource(*table, *catalog, kept->location))) table.reset();
+  if (!table) {
+    try {
+      table = env.catalog->OpenTable(kept->location);
+    } catch (...) {
+      // Prepared afresh, the text raises what opening the table raises.
+      slot.reset();
+      return std::nullopt;
+    }
   }
+  TLetGo letGo{kept.get(), table};
   if (table->Opening() != kept->opening) {
     // Opened again since: the command still fits a table with the same fields.
     if (table->Opening() == 0 || !SameFields(table->Fields(), kept->fields)) {
+      letGo.kept = nullptr;
       table.reset();
       slot.reset();
       return std::nullopt;
