@@ -40,7 +40,7 @@ bool TParameterLiterals::Find(const TTokenList& tokens, const TTokenList& parsed
     const TToken& t = tokens[k];
     if (t.kind == TTokenKind::tkParameter) return false;  // a marker without a parameter
     if (!t.fromParameter) continue;
-    TEntry entry{k, nullptr};
+    TEntry entry{k, nullptr, 0};
     // The parser writes a sign into the number token it negates: that literal is not the
     // parameter's value.
     bool asLexed = k < parsed.size() && parsed[k].text == t.text;
@@ -67,7 +67,7 @@ bool TParameterLiterals::Take(TTarnLexer& lexer, std::vector<TTarnValue>& values
   values.reserve(entries_.size());
   for (const TEntry& e : entries_) {
     const TToken& a = tokens_[e.token];
-    TToken b = lexer.ParameterToken(a.parameterName, a.line, a.column);
+    TToken b = lexer.ParameterToken(a.parameterName, a.line, a.column, &e.place);
     if (!SameKind(a, b)) return false;
     if (!e.literal) {
       if (a.text != b.text || a.wideValue != b.wideValue) return false;

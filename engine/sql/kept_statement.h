@@ -62,6 +62,7 @@ class TParameterLiterals {
   struct TEntry {
     size_t token = 0;
     TTarnTblExprNodeConst* literal = nullptr;  // null: the token must come out the same
+    mutable size_t place = 0;                  // where the parameter was last found
   };
   TTokenList tokens_;
   std::vector<TEntry> entries_;

@@ -108,8 +108,16 @@ std::optional<TCommandResult> RerunKeptCommand(std::shared_ptr<void>& slot, TTar
   }
   // The kept source when the table can be acquired again, else the table opened as usual.
   std::shared_ptr<ITableSource> table = std::move(kept->table);
-  auto* catalog = dynamic_cast<TTarnCatalog*>(env.catalog);
-  if (table && !(catalog && ReacquireTableSource(*table, *catalog, kept->location))) table.reset();
+  if (table) {
+    auto* catalog = dynamic_cast<TTarnCatalog*>(env.catalog);
+    bool again = false;
+    try {
+      again = catalog && ReacquireTableSource(*table, *catalog, kept->location);
+    } catch (...) {
+      // Opened as usual below, the table raises the error with its text.
+    }
+    if (!again) table.reset();
+  }
   if (!table) {
     try {
       table = env.catalog->OpenTable(kept->location);
