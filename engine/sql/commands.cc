@@ -143,93 +143,123 @@ TCommandResult TTarnSQLUnion::Execute(TExecEnv& env, bool wantCursor) {
   return r;
 }
 
-TCommandResult TTarnSQLInsert::Execute(TExecEnv& env, bool) {
+TCommandResult TTarnSQLRowCommand::Execute(TExecEnv& env, bool) {
+  auto table = env.catalog->OpenTable(*BoundTable());
+  Bind(*table, env);
+  return Run(*table, env);
+}
+
+TCommandResult TTarnSQLInsert::Execute(TExecEnv& env, bool wantCursor) {
   if (stmt_->select) RaiseNative(2078);
-  auto table = env.catalog->OpenTable(stmt_->table);
-  const auto& fields = table->Fields();
-  std::vector<int> targets;
+  return TTarnSQLRowCommand::Execute(env, wantCursor);
+}
+
+void TTarnSQLInsert::Bind(const ITableSource& table, TExecEnv& env) {
+  const auto& fields = table.Fields();
+  targets_.clear();
   if (stmt_->fields.empty()) {
     for (size_t k = 0; k < stmt_->values.size() && k < fields.size(); ++k)
-      targets.push_back(static_cast<int>(k));
+      targets_.push_back(static_cast<int>(k));
   } else {
     for (const auto& n : stmt_->fields) {
       int k = FieldIndex(fields, n);
       if (k < 0) RaiseNative(2108, {n});
-      targets.push_back(k);
+      targets_.push_back(k);
     }
   }
-  if (targets.size() != stmt_->values.size())
-    RaiseNative(23, {int64_t(targets.size()), int64_t(stmt_->values.size())});
+  if (targets_.size() != stmt_->values.size())
+    RaiseNative(23, {int64_t(targets_.size()), int64_t(stmt_->values.size())});
   std::vector<TColumn> none;
   TSelectPlanner planner(&env);
   for (auto& v : stmt_->values) BindTo(v.get(), none, env, planner);
-  TRow row(fields.size());
-  std::vector<bool> given(fields.size(), false);
+}
+
+TCommandResult TTarnSQLInsert::Run(ITableSource& table, TExecEnv& env) {
+  const size_t width = table.Fields().size();
+  TRow row(width);
+  std::vector<bool> given(width, false);
   TRow empty;
   TEvalContext ctx{&empty, nullptr, &env};
-  for (size_t k = 0; k < targets.size(); ++k) {
-    row[targets[k]] = ValueFor(stmt_->values[k].get(), ctx);
-    given[targets[k]] = true;
+  for (size_t k = 0; k < targets_.size(); ++k) {
+    row[targets_[k]] = ValueFor(stmt_->values[k].get(), ctx);
+    given[targets_[k]] = true;
   }
-  table->Append(row, given);
+  table.Append(row, given);
   TCommandResult r;
   r.rowsAffected = 1;
   return r;
 }
 
-TCommandResult TTarnSQLUpdate::Execute(TExecEnv& env, bool) {
-  auto table = env.catalog->OpenTable(stmt_->table);
-  const auto cols = TableColumns(*table, stmt_->table.name);
+std::vector<TTarnTblExprNode*> TTarnSQLInsert::Expressions() const {
+  std::vector<TTarnTblExprNode*> out;
+  for (const auto& v : stmt_->values) out.push_back(v.get());
+  return out;
+}
+
+void TTarnSQLUpdate::Bind(const ITableSource& table, TExecEnv& env) {
+  const auto cols = TableColumns(table, stmt_->table.name);
   TSelectPlanner planner(&env);
-  std::vector<int> targets;
+  targets_.clear();
   for (auto& a : stmt_->assignments) {
-    int k = FieldIndex(table->Fields(), a.field);
+    int k = FieldIndex(table.Fields(), a.field);
     if (k < 0) RaiseNative(2048, {a.field});
-    targets.push_back(k);
+    targets_.push_back(k);
     BindTo(a.value.get(), cols, env, planner);
   }
   if (stmt_->where) {
     BindTo(stmt_->where.get(), cols, env, planner);
     CheckCondition(stmt_->where.get());
   }
-  // The rows to look at are fixed before the first change: through an index when the WHERE
-  // allows, else every row in table order. Each is tested again as it stands when reached.
-  std::vector<int64_t> recs = RowsToVisit(*table, stmt_->where.get(), env);
   // Only the columns the WHERE and the assignments read are read, and only the assigned ones
   // are written: the record's other fields keep their stored values untouched.
-  std::vector<int> used;
-  bool narrow = AddUsedColumns(stmt_->where.get(), used);
-  for (auto& a : stmt_->assignments) narrow = AddUsedColumns(a.value.get(), used) && narrow;
+  used_.clear();
+  narrow_ = AddUsedColumns(stmt_->where.get(), used_);
+  for (auto& a : stmt_->assignments) narrow_ = AddUsedColumns(a.value.get(), used_) && narrow_;
+}
+
+TCommandResult TTarnSQLUpdate::Run(ITableSource& table, TExecEnv& env) {
+  // The rows to look at are fixed before the first change: through an index when the WHERE
+  // allows, else every row in table order. Each is tested again as it stands when reached.
+  std::vector<int64_t> recs = RowsToVisit(table, stmt_->where.get(), env);
   TCommandResult r;
   TRow row;
   for (int64_t rec : recs) {
-    ReadForStatement(*table, rec, narrow, used, row);
+    ReadForStatement(table, rec, narrow_, used_, row);
     TEvalContext ctx{&row, nullptr, &env};
     if (stmt_->where && !IsTrue(stmt_->where->Evaluate(ctx))) continue;
     // Assignments apply in order to the row being edited, so later ones see earlier ones.
-    for (size_t k = 0; k < targets.size(); ++k)
-      row[targets[k]] = ValueFor(stmt_->assignments[k].value.get(), ctx);
-    table->UpdateFields(rec, row, targets);
+    for (size_t k = 0; k < targets_.size(); ++k)
+      row[targets_[k]] = ValueFor(stmt_->assignments[k].value.get(), ctx);
+    table.UpdateFields(rec, row, targets_);
     ++r.rowsAffected;
   }
   return r;
 }
 
-TCommandResult TTarnSQLDelete::Execute(TExecEnv& env, bool) {
-  auto table = env.catalog->OpenTable(stmt_->table);
-  const auto cols = TableColumns(*table, stmt_->table.name);
+std::vector<TTarnTblExprNode*> TTarnSQLUpdate::Expressions() const {
+  std::vector<TTarnTblExprNode*> out;
+  for (const auto& a : stmt_->assignments) out.push_back(a.value.get());
+  if (stmt_->where) out.push_back(stmt_->where.get());
+  return out;
+}
+
+void TTarnSQLDelete::Bind(const ITableSource& table, TExecEnv& env) {
+  const auto cols = TableColumns(table, stmt_->table.name);
   TSelectPlanner planner(&env);
   if (stmt_->where) {
     BindTo(stmt_->where.get(), cols, env, planner);
     CheckCondition(stmt_->where.get());
   }
+  used_.clear();
+  narrow_ = AddUsedColumns(stmt_->where.get(), used_);
+}
+
+TCommandResult TTarnSQLDelete::Run(ITableSource& table, TExecEnv& env) {
   std::vector<int64_t> doomed;
   TRow row;
-  std::vector<int> used;
-  bool narrow = AddUsedColumns(stmt_->where.get(), used);
-  for (int64_t rec : RowsToVisit(*table, stmt_->where.get(), env)) {
+  for (int64_t rec : RowsToVisit(table, stmt_->where.get(), env)) {
     if (stmt_->where) {
-      ReadForStatement(*table, rec, narrow, used, row);
+      ReadForStatement(table, rec, narrow_, used_, row);
       TEvalContext ctx{&row, nullptr, &env};
       if (!IsTrue(stmt_->where->Evaluate(ctx))) continue;
     }
@@ -240,10 +270,15 @@ TCommandResult TTarnSQLDelete::Execute(TExecEnv& env, bool) {
   std::sort(doomed.begin(), doomed.end());
   TCommandResult r;
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
-    table->Delete(*it);
+    table.Delete(*it);
     ++r.rowsAffected;
   }
   return r;
+}
+
+std::vector<TTarnTblExprNode*> TTarnSQLDelete::Expressions() const {
+  if (!stmt_->where) return {};
+  return {stmt_->where.get()};
 }
 
 TCommandResult TTarnDDLCreateTable::Execute(TExecEnv& env, bool) {

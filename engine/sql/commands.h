@@ -32,6 +32,25 @@ class TTarnSQLCommand : public TTarnStatementParser {
   virtual bool YieldsCursor() const { return false; }
 };
 
+// A command that changes the rows of one table (INSERT, UPDATE, DELETE): it can be bound to that
+// table once and run many times. Execute is OpenTable, Bind, then Run.
+class TTarnSQLRowCommand : public TTarnSQLCommand {
+ public:
+  using TTarnSQLCommand::TTarnSQLCommand;
+  TCommandResult Execute(TExecEnv& env, bool wantCursor) override;
+  // The table the command changes; null when it cannot be bound (it then raises on Execute).
+  virtual const TTableLocation* BoundTable() const = 0;
+  // Resolves the field names and binds the expressions to the fields of `table`, raising what
+  // Execute raises for them.
+  virtual void Bind(const ITableSource& table, TExecEnv& env) = 0;
+  // Evaluates the expressions as they stand (literals may have been given other values of the
+  // same type since Bind) and changes the rows of `table`, which must have the fields the
+  // command was bound to.
+  virtual TCommandResult Run(ITableSource& table, TExecEnv& env) = 0;
+  // The command's expressions (none null), for a caller that keeps it bound.
+  virtual std::vector<TTarnTblExprNode*> Expressions() const = 0;
+};
+
 class TTarnSQLCursorCommand : public TTarnSQLCommand {
  public:
   using TTarnSQLCommand::TTarnSQLCommand;
@@ -48,34 +67,52 @@ class TTarnSQLUnion : public TTarnSQLCursorCommand {
   std::unique_ptr<TSetQuery> query_;
 };
 
-class TTarnSQLInsert : public TTarnSQLCommand {
+class TTarnSQLInsert : public TTarnSQLRowCommand {
  public:
-  using TTarnSQLCommand::TTarnSQLCommand;
+  using TTarnSQLRowCommand::TTarnSQLRowCommand;
   void Parse() override { stmt_ = ParseInsert(); }
   TCommandResult Execute(TExecEnv& env, bool wantCursor) override;
+  const TTableLocation* BoundTable() const override {
+    return stmt_->select ? nullptr : &stmt_->table;
+  }
+  void Bind(const ITableSource& table, TExecEnv& env) override;
+  TCommandResult Run(ITableSource& table, TExecEnv& env) override;
+  std::vector<TTarnTblExprNode*> Expressions() const override;
 
  private:
   std::unique_ptr<TInsertStatement> stmt_;
+  std::vector<int> targets_;  // per value, the field it goes into
 };
 
-class TTarnSQLUpdate : public TTarnSQLCommand {
+class TTarnSQLUpdate : public TTarnSQLRowCommand {
  public:
-  using TTarnSQLCommand::TTarnSQLCommand;
+  using TTarnSQLRowCommand::TTarnSQLRowCommand;
   void Parse() override { stmt_ = ParseUpdate(); }
-  TCommandResult Execute(TExecEnv& env, bool wantCursor) override;
+  const TTableLocation* BoundTable() const override { return &stmt_->table; }
+  void Bind(const ITableSource& table, TExecEnv& env) override;
+  TCommandResult Run(ITableSource& table, TExecEnv& env) override;
+  std::vector<TTarnTblExprNode*> Expressions() const override;
 
  private:
   std::unique_ptr<TUpdateStatement> stmt_;
+  std::vector<int> targets_;  // per assignment, the field it sets
+  std::vector<int> used_;     // the fields the WHERE and the values read
+  bool narrow_ = false;       // whether reading `used_` is enough
 };
 
-class TTarnSQLDelete : public TTarnSQLCommand {
+class TTarnSQLDelete : public TTarnSQLRowCommand {
  public:
-  using TTarnSQLCommand::TTarnSQLCommand;
+  using TTarnSQLRowCommand::TTarnSQLRowCommand;
   void Parse() override { stmt_ = ParseDelete(); }
-  TCommandResult Execute(TExecEnv& env, bool wantCursor) override;
+  const TTableLocation* BoundTable() const override { return &stmt_->table; }
+  void Bind(const ITableSource& table, TExecEnv& env) override;
+  TCommandResult Run(ITableSource& table, TExecEnv& env) override;
+  std::vector<TTarnTblExprNode*> Expressions() const override;
 
  private:
   std::unique_ptr<TDeleteStatement> stmt_;
+  std::vector<int> used_;  // the fields the WHERE reads
+  bool narrow_ = false;    // whether reading `used_` is enough
 };
 
 class TTarnDDLTableManipulation : public TTarnSQLCommand {

@@ -62,16 +62,24 @@ void TTarnLexer::AddParameter(TTokenList& out, const std::string& name, int line
   out.push_back(ParameterToken(name, line, column));
 }
 
-TToken TTarnLexer::ParameterToken(const std::string& name, int line, int column) {
+TToken TTarnLexer::ParameterToken(const std::string& name, int line, int column, size_t* hint) {
   TToken t;
   t.line = line;
   t.column = column;
   const TTarnParam* found = nullptr;
+  auto named = [&](const TTarnParam& p) {
+    return SameText(p.name, name);
+  };
   if (params_) {
-    for (const auto& p : *params_) {
-      if (CompareTextIgnoringCase(p.name, name) == 0) {
-        found = &p;
-        break;
+    if (hint && *hint < params_->size() && named((*params_)[*hint])) {
+      found = &(*params_)[*hint];
+    } else {
+      for (size_t k = 0; k < params_->size(); ++k) {
+        if (named((*params_)[k])) {
+          found = &(*params_)[k];
+          if (hint) *hint = k;
+          break;
+        }
       }
     }
   }

@@ -37,8 +37,10 @@ class TTarnLexer {
   // Tokenises one command, throwing on the first error of the text (all commands are checked).
   static TTokenList TokenizeOne(const std::string& text);
 
-  // The token the marker ":name" at line, column becomes, as Tokenize makes it.
-  TToken ParameterToken(const std::string& name, int line, int column);
+  // The token the marker ":name" at line, column becomes, as Tokenize makes it. With `hint`,
+  // the parameter at that place in the list is looked at first, and the place the parameter
+  // was found at is stored there.
+  TToken ParameterToken(const std::string& name, int line, int column, size_t* hint = nullptr);
 
  private:
   // Scans the text, replacing markers as it meets them.

@@ -14,6 +14,7 @@
 #include "engine/dataset/tarn_table.h"
 #include "engine/index/key_compare.h"
 #include "engine/sql/index_probe.h"
+#include "engine/sql/kept_statement.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/native_errors.h"
 #include "engine/sql/parser.h"
@@ -109,7 +110,7 @@ TTarnValue ReadColumn(ll::TTarnDataManager& dm, const uint8_t* img, int rec, int
 // Everything the open cursor needs. The table, catalog and parameters are let go (table first,
 // catalog last) when the cursor closes; the parsed statement and what was derived from it may be
 // kept on the query for its next opening of the same text (see ReopenLiveSelect).
-struct LiveState {
+struct LiveState : TKeptStatement {
   std::shared_ptr<TTarnCatalog> catalog;
   std::shared_ptr<const TTarnParams> params;
   std::shared_ptr<const TSqlFormatSettings> fs;
@@ -150,11 +151,9 @@ struct LiveState {
   // For the next opening: what must match (the text with where and how it runs, the tokens'
   // kinds, the table's opening), the literals that parameters became (token number, literal),
   // and the result as described, without its functions.
-  std::string key;
-  TTokenList tokens;
+  TParameterLiterals parameters;
   TTableLocation location;
   uint64_t serial = 0;
-  std::vector<std::pair<size_t, TTarnTblExprNodeConst*>> parameterLiterals;
   ll::TTarnQueryResult description;
   bool usesNow = true;
   bool inUse = false;
@@ -388,52 +387,6 @@ struct LiveOpening {
   }
 };
 
-void CollectLiterals(TTarnTblExprNode* e, std::vector<TTarnTblExprNodeConst*>& out) {
-  if (!e) return;
-  if (auto* c = dynamic_cast<TTarnTblExprNodeConst*>(e)) out.push_back(c);
-  for (auto& child : e->Children()) CollectLiterals(child.get(), out);
-}
-
-// Whether the tree reads the statement's date and time (NOW, CURRENT_DATE, CURRENT_TIME...).
-bool ReadsClock(TTarnTblExprNode* e) {
-  if (!e) return false;
-  if (dynamic_cast<TTarnTblExprNodeDateFunction*>(e)) return true;
-  for (auto& child : e->Children())
-    if (ReadsClock(child.get())) return true;
-  return false;
-}
-
-bool SameValue(const TTarnValue& a, const TTarnValue& b) {
-  return a.type == b.type && a.isNull == b.isNull && a.i == b.i &&
-         (a.d == b.d || (a.d != a.d && b.d != b.d)) && a.s == b.s;
-}
-
-// Finds, for every token that stands for a parameter, the literal the parser made of it (by
-// its position, and only where the literal is exactly the token's value). False when some
-// parameter went anywhere else (a negated number, a name, a TOP count...): such a statement is
-// parsed afresh each time.
-bool FindParameterLiterals(LiveState& st, const TTokenList& tokens) {
-  std::vector<TTarnTblExprNodeConst*> literals;
-  CollectLiterals(st.query->select->where.get(), literals);
-  for (size_t k = 0; k < tokens.size(); ++k) {
-    const TToken& t = tokens[k];
-    if (t.kind == TTokenKind::tkParameter) return false;  // a marker without a parameter
-    if (!t.fromParameter) continue;
-    if (t.nullParameter || !t.blobParameter.empty()) return false;
-    std::optional<TTarnValue> v = LiteralValue(t);
-    if (!v) return false;
-    TTarnTblExprNodeConst* found = nullptr;
-    for (TTarnTblExprNodeConst* c : literals) {
-      if (c->Line() != t.line || c->Column() != t.column) continue;
-      if (found || !SameValue(c->Value(), *v)) return false;
-      found = c;
-    }
-    if (!found) return false;
-    st.parameterLiterals.emplace_back(k, found);
-  }
-  return true;
-}
-
 // Adds the cursor's functions to a result described from `st`, and its holder.
 void FinishResult(const std::shared_ptr<LiveState>& st, ll::TTarnQueryResult& result) {
   if (!st->conjuncts.empty()) {
@@ -608,21 +561,20 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
   // Kept for the next opening when nothing but parameter values can differ then: the ORDER BY
   // and DISTINCT indexes belong to this opening of the table, so those statements are not.
   if (prepare && prepare->slot && s.orderBy.empty() && !s.distinct &&
-      FindParameterLiterals(*st, *prepare->tokens)) {
+      st->parameters.Find(*prepare->tokens, *prepare->parsed, {s.where.get()}, true)) {
     st->key = prepare->key;
-    st->tokens = *prepare->tokens;
     st->usesNow = ReadsClock(s.where.get());
     st->location = ref.location;
     st->serial = dm.Serial();
     st->description = result;
-    *prepare->slot = st;
+    KeepStatement(*prepare->slot, st);
   }
   FinishResult(st, result);
   return true;
 }
 
 const std::string* KeptStatementKey(const std::shared_ptr<void>& slot) {
-  auto* st = static_cast<const LiveState*>(slot.get());
+  auto* st = dynamic_cast<const LiveState*>(KeptStatement(slot));
   return st ? &st->key : nullptr;
 }
 
@@ -631,24 +583,11 @@ bool ReopenLiveSelect(std::shared_ptr<void>& slot, TTarnLexer& lexer,
                       std::shared_ptr<const TTarnParams> params,
                       std::shared_ptr<const TSqlFormatSettings> fs,
                       ll::TTarnQueryResult& result) {
-  auto st = std::static_pointer_cast<LiveState>(slot);
+  std::shared_ptr<LiveState> st = KeptStatementAs<LiveState>(slot);
   if (!st || st->inUse) return false;
-  // The same key is the same text, so the same tokens but for the parameters' values: each
-  // parameter's token is made again, and it must be of the same kind and make a literal of the
-  // same type.
+  // Each parameter's token is made again, and it must make a literal of the same type.
   std::vector<TTarnValue> values;
-  values.reserve(st->parameterLiterals.size());
-  for (const auto& [k, literal] : st->parameterLiterals) {
-    const TToken& a = st->tokens[k];
-    TToken b = lexer.ParameterToken(a.parameterName, a.line, a.column);
-    if (a.kind != b.kind || a.keyword != b.keyword || a.fromParameter != b.fromParameter ||
-        a.nullParameter != b.nullParameter || a.blobParameter != b.blobParameter ||
-        a.wideValue.empty() != b.wideValue.empty())
-      return false;
-    std::optional<TTarnValue> v = LiteralValue(b);
-    if (!v || v->type != literal->Value().type) return false;
-    values.push_back(std::move(*v));
-  }
+  if (!st->parameters.Take(lexer, values)) return false;
   try {
     st->catalog = std::move(catalog);
     st->params = std::move(params);
@@ -672,8 +611,7 @@ bool ReopenLiveSelect(std::shared_ptr<void>& slot, TTarnLexer& lexer,
       slot.reset();
       return false;
     }
-    for (size_t k = 0; k < values.size(); ++k)
-      st->parameterLiterals[k].second->SetValue(std::move(values[k]));
+    st->parameters.Apply(values);
     st->RefreshProbes();
   } catch (...) {
     st->CloseTable();

@@ -45,6 +45,7 @@ struct TLivePrepare {
   std::shared_ptr<void>* slot = nullptr;
   std::string key;
   const TTokenList* tokens = nullptr;
+  const TTokenList* parsed = nullptr;  // the same after parsing (TTarnParser::Tokens)
 };
 bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatalog> catalog,
                     std::shared_ptr<const TTarnParams> params,

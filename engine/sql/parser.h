@@ -32,6 +32,8 @@ class TTarnParser {
 
   bool AtEnd() const { return pos_ >= tokens_.size(); }
   const TToken& Cur() const;
+  // The tokens as parsing left them (a negated number carries its sign).
+  const TTokenList& Tokens() const { return tokens_; }
   const TToken* PeekToken(size_t ahead) const;
 
  protected:

@@ -1,9 +1,11 @@
 #include "engine/sql/script_processor.h"
 
 #include <ctime>
+#include <optional>
 
 #include "engine/sql/lexer.h"
 #include "engine/sql/native_errors.h"
+#include "engine/sql/prepared_command.h"
 
 namespace ll::sql {
 
@@ -20,7 +22,8 @@ TSQLScriptProcessor::TSQLScriptProcessor(ICatalog& catalog, const TTarnParams* p
     : catalog_(catalog), params_(params), fs_(fs ? *fs : SqlFormatSettings()) {}
 
 void TSQLScriptProcessor::Run(const std::string& text, bool wantCursor,
-                              const std::function<void(const TCommandResult&)>& onResult) {
+                              const std::function<void(const TCommandResult&)>& onResult,
+                              const TKeepRequest* keep) {
   TTarnLexer lexer(params_, fs_);
   // Tables stay open from one command to the next and are let go when the script ends.
   struct TRelease {
@@ -34,17 +37,38 @@ void TSQLScriptProcessor::Run(const std::string& text, bool wantCursor,
       }
     }
   } release{catalog_};
-  size_t count = lexer.ForEachCommand(text, [&](TTokenList&& tokens) {
+  auto run = [&](TTokenList&& tokens, bool single) {
     TExecEnv env;
     env.catalog = &catalog_;
     env.fs = &fs_;
     env.now = CurrentDateTime();
     env.params = params_;
-    std::unique_ptr<TTarnSQLCommand> cmd = MakeCommand(std::move(tokens));
-    cmd->Parse();
-    TCommandResult r = cmd->Execute(env, wantCursor);
+    TCommandResult r;
+    if (single) {
+      r = RunKeepingCommand(std::move(tokens), env, *keep);
+    } else {
+      std::unique_ptr<TTarnSQLCommand> cmd = MakeCommand(std::move(tokens));
+      cmd->Parse();
+      r = cmd->Execute(env, wantCursor);
+    }
     if (onResult) onResult(r);
-  });
+  };
+  size_t count = 0;
+  if (keep) {
+    // Each command runs once the next has been cut (or the text has ended), so a text of a
+    // single command is known as one before it runs.
+    std::optional<TTokenList> waiting;
+    count = lexer.ForEachCommand(text, [&](TTokenList&& tokens) {
+      if (waiting) {
+        keep->slot->reset();
+        run(std::move(*waiting), false);
+      }
+      waiting = std::move(tokens);
+    });
+    if (waiting) run(std::move(*waiting), count == 1);
+  } else {
+    count = lexer.ForEachCommand(text, [&](TTokenList&& tokens) { run(std::move(tokens), false); });
+  }
   if (count == 0) RaiseNative(1001);
 }
 
@@ -55,9 +79,9 @@ TCommandResult TSQLScriptProcessor::Open(const std::string& text) {
   return last;
 }
 
-TCommandResult TSQLScriptProcessor::ExecSQL(const std::string& text) {
+TCommandResult TSQLScriptProcessor::ExecSQL(const std::string& text, const TKeepRequest* keep) {
   TCommandResult last;
-  Run(text, false, [&](const TCommandResult& r) { last = r; });
+  Run(text, false, [&](const TCommandResult& r) { last = r; }, keep);
   return last;
 }
 

@@ -12,6 +12,8 @@
 
 namespace ll::sql {
 
+struct TKeepRequest;
+
 class TSQLScriptProcessor {
  public:
   TSQLScriptProcessor(ICatalog& catalog, const TTarnParams* params = nullptr,
@@ -19,14 +21,17 @@ class TSQLScriptProcessor {
 
   // Runs every command, handing each result to `onResult` (may be empty).
   void Run(const std::string& text, bool wantCursor,
-           const std::function<void(const TCommandResult&)>& onResult);
+           const std::function<void(const TCommandResult&)>& onResult,
+           const TKeepRequest* keep = nullptr);
 
   // Open: runs the text and returns the last command's cursor (native error 1068 when the last
   // command yields none).
   TCommandResult Open(const std::string& text);
 
-  // ExecSQL: runs the text; returns the last command's result (its rows-affected count).
-  TCommandResult ExecSQL(const std::string& text);
+  // ExecSQL: runs the text; returns the last command's result (its rows-affected count). With
+  // `keep`, a text of a single command keeps it as prepared_command.h describes (a text of more
+  // commands empties the slot).
+  TCommandResult ExecSQL(const std::string& text, const TKeepRequest* keep = nullptr);
 
  private:
   ICatalog& catalog_;

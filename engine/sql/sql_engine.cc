@@ -7,6 +7,7 @@
 #include "engine/sql/lexer.h"
 #include "engine/sql/live_select.h"
 #include "engine/sql/native_errors.h"
+#include "engine/sql/prepared_command.h"
 #include "engine/sql/script_processor.h"
 #include "engine/sql/tarn_catalog.h"
 #include "framework/core/format_settings.h"
@@ -191,8 +192,13 @@ bool TTarnSqlEngineImpl::OpenLive(const TTokenList& tokens, std::shared_ptr<TTar
     TTarnStatementParser parser(tokens);
     if (parser.Classify() != TCommandKind::ckSelect) return false;
     std::unique_ptr<TSetQuery> q = parser.ParseQueryStatement();
+    TLivePrepare parsed;
+    if (prepare) {
+      parsed = *prepare;
+      parsed.parsed = &parser.Tokens();
+    }
     if (OpenLiveSelect(std::move(q), std::move(catalog), std::move(params), std::move(fs), result,
-                       prepare))
+                       prepare ? &parsed : nullptr))
       return true;
   } catch (...) {
     // Nothing is lost: the materialised path runs the same statement and raises its error.
@@ -204,9 +210,23 @@ bool TTarnSqlEngineImpl::OpenLive(const TTokenList& tokens, std::shared_ptr<TTar
 int TTarnSqlEngineImpl::ExecSQL(ll::TTarnQuery& query) {
   TTarnCatalog catalog(PlaceOf(query));
   TTarnParams params = ConvertParams(query.Params());
-  TSqlFormatSettings fs = CurrentSqlFormats();
-  TSQLScriptProcessor processor(catalog, &params, &fs);
-  return static_cast<int>(processor.ExecSQL(query.SQLText()).rowsAffected);
+  std::shared_ptr<const TSqlFormatSettings> fs = SharedSqlFormats();
+  // A command kept from the last execution of the same text runs again with the new values.
+  std::shared_ptr<void>& slot = query.Prepared();
+  const std::string* kept = KeptCommandKey(slot);
+  if (kept && IsPreparedKey(*kept, query, *fs)) {
+    TTarnLexer lexer(&params, *fs);
+    TExecEnv env;
+    env.catalog = &catalog;
+    env.fs = fs.get();
+    env.params = &params;
+    if (std::optional<TCommandResult> r = RerunKeptCommand(slot, lexer, env))
+      return static_cast<int>(r->rowsAffected);
+  }
+  const std::string text = query.SQLText();
+  TKeepRequest keep{&slot, PreparedKey(text, query, *fs), fs};
+  TSQLScriptProcessor processor(catalog, &params, fs.get());
+  return static_cast<int>(processor.ExecSQL(text, &keep).rowsAffected);
 }
 
 void InstallSqlEngine() {

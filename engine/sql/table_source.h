@@ -66,6 +66,8 @@ class ITableSource {
   virtual std::string Name() const = 0;
   // The visible fields in table order; an AutoInc id column is among them.
   virtual const std::vector<TFieldDef>& Fields() const = 0;
+  // Names the table's current opening, during which its fields stay the same; 0 when unknown.
+  virtual uint64_t Opening() const { return 0; }
   virtual int64_t RecordCount() const = 0;
   // Reads record `rec` (0-based physical number) into `out`, one value per field.
   virtual void ReadRecord(int64_t rec, TRow& out) const = 0;

@@ -18,6 +18,7 @@
 #include "engine/sql/native_errors.h"
 #include "engine/sql/referenced_records.h"
 #include "engine/sql/row_references.h"
+#include "engine/sql/tarn_catalog.h"
 #include "engine/table/byte_io.h"
 #include "engine/table/table_errors.h"
 #include "framework/core/currency.h"
@@ -139,6 +140,7 @@ class TTarnTableSource : public ITableSource {
   explicit TTarnTableSource(std::unique_ptr<ll::TTarnTable> table) : table_(std::move(table)) {
     ll::TTarnCursor& c = table_->Cursor();
     dm_ = c.dm;
+    serial_ = dm_ ? dm_->Serial() : 0;
     session_ = table_->Session();
     readOnly_ = c.readOnly;
     for (int k = 0; k < table_->FieldDefs().Count(); ++k) {
@@ -153,20 +155,12 @@ class TTarnTableSource : public ITableSource {
                    ll::TTarnDataManager* dm, ll::TTarnSession* session, bool readOnly)
       : table_(std::move(identity)), manager_(manager), dm_(dm), session_(session) {
     readOnly_ = readOnly || dm_->ReadOnly();
-    int stored = dm_->Layout().FieldCount();
-    const std::vector<ll::TFieldDef>& defs = dm_->Storage().FieldDefs();
-    fields_.reserve(defs.size());
-    ef_.reserve(defs.size());
-    blob_.reserve(defs.size());
-    for (size_t i = 0; i < defs.size(); ++i)
-      AddField(defs[i].name, defs[i].type, defs[i].size, defs[i].required,
-               static_cast<int>(i) < stored ? static_cast<int>(i) : -1);
+    AddStoredFields();
   }
   ~TTarnTableSource() override {
     try {
       if (manager_) {
-        ll::TTarnSessionLock lock(session_);
-        ll::TTarnDataManagers::Release(*manager_, dm_, table_.get());
+        Release();
       } else if (table_->Active()) {
         table_->Close();
       }
@@ -175,8 +169,40 @@ class TTarnTableSource : public ITableSource {
       // manager as the statement ran; what is left to a close is flushing the files.
     }
   }
+  // A source over a directly acquired data manager lets it go (see ReleaseTableSource).
+  bool Release() {
+    if (!manager_) return false;
+    if (dm_) {
+      ll::TTarnSessionLock lock(session_);
+      ll::TTarnDataManager* dm = dm_;
+      dm_ = nullptr;
+      ll::TTarnDataManagers::Release(*manager_, dm, table_.get());
+    }
+    return true;
+  }
+  // Acquires the table again for the same identity (see ReacquireTableSource).
+  bool Reacquire(const TTarnCatalog& catalog, const TTableLocation& where) {
+    if (!manager_ || dm_) return false;
+    TTarnCatalog::TDirectTable direct = catalog.AcquireDirect(where, *table_);
+    if (!direct.dm) return false;
+    const uint64_t before = serial_;
+    manager_ = direct.manager;
+    dm_ = direct.dm;
+    session_ = direct.session;
+    readOnly_ = direct.readOnly || dm_->ReadOnly();
+    if (dm_->Serial() != before) {
+      // Another opening of the table: its fields are read again.
+      fields_.clear();
+      ef_.clear();
+      blob_.clear();
+      fieldObjects_.clear();
+      AddStoredFields();
+    }
+    return true;
+  }
   std::string Name() const override { return table_->TableName(); }
   const std::vector<TFieldDef>& Fields() const override { return fields_; }
+  uint64_t Opening() const override { return dm_ ? serial_ : 0; }
   int64_t RecordCount() const override { return dm_->RecordCount(); }
   int64_t RecordAt(int64_t position) const override {
     if (dm_->IndexCount() == 0) return position;
@@ -370,6 +396,18 @@ class TTarnTableSource : public ITableSource {
   }
 
  private:
+  // The fields of the data manager's table, as a table component's open shows them.
+  void AddStoredFields() {
+    serial_ = dm_->Serial();
+    int stored = dm_->Layout().FieldCount();
+    const std::vector<ll::TFieldDef>& defs = dm_->Storage().FieldDefs();
+    fields_.reserve(defs.size());
+    ef_.reserve(defs.size());
+    blob_.reserve(defs.size());
+    for (size_t i = 0; i < defs.size(); ++i)
+      AddField(defs[i].name, defs[i].type, defs[i].size, defs[i].required,
+               static_cast<int>(i) < stored ? static_cast<int>(i) : -1);
+  }
   void AddField(const std::string& name, ll::TFieldType type, int size, bool required, int ef) {
     TFieldDef& def = fields_.emplace_back();
     def.name = name;
@@ -570,6 +608,7 @@ class TTarnTableSource : public ITableSource {
   ll::TTarnDatabaseManager* manager_ = nullptr;  // set when the data manager was acquired directly
   ll::TTarnDataManager* dm_ = nullptr;
   ll::TTarnSession* session_ = nullptr;
+  uint64_t serial_ = 0;  // the opening of the table the fields were read from
   bool readOnly_ = false;
   std::vector<TFieldDef> fields_;
   mutable std::vector<std::unique_ptr<ll::TField>> fieldObjects_;
@@ -623,6 +662,17 @@ std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> id
                                               ll::TTarnDataManager* dm,
                                               ll::TTarnSession* session, bool readOnly) {
   return std::make_shared<TTarnTableSource>(std::move(identity), manager, dm, session, readOnly);
+}
+
+bool ReleaseTableSource(ITableSource& source) {
+  auto* table = dynamic_cast<TTarnTableSource*>(&source);
+  return table && table->Release();
+}
+
+bool ReacquireTableSource(ITableSource& source, const TTarnCatalog& catalog,
+                          const TTableLocation& where) {
+  auto* table = dynamic_cast<TTarnTableSource*>(&source);
+  return table && table->Reacquire(catalog, where);
 }
 
 void AppendReferencedRows(ITableSource& target, const TRowReferences& refs) {

@@ -30,6 +30,17 @@ std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> id
                                               ll::TTarnDataManager* dm,
                                               ll::TTarnSession* session, bool readOnly);
 
+// A statement kept between executions (prepared_command.h) keeps its table's source and lets
+// the table go in between, as a statement that ends does.
+// Releases the data manager a source acquired directly holds, keeping the fields it shows;
+// false, doing nothing, for a source over a table component.
+bool ReleaseTableSource(ITableSource& source);
+// Acquires the table of a released source again through `catalog` (which must name the same
+// table for `where`), reading its fields again when the table has been opened anew since.
+// False, leaving the source released, when the table cannot be acquired directly now.
+bool ReacquireTableSource(ITableSource& source, const class TTarnCatalog& catalog,
+                          const TTableLocation& where);
+
 // Appends the rows `refs` stands for to `target` as target.AppendRows(RealiseRows(refs)) would
 // (values, nulls and errors alike), copying the stored bytes of fields stored alike in the
 // source and in a table of this engine. For a result table being filled right after its

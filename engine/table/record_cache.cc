@@ -76,20 +76,24 @@ void TRecordCache::Put(int n, const uint8_t* image) {
 }
 
 void TRecordCache::Truncate(int recordCount) {
-  for (size_t i = 0; i < loaded_.size();) {
-    Page& page = *pages_[loaded_[i]];
+  // Only the page holding record `recordCount` and those after it hold records past it: a
+  // delete looks at one page, not at every page held.
+  size_t from = size_t(std::max(recordCount, 0) / pageRecords_);
+  for (size_t pageNo = from; pageNo < pages_.size(); ++pageNo) {
+    if (!pages_[pageNo]) continue;
+    Page& page = *pages_[pageNo];
     if (page.first >= recordCount) {
       bytesHeld_ -= static_cast<int64_t>(page.data.capacity());
-      pages_[loaded_[i]].reset();
-      loaded_.erase(loaded_.begin() + i);
+      pages_[pageNo].reset();
+      loaded_.erase(std::find(loaded_.begin(), loaded_.end(), int(pageNo)));
       continue;
     }
     if (page.first + page.count > recordCount) {
       page.count = recordCount - page.first;
       page.data.resize(size_t(page.count) * recordSize_);
     }
-    ++i;
   }
+  while (!pages_.empty() && !pages_.back()) pages_.pop_back();
 }
 
 }  // namespace ll

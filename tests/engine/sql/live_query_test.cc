@@ -447,6 +447,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReopenCase{"SELECT Number FROM INVOICE WHERE Number > -:ID",
                    {{{"ID", V(2)}}, {{"ID", V(3)}}, {{"ID", V(0)}}},
                    false},
+        // ... also when the first value reads the same negated.
+        ReopenCase{"SELECT Number FROM INVOICE WHERE Number > -:ID",
+                   {{{"ID", V(0)}}, {{"ID", V(2)}}, {{"ID", V(-3)}}},
+                   false},
         ReopenCase{"SELECT TOP 1 Number FROM INVOICE WHERE Customer = :C",
                    {{{"C", V(1)}}, {{"C", V(2)}}},
                    true},

@@ -79,4 +79,22 @@ TEST_F(RecordCacheTest, RecordsPutOutOfOrderOrAfterATruncationReadAsTheFileHasTh
   ExpectAllAsInFile();
 }
 
+// Deleting from the end one record at a time, across page boundaries, as a table's deletes
+// shorten it: the records left are still held (none is read again), and records appended
+// afterwards, into a page held and into pages dropped, read as written.
+TEST_F(RecordCacheTest, TruncatingRecordByRecordKeepsTheRestHeld) {
+  file_.assign(size_t(4 * kPage) * kSize, 0);
+  for (int n = 0; n < 4 * kPage; ++n) std::memset(file_.data() + size_t(n) * kSize, n + 1, kSize);
+  ExpectAllAsInFile();
+  const int loads = loads_;
+  while (Count() > kPage - 1) {
+    file_.resize(size_t(Count() - 1) * kSize);
+    cache_.Truncate(Count());
+    ExpectAllAsInFile();
+  }
+  EXPECT_EQ(loads_, loads);
+  for (int n = Count(); n < 3 * kPage + 1; ++n) Write(n, uint8_t(0x80 + n));
+  ExpectAllAsInFile();
+}
+
 }  // namespace
