@@ -17,12 +17,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/ui_bench/bench_args.h"
 #include "app/data_module.h"
 #include "engine/dataset/tarn_database.h"
 #include "engine/sql/sql_engine.h"
@@ -76,18 +75,10 @@ int main(int argc, char** argv) {
   int customers = 100000;
   int jobs = 200000;
   int runs = 15;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--customers") && i + 1 < argc) customers = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--jobs") && i + 1 < argc) jobs = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--help")) {
-      std::printf("usage: customers_page_bench [--customers N] [--jobs N] [--runs R]\n");
-      return 0;
-    } else {
-      std::fprintf(stderr, "customers_page_bench: unknown argument %s\n", argv[i]);
-      return 2;
-    }
-  }
+  if (auto exit = ll::bench::ReadCountOptions(
+          argc, argv, "customers_page_bench",
+          {{"--customers", &customers}, {"--jobs", &jobs}, {"--runs", &runs}}))
+    return *exit;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QTemporaryDir dir;

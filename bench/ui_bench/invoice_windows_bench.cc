@@ -20,11 +20,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/ui_bench/bench_args.h"
 #include "app/data_module.h"
 #include "app/invoices/invoice_editing.h"
 #include "app/invoices/invoice_numbering.h"
@@ -99,18 +98,10 @@ int main(int argc, char** argv) {
   int invoices = 100000;
   int customers = 10000;
   int runs = 15;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--invoices") && i + 1 < argc) invoices = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--customers") && i + 1 < argc) customers = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--help")) {
-      std::printf("usage: invoice_windows_bench [--invoices N] [--customers N] [--runs R]\n");
-      return 0;
-    } else {
-      std::fprintf(stderr, "invoice_windows_bench: unknown argument %s\n", argv[i]);
-      return 2;
-    }
-  }
+  if (auto exit = ll::bench::ReadCountOptions(
+          argc, argv, "invoice_windows_bench",
+          {{"--invoices", &invoices}, {"--customers", &customers}, {"--runs", &runs}}))
+    return *exit;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QTemporaryDir dir;

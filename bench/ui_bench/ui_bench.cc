@@ -16,11 +16,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/ui_bench/bench_args.h"
 #include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_database.h"
 #include "engine/dataset/tarn_table.h"
@@ -74,17 +73,9 @@ void MakeCustomers(const std::string& database, int count) {
 int main(int argc, char** argv) {
   int customers = 100000;
   int runs = 15;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--customers") && i + 1 < argc) customers = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--help")) {
-      std::printf("usage: ui_bench [--customers N] [--runs R]\n");
-      return 0;
-    } else {
-      std::fprintf(stderr, "ui_bench: unknown argument %s\n", argv[i]);
-      return 2;
-    }
-  }
+  if (auto exit = ll::bench::ReadCountOptions(argc, argv, "ui_bench",
+                                                {{"--customers", &customers}, {"--runs", &runs}}))
+    return *exit;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
 
