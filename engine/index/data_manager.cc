@@ -16,6 +16,17 @@ namespace ll {
 
 namespace {
 
+// What an index file holds: every index but the temporary ones, in order, with its list.
+template <class Indexes>
+void CollectStoredIndexes(const Indexes& indexes, std::vector<const TIndexHeader*>& headers,
+                          std::vector<const TIndexList*>& lists) {
+  for (const auto& index : indexes) {
+    if (index->header.IsTemporary()) continue;
+    headers.push_back(&index->header);
+    lists.push_back(&index->list);
+  }
+}
+
 std::vector<std::string> SplitList(const std::string& text) {
   std::vector<std::string> out;
   std::string cur;
@@ -118,11 +129,7 @@ void TTarnDataManager::WriteIndexFileCopy(TAbstractPlainFileSystem& fs,
   MaterializeAll();
   std::vector<const TIndexHeader*> headers;
   std::vector<const TIndexList*> lists;
-  for (auto& index : indexes_) {
-    if (index->header.IsTemporary()) continue;
-    headers.push_back(&index->header);
-    lists.push_back(&index->list);
-  }
+  CollectStoredIndexes(indexes_, headers, lists);
   TAbstractFile* file = fs.OpenFile(tableName + kIndexExt, true, true, false);
   try {
     ll::WriteIndexFile(*file, ChangeCounter(), headers, lists, RecordCount());
@@ -495,11 +502,7 @@ void TTarnDataManager::WriteIndexFile() {
   MaterializeAll();
   std::vector<const TIndexHeader*> headers;
   std::vector<const TIndexList*> lists;
-  for (auto& index : indexes_) {
-    if (index->header.IsTemporary()) continue;
-    headers.push_back(&index->header);
-    lists.push_back(&index->list);
-  }
+  CollectStoredIndexes(indexes_, headers, lists);
   ll::WriteIndexFile(*idx_, storage_.ChangeCounter(), headers, lists, RecordCount());
   idxFileCounter_ = storage_.ChangeCounter();
   // The lists are all in memory now; the file's positions no longer matter.
