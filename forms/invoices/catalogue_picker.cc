@@ -27,7 +27,7 @@ TCataloguePicker::TCataloguePicker(TDataModule1& dm, TDataSource* catalogue, con
   grid_->setObjectName(QStringLiteral("grdCatalogue"));
   grid_->SetDataSource(catalogue);
   grid_->SetColumns({GridColumn("Number", QStringLiteral("Item"), 50),
-                     GridColumn("Description", {}, 270), GridColumn("Price", {}, 50),
+                     GridColumn("Description", {}, 245), GridColumn("Price", {}, 75),
                      GridColumn("Tax", {}, 30)});
   grid_->SetReadOnly(true);
   grid_->SetRowSelect(true);
