@@ -30,7 +30,8 @@ const char kUsage[] =
     "\n"
     "Options:\n"
     "  --data DIR   the folder of Database.qdb\n"
-    "  --help       show this text; COMMAND --help shows the command's\n"
+    "  --help, -h   show this text; COMMAND --help shows the command's\n"
+    "  --version    show the version\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 bad usage. Messages go to standard error.\n";
 
@@ -125,6 +126,10 @@ int RunCli(const std::vector<std::string>& args, const std::string& defaultFolde
   for (; i < args.size() && args[i].rfind("-", 0) == 0; ++i) {
     if (IsHelp(args[i])) {
       out << kUsage;
+      return kExitOk;
+    }
+    if (args[i] == "--version") {
+      out << "ledgerlark-cli (Ledgerlark) " << Version() << "\n";
       return kExitOk;
     }
     if (args[i] == "--data") {

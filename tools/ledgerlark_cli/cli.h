@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace ll::cli {
+#include "framework/core/command_line.h"
 
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
+namespace ll::cli {
 
 // Runs the tool on the arguments after the program name; `defaultFolder` is used without
 // --data. Output goes to `out`, messages to `err`.

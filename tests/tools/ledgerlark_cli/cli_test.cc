@@ -419,6 +419,8 @@ INSTANTIATE_TEST_SUITE_P(
     Usage, UsageTest,
     ::testing::Values(
         UsageCase{"Help", {"--help"}, 0, "export customers FILE"},
+        UsageCase{"ShortHelp", {"-h"}, 0, "export customers FILE"},
+        UsageCase{"Version", {"--version"}, 0, "ledgerlark-cli (Ledgerlark) "},
         UsageCase{"CheckHelp", {"--data", "x", "check", "--help"}, 0,
                   "every line belongs to an existing invoice"},
         UsageCase{"ExportHelp", {"export", "--help"}, 0, "after it"},
