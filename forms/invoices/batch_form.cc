@@ -12,6 +12,7 @@
 
 #include "app/data_module.h"
 #include "app/invoices/batch_queue.h"
+#include "forms/common/window_parts.h"
 #include "forms/invoices/invoice_output.h"
 #include "forms/invoices/window_actions.h"
 #include "framework/dbaware/db_grid.h"
@@ -73,23 +74,9 @@ TfrmBatch::TfrmBatch(TDataModule1& dm, TSoundPlayer& sounds, TInvoiceOutput* out
   grid_->SetRecordKeys(false);
   grid_->SetPostOnCommit(true);
 
-  navigator_ = new TDBNavigator(this);
-  navigator_->setObjectName(QStringLiteral("DBNavigator1"));
-  navigator_->SetDataSource(dm_.dsInvoice);
-  navigator_->SetVisibleButtons(kMoveButtons);
-  btnClose_ = new QPushButton(QStringLiteral("&Close"), this);
-  btnClose_->setObjectName(QStringLiteral("BitBtn1"));
-  btnClose_->setAutoDefault(false);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(navigator_);
-  bottom->addStretch(1);
-  bottom->addWidget(btnClose_);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(6, 6, 6, 6);
-  layout->addLayout(band);
-  layout->addWidget(grid_, 1);
-  layout->addLayout(bottom);
+  navigator_ = MoveNavigator(this, dm_.dsInvoice);
+  btnClose_ = NamedButton(this, "&Close", "BitBtn1");
+  LayOutGridWindow(this, band, grid_, navigator_, btnClose_);
   resize(605, 410);
 
   connect(queue_, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton1Click(); });

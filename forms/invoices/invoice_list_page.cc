@@ -10,6 +10,7 @@
 
 #include "app/data_module.h"
 #include "app/invoices/invoice_lists.h"
+#include "forms/common/window_parts.h"
 #include "forms/invoices/invoices_form.h"
 #include "forms/invoices/view_form.h"
 #include "forms/invoices/window_actions.h"
@@ -18,12 +19,6 @@
 
 namespace ll {
 namespace {
-
-QPushButton* Button(QWidget* parent, const char* caption, const char* name) {
-  auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
 
 TDBGridColumn Column(const char* field, const char* title, int width,
                      std::optional<Qt::Alignment> align = {}) {
@@ -49,10 +44,10 @@ TInvoiceListPage::TInvoiceListPage(TDataModule1& dm, TfrmInvoices& editor, TfrmV
 
   auto* band = new QHBoxLayout;
   band->addWidget(selection);
-  QPushButton* refresh = Button(this, "R&efresh", "btnRefreshInvoiceList");
-  QPushButton* review = Button(this, "&Review", "btnReviewInvoice");
-  QPushButton* add = Button(this, "Add Ne&w", "btnAddInvoice");
-  QPushButton* viewAll = Button(this, "&View All", "BitBtn5");
+  QPushButton* refresh = NamedButton(this, "R&efresh", "btnRefreshInvoiceList");
+  QPushButton* review = NamedButton(this, "&Review", "btnReviewInvoice");
+  QPushButton* add = NamedButton(this, "Add Ne&w", "btnAddInvoice");
+  QPushButton* viewAll = NamedButton(this, "&View All", "BitBtn5");
   for (QPushButton* b : {refresh, review, add, viewAll}) band->addWidget(b);
   band->addStretch(1);
 

@@ -17,6 +17,7 @@
 #include "app/navigation/table_setups.h"
 #include "forms/invoices/catalogue_picker.h"
 #include "forms/invoices/db_list_combo.h"
+#include "forms/common/window_parts.h"
 #include "forms/invoices/invoice_output.h"
 #include "forms/invoices/window_actions.h"
 #include "framework/db/data_source.h"
@@ -41,13 +42,6 @@ QStringList ReadList(const TControlStore& store, const char* key, const QStringL
   if (!store.Contains(QString::fromLatin1(key))) return fallback;
   QString text = store.ReadString(QString::fromLatin1(key), {});
   return text.isEmpty() ? QStringList{} : text.split(u'\n');
-}
-
-QPushButton* Button(QWidget* parent, const char* caption, const char* name) {
-  auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAutoDefault(false);
-  return b;
 }
 
 QLabel* Label(QWidget* parent, const char* caption, QWidget* buddy) {
@@ -89,12 +83,12 @@ TfrmInvoices::TfrmInvoices(TDataModule1& dm, TControlStore& store, TCataloguePic
   layout->addLayout(header);
 
   auto* band = new QHBoxLayout;
-  btnService_ = Button(this, "Add &Service", "btnService");
-  btnProduct_ = Button(this, "Add &Product", "btnProduct");
-  btnRemove_ = Button(this, "Remove &Item", "BitBtn1");
-  btnPrint_ = Button(this, "P&rint", "btnPrint");
-  btnBatch_ = Button(this, "&Batch", "btnBatch");
-  btnEMail_ = Button(this, "&Email", "btnEMail");
+  btnService_ = NamedButton(this, "Add &Service", "btnService");
+  btnProduct_ = NamedButton(this, "Add &Product", "btnProduct");
+  btnRemove_ = NamedButton(this, "Remove &Item", "BitBtn1");
+  btnPrint_ = NamedButton(this, "P&rint", "btnPrint");
+  btnBatch_ = NamedButton(this, "&Batch", "btnBatch");
+  btnEMail_ = NamedButton(this, "&Email", "btnEMail");
   for (QPushButton* b : {btnService_, btnProduct_, btnRemove_, btnPrint_, btnBatch_, btnEMail_}) {
     band->addWidget(b);
   }
@@ -126,7 +120,7 @@ TfrmInvoices::TfrmInvoices(TDataModule1& dm, TControlStore& store, TCataloguePic
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
-  btnClose_ = Button(this, "Save && &Close", "btnClose");
+  btnClose_ = NamedButton(this, "Save && &Close", "btnClose");
   bottom->addWidget(btnClose_);
   layout->addLayout(bottom);
 
@@ -242,7 +236,7 @@ void TfrmInvoices::BuildFooter(QGridLayout* grid) {
     menu.addAction(QStringLiteral("Remove From List"), this, [this] { RemoveFromList1Click(); });
     menu.exec(note_->mapToGlobal(at));
   });
-  btnCalc_ = Button(this, "Re-Ca&lculate", "btnCalc");
+  btnCalc_ = NamedButton(this, "Re-Ca&lculate", "btnCalc");
 
   grid->addWidget(Label(this, "Short Note to Customer", note_), 0, 0);
   grid->addWidget(note_, 1, 0, 1, 2);

@@ -13,6 +13,7 @@
 #include "app/invoices/batch_queue.h"
 #include "app/invoices/invoice_delete.h"
 #include "app/invoices/invoice_search.h"
+#include "forms/common/window_parts.h"
 #include "forms/invoices/invoice_output.h"
 #include "forms/invoices/window_actions.h"
 #include "framework/dbaware/db_grid.h"
@@ -21,13 +22,6 @@
 
 namespace ll {
 namespace {
-
-QPushButton* Button(QWidget* parent, const char* caption, const char* name) {
-  auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAutoDefault(false);
-  return b;
-}
 
 // A key that types into a search box (each plays the typing sound).
 bool IsKeyPress(QEvent* event) {
@@ -55,10 +49,10 @@ TfrmView::TfrmView(TDataModule1& dm, TSoundPlayer& sounds, TInvoiceOutput* outpu
   txtSearch_ = new QLineEdit(this);
   txtSearch_->setObjectName(QStringLiteral("txtSearch"));
   txtSearch_->installEventFilter(this);
-  btnView_ = Button(this, "&View/Print", "btnView");
-  btnEMail_ = Button(this, "&Email Invoice", "btnEMail");
-  btnVoid_ = Button(this, "&Delete", "btnVoid");
-  btnSearch_ = Button(this, "&Search", "btnSearch");
+  btnView_ = NamedButton(this, "&View/Print", "btnView");
+  btnEMail_ = NamedButton(this, "&Email Invoice", "btnEMail");
+  btnVoid_ = NamedButton(this, "&Delete", "btnVoid");
+  btnSearch_ = NamedButton(this, "&Search", "btnSearch");
   btnSearch_->setVisible(false);
   auto* band = new QHBoxLayout;
   auto* label = new QLabel(QStringLiteral("Search Invoice"), this);
@@ -86,22 +80,10 @@ TfrmView::TfrmView(TDataModule1& dm, TSoundPlayer& sounds, TInvoiceOutput* outpu
   grid_->SetRecordKeys(false);
   grid_->SetRowSelect(true);
 
-  navigator_ = new TDBNavigator(this);
-  navigator_->setObjectName(QStringLiteral("DBNavigator1"));
-  navigator_->SetDataSource(dm_.dsInvoice);
-  navigator_->SetVisibleButtons(kMoveButtons);
-  btnClose_ = Button(this, "&Close", "btnClose");
+  navigator_ = MoveNavigator(this, dm_.dsInvoice);
+  btnClose_ = NamedButton(this, "&Close", "btnClose");
   btnClose_->setDefault(true);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(navigator_);
-  bottom->addStretch(1);
-  bottom->addWidget(btnClose_);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(6, 6, 6, 6);
-  layout->addLayout(band);
-  layout->addWidget(grid_, 1);
-  layout->addLayout(bottom);
+  LayOutGridWindow(this, band, grid_, navigator_, btnClose_);
   resize(716, 453);
 
   search_ = new TfrmSearch(dm_, sounds_, this);
