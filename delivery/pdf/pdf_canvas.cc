@@ -1,6 +1,7 @@
 #include "delivery/pdf/pdf_canvas.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "delivery/pdf/pdf_doc.h"
 #include "delivery/pdf/pdf_exceptions.h"
@@ -200,6 +201,13 @@ void TPdfCanvas::SetPageHeight(double height) {
 void TPdfCanvas::Line(std::string_view op) {
   if (!Writing()) return;
   std::string& out = contents_->Data();
+  if (op.size() < 8) {
+    char line[8];
+    std::memcpy(line, op.data(), op.size());
+    line[op.size()] = '\n';
+    out.append(line, op.size() + 1);
+    return;
+  }
   out.append(op);
   out.push_back('\n');
 }
@@ -207,12 +215,30 @@ void TPdfCanvas::Line(std::string_view op) {
 void TPdfCanvas::Numbers(std::initializer_list<double> values, std::string_view op) {
   if (!Writing()) return;
   std::string& out = contents_->Data();
-  for (double v : values) {
-    AppendContentNumber(out, v);
-    out.push_back(' ');
+  // The whole line is put together here and appended once: content streams hold a few numbers
+  // per cell of every page.
+  constexpr size_t kMaxValues = 6, kMaxOp = 8;
+  char line[kMaxValues * (kMaxDirectContentNumber + 1) + kMaxOp + 1];
+  char* p = line;
+  bool direct = values.size() <= kMaxValues && op.size() <= kMaxOp;
+  for (double v : values) direct = direct && WritesContentNumberDirectly(v);
+  if (!direct) {
+    for (double v : values) {
+      AppendContentNumber(out, v);
+      out.push_back(' ');
+    }
+    out.append(op);
+    out.push_back('\n');
+    return;
   }
-  out.append(op);
-  out.push_back('\n');
+  for (double v : values) {
+    p = WriteContentNumber(p, v);
+    *p++ = ' ';
+  }
+  std::memcpy(p, op.data(), op.size());
+  p += op.size();
+  *p++ = '\n';
+  out.append(line, static_cast<size_t>(p - line));
 }
 
 void TPdfCanvas::GSave() {

@@ -17,6 +17,11 @@ using TDateTime = double;
 // as 0, so a bad coordinate cannot corrupt the stream.
 void AppendContentNumber(std::string& out, double v);
 std::string FormatContentNumber(double v);
+// The same form written at `p` for a value that WritesContentNumberDirectly; returns the end.
+// Writes at most kMaxDirectContentNumber bytes.
+inline constexpr size_t kMaxDirectContentNumber = 24;
+inline bool WritesContentNumberDirectly(double v) { return !(v >= 9.0e13 || v <= -9.0e13); }
+char* WriteContentNumber(char* p, double v);
 
 // A real object: the shortest decimal form with up to 15 significant digits, no exponent.
 std::string FormatReal(double v);

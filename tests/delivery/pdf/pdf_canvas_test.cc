@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "delivery/pdf/pdf_canvas.h"
 #include "delivery/pdf/pdf_doc.h"
@@ -234,6 +235,14 @@ TEST_F(CanvasTest, RefusedValuesKeepTheOldValueAndWriteNothing) {
     stream.Close();
   }
   EXPECT_EQ(test::ValidateWithReaders(path), "");
+}
+
+TEST_F(CanvasTest, ALineOfNumbersMixesOrdinaryAndFarOffValues) {
+  // Values beyond any page take the slower general form; their line reads the same way.
+  canvas_->MoveTo(1e20, -2.255);
+  canvas_->Concat(1, 0, 0, 1, std::numeric_limits<double>::quiet_NaN(), 90000000000000.0);
+  canvas_->LineTo(0.004, -0.005);
+  EXPECT_EQ(Written(), "100000000000000000000 -2.26 m\n1 0 0 1 0 90000000000000 cm\n0 -0.01 l\n");
 }
 
 TEST_F(CanvasTest, MeasuresWithTheFontWidths) {

@@ -29,6 +29,12 @@ class ContentNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ContentNumberTest, RoundsToHundredthsAndDropsTrailingZeros) {
   EXPECT_EQ(FormatContentNumber(GetParam().value), GetParam().written);
+  // The canvas writes most numbers straight into its line buffer: the same text.
+  if (WritesContentNumberDirectly(GetParam().value)) {
+    char buffer[kMaxDirectContentNumber];
+    char* end = WriteContentNumber(buffer, GetParam().value);
+    EXPECT_EQ(std::string(buffer, end), GetParam().written);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -37,7 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{128.0 / 255, "0.5"}, NumberCase{-1.234, "-1.23"}, NumberCase{-30, "-30"}, NumberCase{-2.25, "-2.25"},
                       NumberCase{0, "0"}, NumberCase{-0.004, "0"}, NumberCase{0.005, "0.01"},
                       NumberCase{0.85 * 12, "10.2"}, NumberCase{841.999, "842"},
-                      NumberCase{1e20, "100000000000000000000"},
+                      NumberCase{1e20, "100000000000000000000"}, NumberCase{1e9, "1000000000"},
+                      NumberCase{-999999999.5, "-999999999.5"}, NumberCase{123456789012.25, "123456789012.25"},
+                      NumberCase{-89999999999999.5, "-89999999999999.5"},
+                      NumberCase{90000000000000.0, "90000000000000"},
+                      NumberCase{-std::numeric_limits<double>::infinity(), "0"},
                       NumberCase{std::numeric_limits<double>::quiet_NaN(), "0"},
                       NumberCase{std::numeric_limits<double>::infinity(), "0"}));
 
