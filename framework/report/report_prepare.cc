@@ -386,16 +386,38 @@ class Builder : public TfrValueSource {
     double width = std::max(1.0, v.Width * kPointsPerUnitX - 4);
     std::string text;
     for (const std::vector<TfrMemoPart>& parts : cv.lines) {
-      text.clear();
-      for (const TfrMemoPart& part : parts) text += part.isExpression ? EvaluatePart(part, v) : part.text;
+      if (parts.size() == 1 && parts[0].isExpression) {
+        text = EvaluatePart(parts[0], v);
+      } else {
+        text.clear();
+        for (const TfrMemoPart& part : parts) text += part.isExpression ? EvaluatePart(part, v) : part.text;
+      }
       if (v.SkipEmpty && text.find_first_not_of(" \t") == std::string::npos) continue;
+      if (text.find('\n') == std::string::npos) {
+        // One paragraph on one line (nearly every cell): the text itself becomes the line.
+        size_t size = text.size();
+        if (size > 0 && text[size - 1] == '\r') --size;
+        bool oneLine = !v.WordWrap || FitsOnOneLine(v.Font, std::string_view(text.data(), size), width);
+        if (oneLine) {
+          if (v.WordWrap) {
+            size_t end = std::string_view(text.data(), size).find_last_not_of(' ');
+            size = end == std::string_view::npos ? 0 : end + 1;
+          }
+          text.resize(size);
+          add(std::move(text));
+          text = std::string();
+          continue;
+        }
+      }
       std::string_view rest = text;
       while (true) {
         size_t nl = rest.find('\n');
         std::string_view para = rest.substr(0, nl);
         if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
         if (v.WordWrap) {
-          for (std::string& l : WrapText(v.Font, para, width)) add(std::move(l));
+          wrapped_.clear();
+          WrapText(v.Font, para, width, wrapped_);
+          for (std::string& l : wrapped_) add(std::move(l));
         } else {
           add(std::string(para));
         }
@@ -821,6 +843,7 @@ class Builder : public TfrValueSource {
   // does not have, -1 for one it does not number.
   static constexpr int kNoField = -2;
   std::vector<int> snapshotColumns_;
+  std::vector<std::string> wrapped_;  // a paragraph's lines, kept for its room
   bool snapshotActive_ = false;
   bool inMaster_ = false;
   bool pendingNewPage_ = false;

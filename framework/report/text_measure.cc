@@ -59,18 +59,28 @@ double TextWidthPoints(TfrPdfFace face, double size, bool bold, bool italic,
 
 double LineHeightUnits(const TfrFont& font) { return font.Size * 1.15 / kPointsPerUnitY; }
 
+// (The margin keeps a text exactly as wide as the line to WrapText's word-by-word path, whose
+// sums round differently.)
+bool FitsOnOneLine(const TfrFont& font, std::string_view text, double width) {
+  return TextWidthPoints(font, text) <= width - 1e-6;
+}
+
 std::vector<std::string> WrapText(const TfrFont& font, std::string_view text, double width) {
   std::vector<std::string> lines;
+  WrapText(font, text, width, lines);
+  return lines;
+}
+
+void WrapText(const TfrFont& font, std::string_view text, double width, std::vector<std::string>& lines) {
+  const size_t first = lines.size();
   // The face is looked up once for all the words.
   const auto* table = WidthTable(font);
   auto measure = [&](std::string_view t) { return Width(table, font.Size, t); };
-  // Most cells fit on one line: then the answer is the text without its trailing blanks. (The
-  // margin keeps a text exactly as wide as the line to the word-by-word path below, whose sums
-  // round differently.)
+  // Most cells fit on one line: then the answer is the text without its trailing blanks.
   if (measure(text) <= width - 1e-6) {
     size_t end = text.find_last_not_of(' ');
     lines.emplace_back(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
-    return lines;
+    return;
   }
   std::string line;
   double lineWidth = 0;
@@ -107,8 +117,7 @@ std::vector<std::string> WrapText(const TfrFont& font, std::string_view text, do
     lineWidth += measure(blanks);
     i = e;
   }
-  if (!line.empty() || lines.empty()) flush();
-  return lines;
+  if (!line.empty() || lines.size() == first) flush();
 }
 
 }  // namespace ll::report

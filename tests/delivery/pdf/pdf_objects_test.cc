@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{0, "0"}, NumberCase{-0.004, "0"}, NumberCase{0.005, "0.01"},
                       NumberCase{0.85 * 12, "10.2"}, NumberCase{841.999, "842"},
                       NumberCase{1e20, "100000000000000000000"}, NumberCase{1e9, "1000000000"},
+                      NumberCase{9999999.995, "9999999.99"}, NumberCase{-9999999.99, "-9999999.99"},
+                      NumberCase{10000000.5, "10000000.5"}, NumberCase{0.125, "0.13"},
                       NumberCase{-999999999.5, "-999999999.5"}, NumberCase{123456789012.25, "123456789012.25"},
                       NumberCase{-89999999999999.5, "-89999999999999.5"},
                       NumberCase{90000000000000.0, "90000000000000"},
