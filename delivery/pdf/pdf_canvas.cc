@@ -221,7 +221,13 @@ void TPdfCanvas::Numbers(std::initializer_list<double> values, std::string_view 
   char line[kMaxValues * (kMaxDirectContentNumber + 1) + kMaxOp + 1];
   char* p = line;
   bool direct = values.size() <= kMaxValues && op.size() <= kMaxOp;
-  for (double v : values) direct = direct && WritesContentNumberDirectly(v);
+  for (const double* v = values.begin(); direct && v != values.end(); ++v) {
+    direct = WritesContentNumberDirectly(*v);
+    if (direct) {
+      p = WriteContentNumber(p, *v);
+      *p++ = ' ';
+    }
+  }
   if (!direct) {
     for (double v : values) {
       AppendContentNumber(out, v);
@@ -231,12 +237,7 @@ void TPdfCanvas::Numbers(std::initializer_list<double> values, std::string_view 
     out.push_back('\n');
     return;
   }
-  for (double v : values) {
-    p = WriteContentNumber(p, v);
-    *p++ = ' ';
-  }
-  std::memcpy(p, op.data(), op.size());
-  p += op.size();
+  for (char c : op) *p++ = c;
   *p++ = '\n';
   out.append(line, static_cast<size_t>(p - line));
 }

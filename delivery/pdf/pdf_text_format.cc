@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "framework/core/date_time.h"
@@ -18,31 +17,7 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
-char* WriteContentNumber(char* p, double v) {
-  // Page coordinates, sizes and colour parts: the hundredths fit 32 bits, and a whole number
-  // comes out of the same sum exactly (it is below 2^53 times 100).
-  const double magnitude32 = v < 0 ? -v : v;
-  if (magnitude32 < 1.0e7) {
-    const auto hundredths = static_cast<uint32_t>(magnitude32 * 100.0 + 0.5);
-    if (v < 0 && hundredths != 0) *p++ = '-';
-    uint32_t whole = hundredths / 100;
-    const uint32_t fraction = hundredths % 100;
-    char digits[8];
-    char* d = digits + sizeof digits;
-    do {
-      *--d = static_cast<char>('0' + whole % 10);
-      whole /= 10;
-    } while (whole != 0);
-    const auto count = static_cast<size_t>(digits + sizeof digits - d);
-    std::memcpy(p, d, count);
-    p += count;
-    if (fraction != 0) {
-      *p++ = '.';
-      *p++ = static_cast<char>('0' + fraction / 10);
-      if (fraction % 10 != 0) *p++ = static_cast<char>('0' + fraction % 10);
-    }
-    return p;
-  }
+char* WriteLargeContentNumber(char* p, double v) {
   if (!std::isfinite(v)) {
     *p++ = '0';
     return p;

@@ -95,7 +95,15 @@ class Parser {
   }
 
   bool IsOp(const char* op) const { return tok_.kind == Token::Op && tok_.text == op; }
-  bool IsWord(const char* w) const { return tok_.kind == Token::Ident && Upper(tok_.text) == w; }
+  // `w` is in capitals. Asked at every level of the grammar for every token, so nothing is copied.
+  bool IsWord(const char* w) const {
+    if (tok_.kind != Token::Ident) return false;
+    size_t i = 0;
+    for (; i < tok_.text.size(); ++i)
+      if (w[i] == 0 || std::toupper(static_cast<unsigned char>(tok_.text[i])) != static_cast<unsigned char>(w[i]))
+        return false;
+    return w[i] == 0;
+  }
   void Expect(const char* op) {
     if (!IsOp(op)) Fail(std::string("expected ") + op);
     Advance();

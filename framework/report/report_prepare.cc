@@ -856,8 +856,15 @@ class Builder : public TfrValueSource {
 };
 
 bool MentionsTotalPages(const std::string& s) {
-  std::string l = Lower(s);
-  return l.find("totalpages") != std::string::npos;
+  // Any letter case; searched without a lowered copy of every memo line.
+  static constexpr std::string_view kName = "totalpages";
+  for (size_t i = 0; i + kName.size() <= s.size(); ++i) {
+    if ((s[i] | 0x20) != 't') continue;
+    size_t k = 1;
+    while (k < kName.size() && std::tolower(static_cast<unsigned char>(s[i + k])) == kName[k]) ++k;
+    if (k == kName.size()) return true;
+  }
+  return false;
 }
 
 }  // namespace
