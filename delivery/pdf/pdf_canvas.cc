@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "delivery/pdf/pdf_doc.h"
 #include "delivery/pdf/pdf_exceptions.h"
@@ -77,7 +78,13 @@ TPdfCanvasAttribute::TRun TPdfCanvasAttribute::Measure(std::string_view text) co
   TRun run;
   if (font_ == nullptr) {
     for (char ch : text) run.Spaces += ch == ' ';
-  } else if (const uint16_t* table = font_->WidthTable()) {
+  } else if (const uint16_t* table = font_->WidthTable();
+             table != nullptr && charSpace_ == 0 && wordSpace_ == 0) {
+    // No spacing (the usual state): the counts of inked codes and spaces add nothing, so only
+    // the advances are summed.
+    for (char ch : text) run.Units += table[static_cast<unsigned char>(ch)];
+    return run;
+  } else if (table != nullptr) {
     for (char ch : text) {
       const uint16_t units = table[static_cast<unsigned char>(ch)];
       run.Units += units;
@@ -128,7 +135,28 @@ int TPdfCanvasAttribute::MeasureText(std::string_view text, float width) const {
 
 // ---- page -------------------------------------------------------------------------------------
 
-TPdfCanvas::TPdfCanvas(TPdfDoc* doc, bool detached) : doc_(doc), detached_(detached) {}
+TPdfCanvas::TPdfCanvas(TPdfDoc* doc, bool detached) : doc_(doc), detached_(detached) {
+  for (TNumberText& n : numberTexts_) n = {std::numeric_limits<double>::quiet_NaN(), 0, {}};
+}
+
+// Needs kMaxDirectContentNumber bytes of room at p (a remembered form is copied whole).
+char* TPdfCanvas::WriteNumber(char* p, double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  TNumberText& known = numberTexts_[(bits * 0x9E3779B97F4A7C15u) >> 58];
+  if (known.Value == v) {
+    std::memcpy(p, known.Text, sizeof known.Text);
+    return p + known.Size;
+  }
+  char* end = WriteContentNumber(p, v);
+  const auto size = static_cast<size_t>(end - p);
+  if (size <= sizeof known.Text) {
+    known.Value = v;
+    known.Size = static_cast<uint8_t>(size);
+    std::memcpy(known.Text, p, size);
+  }
+  return end;
+}
 
 void TPdfCanvas::Reset() {
   page_ = nullptr;
@@ -224,7 +252,7 @@ void TPdfCanvas::Numbers(std::initializer_list<double> values, std::string_view 
   for (const double* v = values.begin(); direct && v != values.end(); ++v) {
     direct = WritesContentNumberDirectly(*v);
     if (direct) {
-      p = WriteContentNumber(p, *v);
+      p = WriteNumber(p, *v);
       *p++ = ' ';
     }
   }

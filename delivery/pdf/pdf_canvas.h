@@ -15,6 +15,7 @@
 
 #include "delivery/pdf/pdf_format.h"
 #include "delivery/pdf/pdf_objects.h"
+#include "delivery/pdf/pdf_text_format.h"
 
 namespace ll::pdf {
 
@@ -160,8 +161,19 @@ class TPdfCanvas {
   bool RestoreState();
   void AddXObjectResource(const std::string& name, const char* operation);
 
+  // The written form of recently written numbers: a page's rows repeat the same column edges
+  // and baselines, so most numbers are copied, not converted. Looked up by the value's bits.
+  struct TNumberText {
+    double Value;
+    uint8_t Size;
+    char Text[kMaxDirectContentNumber - 1];
+  };
+  static constexpr size_t kNumberTexts = 64;  // indexed by the top 6 bits of a hash
+  char* WriteNumber(char* p, double v);
+
   TPdfDoc* doc_;
   bool detached_;
+  TNumberText numberTexts_[kNumberTexts];
   TPdfDictionary* page_ = nullptr;
   TPdfStream* contents_ = nullptr;
   TPdfCanvasAttribute attr_;

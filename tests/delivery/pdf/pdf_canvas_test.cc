@@ -1,8 +1,10 @@
 // TPdfCanvas: operators, the page's text state, measurement and laying text out in rectangles.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "delivery/pdf/pdf_canvas.h"
 #include "delivery/pdf/pdf_doc.h"
@@ -243,6 +245,22 @@ TEST_F(CanvasTest, ALineOfNumbersMixesOrdinaryAndFarOffValues) {
   canvas_->Concat(1, 0, 0, 1, std::numeric_limits<double>::quiet_NaN(), 90000000000000.0);
   canvas_->LineTo(0.004, -0.005);
   EXPECT_EQ(Written(), "100000000000000000000 -2.26 m\n1 0 0 1 0 90000000000000 cm\n0 -0.01 l\n");
+}
+
+TEST_F(CanvasTest, RepeatedNumbersAreWrittenAlikeEveryTime) {
+  // Rows of a page repeat their column edges and baselines; values that differ in their last
+  // bits or only in sign must not be taken for each other.
+  std::vector<double> values;
+  for (int i = 0; i < 300; ++i) values.push_back(i * 0.37 - 50);
+  values.insert(values.end(), {0.0, -0.0, 756.35, std::nextafter(756.35, 1000.0), 1e12 + 0.5, -1e12 - 0.5,
+                               123456.78, -123456.78});
+  std::string expected;
+  for (int pass = 0; pass < 3; ++pass)
+    for (double v : values) {
+      canvas_->MoveTo(v, -v);
+      expected += FormatContentNumber(v) + " " + FormatContentNumber(-v) + " m\n";
+    }
+  EXPECT_EQ(Written(), expected);
 }
 
 TEST_F(CanvasTest, MeasuresWithTheFontWidths) {
