@@ -315,13 +315,21 @@ class Builder : public TfrValueSource {
   BandInstance Layout(CompiledBand& cb) {
     BandInstance inst;
     inst.objects.reserve(cb.views.size());
+    inst.height = LayoutInto(cb, inst.objects);
+    return inst;
+  }
+
+  // Lays the band's objects out at the end of `objects` (Y relative to the band's top) and
+  // returns the band's height.
+  int LayoutInto(CompiledBand& cb, std::vector<TfrPreparedObject>& objects) {
+    const size_t first = objects.size();
     const TfrBand& band = *cb.band;
-    inst.height = band.Height;
+    int height = band.Height;
     bool stretched = false;
     for (CompiledView& cv : cb.views) {
       const TfrView& v = *cv.view;
-      // Made in place (the list has room for every object), so the object is not moved here.
-      TfrPreparedObject& po = inst.objects.emplace_back();
+      // Made in place, so the object is not moved here.
+      TfrPreparedObject& po = objects.emplace_back();
       CopyForPage(v, po.View);
       try {
         switch (v.Kind) {
@@ -340,7 +348,7 @@ class Builder : public TfrValueSource {
           case TfrObjectKind::BarCode: {
             std::string text = cv.expr ? Evaluate(*cv.expr, *this).AsString() : std::string();
             if (text.empty()) {
-              inst.objects.pop_back();
+              objects.pop_back();
               continue;
             }
             Code128SymbolsCheck(text);
@@ -357,19 +365,20 @@ class Builder : public TfrValueSource {
         std::string who = v.Name.empty() ? std::string(ObjectKindName(v.Kind)) : "\"" + v.Name + "\"";
         throw EReportError(std::string(e.what()) + " (object " + who + " in band " + BandTypeName(band.Type) + ")");
       }
-      inst.height = std::max(inst.height, po.View.Y + po.View.Height);
+      height = std::max(height, po.View.Y + po.View.Height);
     }
-    if (stretched && inst.height > band.Height) {
+    if (stretched && height > band.Height) {
       // Cells that stretch, and lines and boxes reaching the band's foot, follow its new height.
-      for (TfrPreparedObject& o : inst.objects) {
+      for (size_t i = first; i < objects.size(); ++i) {
+        TfrPreparedObject& o = objects[i];
         const TfrView& v = o.View;
         bool reachesFoot = v.Y + v.Height >= band.Height;
         if ((v.IsMemo() && v.Stretch) || (!v.IsMemo() && reachesFoot && v.Kind != TfrObjectKind::Picture &&
                                           !(v.Kind == TfrObjectKind::Line && v.Width > 0)))
-          o.View.Height = std::max(o.View.Height, inst.height - v.Y);
+          o.View.Height = std::max(o.View.Height, height - v.Y);
       }
     }
-    return inst;
+    return height;
   }
 
   static void Code128SymbolsCheck(const std::string& text) {
@@ -537,6 +546,16 @@ class Builder : public TfrValueSource {
     StartPage();
   }
 
+  // From band to page: right of the left margin, `top` down.
+  void MoveOnPage(TfrPreparedObject& o, int top) const {
+    o.View.X += in_.Template.Page.MarginLeft;
+    o.View.Y += top;
+    for (TfrPreparedLine& l : o.Lines) {
+      l.X += in_.Template.Page.MarginLeft;
+      l.Y += top;
+    }
+  }
+
   // Puts the objects of `inst` whose tops lie in [from, to) at `top` - from; a whole band's
   // objects are moved, not copied.
   void Emit(BandInstance& inst, int top, int from, int to) {
@@ -545,13 +564,7 @@ class Builder : public TfrValueSource {
       const TfrView& v = o.View;
       bool whole = from == 0 && to >= inst.height;
       if (whole) {
-        TfrPreparedObject& c = page_.Objects.emplace_back(std::move(o));
-        c.View.X += in_.Template.Page.MarginLeft;
-        c.View.Y += top;
-        for (TfrPreparedLine& l : c.Lines) {
-          l.X += in_.Template.Page.MarginLeft;
-          l.Y += top;
-        }
+        MoveOnPage(page_.Objects.emplace_back(std::move(o)), top);
         continue;
       }
       int y0 = std::max(v.Y, from), y1 = std::min(v.Y + v.Height, to);
@@ -777,11 +790,26 @@ class Builder : public TfrValueSource {
         Put(std::move(hi), h);
         openGroups_ = level + 1;
       }
-      BandInstance inst = Layout(*masterData_);
-      if (y_ > contentTop_ && inst.height > bottom_ - y_ && inst.height <= bottom_ - contentTop_) NewPage();
-      Accumulate();
-      if (masterData_->hasAggregates) inst = Layout(*masterData_);
-      Put(std::move(inst), masterData_);
+      if (!countOnly_ && !masterData_->hasAggregates) {
+        // Laid out where it will stay on the page when it fits there (the usual case), so its
+        // objects are not moved again; one that does not fit is taken back out.
+        size_t start = page_.Objects.size();
+        int height = LayoutInto(*masterData_, page_.Objects);
+        if (height <= bottom_ - y_) {
+          Accumulate();
+          for (size_t i = start; i < page_.Objects.size(); ++i) MoveOnPage(page_.Objects[i], y_);
+          y_ += height;
+        } else {
+          BandInstance inst;
+          inst.height = height;
+          auto from = page_.Objects.begin() + static_cast<std::ptrdiff_t>(start);
+          inst.objects.assign(std::make_move_iterator(from), std::make_move_iterator(page_.Objects.end()));
+          page_.Objects.erase(from, page_.Objects.end());
+          PlaceMaster(std::move(inst));
+        }
+      } else {
+        PlaceMaster(Layout(*masterData_));
+      }
       for (CompiledBand* d : details_) RunDetail(*d);
       TakeSnapshot();
       prevKeys = std::move(keys);
@@ -792,6 +820,16 @@ class Builder : public TfrValueSource {
     if (!first) CloseGroups(0);
     inMaster_ = false;
     snapshotActive_ = !first;
+  }
+
+  // A master record's band that was laid out on its own: to a new page first when it does not
+  // fit but would on a fresh one, and with the record counted in the aggregates before it is
+  // placed (so a page footer that closes the page before it does not count it).
+  void PlaceMaster(BandInstance inst) {
+    if (y_ > contentTop_ && inst.height > bottom_ - y_ && inst.height <= bottom_ - contentTop_) NewPage();
+    Accumulate();
+    if (masterData_->hasAggregates) inst = Layout(*masterData_);
+    Put(std::move(inst), masterData_);
   }
 
   void RunDetail(CompiledBand& d) {
