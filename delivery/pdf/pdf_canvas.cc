@@ -240,19 +240,21 @@ void TPdfCanvas::Line(std::string_view op) {
   out.push_back('\n');
 }
 
-void TPdfCanvas::Numbers(std::initializer_list<double> values, std::string_view op) {
+template <size_t N>
+void TPdfCanvas::Numbers(const double (&values)[N], std::string_view op) {
+  static_assert(N <= 6, "an operator takes at most six numbers");
   if (!Writing()) return;
   std::string& out = contents_->Data();
   // The whole line is put together here and appended once: content streams hold a few numbers
   // per cell of every page.
-  constexpr size_t kMaxValues = 6, kMaxOp = 8;
-  char line[kMaxValues * (kMaxDirectContentNumber + 1) + kMaxOp + 1];
+  constexpr size_t kMaxOp = 8;
+  char line[N * (kMaxDirectContentNumber + 1) + kMaxOp + 1];
   char* p = line;
-  bool direct = values.size() <= kMaxValues && op.size() <= kMaxOp;
-  for (const double* v = values.begin(); direct && v != values.end(); ++v) {
-    direct = WritesContentNumberDirectly(*v);
+  bool direct = op.size() <= kMaxOp;
+  for (size_t i = 0; i < N && direct; ++i) {
+    direct = WritesContentNumberDirectly(values[i]);
     if (direct) {
-      p = WriteNumber(p, *v);
+      p = WriteNumber(p, values[i]);
       *p++ = ' ';
     }
   }

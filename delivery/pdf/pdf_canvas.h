@@ -155,7 +155,9 @@ class TPdfCanvas {
 
   bool Writing() const { return contents_ != nullptr && !detached_; }
   void Line(std::string_view op);
-  void Numbers(std::initializer_list<double> values, std::string_view op);
+  // One operator line of up to six numbers (N is the count written at the call).
+  template <size_t N>
+  void Numbers(const double (&values)[N], std::string_view op);
   void ColorLine(TColor color, std::string_view op);
   void SaveState();
   bool RestoreState();

@@ -92,6 +92,11 @@ std::string FormatValue(const TVariant& value, const std::string& format, bool h
   if (value.IsNullOrEmpty()) return {};
   bool numeric = IsNumeric(value);
   if (hideZero && numeric && value.AsFloat() == 0) return {};
+  if (format.empty()) {
+    // No format (most text cells): none of the named formats or patterns below applies.
+    if (value.VarType() == varCurrency) return value.AsCurrency().ToFixed(2);
+    return value.AsString();
+  }
   if (format == "text") return value.AsString();
   if (format == "currency" && numeric) return FormatCurrencyText(value.AsFloat());
   if (format.rfind("date", 0) == 0 && value.VarType() == varDate) {

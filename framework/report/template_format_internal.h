@@ -141,15 +141,18 @@ class Attrs {
   int LineNo() const { return line_; }
 
  private:
+  // Every object line asks for each of its kind's keys: the lengths are compared first.
   const Attr* Find(const char* key) const {
+    const std::string_view k(key);
     for (const Attr& a : attrs_)
-      if (a.key == key) return &a;
+      if (a.key.size() == k.size() && std::string_view(a.key) == k) return &a;
     return nullptr;
   }
   const Attr* Take(const char* key) {
-    used_.resize(attrs_.size());
+    if (used_.size() != attrs_.size()) used_.resize(attrs_.size());
+    const std::string_view k(key);
     for (size_t i = 0; i < attrs_.size(); ++i)
-      if (attrs_[i].key == key) {
+      if (attrs_[i].key.size() == k.size() && std::string_view(attrs_[i].key) == k) {
         used_[i] = true;
         return &attrs_[i];
       }
