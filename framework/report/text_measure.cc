@@ -82,13 +82,16 @@ void WrapText(const TfrFont& font, std::string_view text, double width, std::vec
     lines.emplace_back(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
     return;
   }
-  std::string line;
+  // A line is always a run of the paragraph, text[start, end): it is copied out once, when
+  // it is complete, not built up piece by piece.
+  size_t start = 0, end = 0;
   double lineWidth = 0;
   size_t i = 0;
   auto flush = [&] {
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    lines.push_back(std::move(line));
-    line.clear();
+    size_t last = end;
+    while (last > start && text[last - 1] == ' ') --last;
+    lines.emplace_back(text.substr(start, last - start));
+    start = end;
     lineWidth = 0;
   };
   while (i < text.size()) {
@@ -100,24 +103,23 @@ void WrapText(const TfrFont& font, std::string_view text, double width, std::vec
     std::string_view word = text.substr(i, wordEnd - i);
     std::string_view blanks = text.substr(wordEnd, e - wordEnd);
     double w = measure(word);
-    if (!line.empty() && lineWidth + w > width) flush();
-    if (line.empty() && w > width) {
+    if (end > start && lineWidth + w > width) flush();
+    if (end == start && w > width) {
       // Break a long word between characters, keeping at least one per line.
       for (char c : word) {
         double cw = measure(std::string_view(&c, 1));
-        if (!line.empty() && lineWidth + cw > width) flush();
-        line += c;
+        if (end > start && lineWidth + cw > width) flush();
+        ++end;
         lineWidth += cw;
       }
     } else {
-      line += word;
       lineWidth += w;
     }
-    line += blanks;
+    end = e;  // the word (or what is left of it) and its blanks join the line
     lineWidth += measure(blanks);
     i = e;
   }
-  if (!line.empty() || lines.size() == first) flush();
+  if (end > start || lines.size() == first) flush();
 }
 
 }  // namespace ll::report
