@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "framework/core/date_time.h"
@@ -101,18 +102,35 @@ constexpr std::array<char, 256> kEscapes = MakeEscapeTable();
 }  // namespace
 
 void AppendEscapedText(std::string& out, std::string_view text) {
-  // Plain runs are copied whole; cell texts rarely hold a byte that needs escaping.
+  // Plain runs are copied whole; cell texts rarely hold a byte that needs escaping, so eight
+  // bytes at a time are checked for one that might (a control below 0x0E, a parenthesis or a
+  // backslash); only then are the bytes looked at one by one.
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  auto zeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
   out.push_back('(');
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  const size_t size = text.size();
+  size_t start = 0, i = 0;
+  while (i < size) {
+    if (i + 8 <= size) {
+      uint64_t w;
+      std::memcpy(&w, text.data() + i, sizeof w);
+      const uint64_t maybe = ((w - kOnes * 0x0E) & ~w & kHigh) | zeroByte(w ^ (kOnes * '(')) |
+                             zeroByte(w ^ (kOnes * ')')) | zeroByte(w ^ (kOnes * '\\'));
+      if (maybe == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const char letter = kEscapes[static_cast<unsigned char>(text[i])];
-    if (letter == 0) continue;
-    out.append(text.data() + start, i - start);
-    const char pair[2] = {'\\', letter};
-    out.append(pair, 2);
-    start = i + 1;
+    if (letter != 0) {
+      out.append(text.data() + start, i - start);
+      const char pair[2] = {'\\', letter};
+      out.append(pair, 2);
+      start = i + 1;
+    }
+    ++i;
   }
-  out.append(text.data() + start, text.size() - start);
+  out.append(text.data() + start, size - start);
   out.push_back(')');
 }
 

@@ -27,15 +27,18 @@ bool FormatWholeCents(const TVariant& value, const std::string& format, std::str
     digits[n++] = static_cast<char>('0' + whole % 10);
     whole /= 10;
   } while (whole);
-  out.clear();
-  if (negative) out.push_back('-');
+  // Put together in a buffer and assigned once.
+  char text[64];
+  char* p = text;
+  if (negative) *p++ = '-';
   for (int i = n - 1; i >= 0; --i) {
-    out.push_back(digits[i]);
-    if (grouped && i > 0 && i % 3 == 0 && fs.ThousandSeparator) out.push_back(fs.ThousandSeparator);
+    *p++ = digits[i];
+    if (grouped && i > 0 && i % 3 == 0 && fs.ThousandSeparator) *p++ = fs.ThousandSeparator;
   }
-  out.push_back(fs.DecimalSeparator);
-  out.push_back(static_cast<char>('0' + (cents % 100) / 10));
-  out.push_back(static_cast<char>('0' + cents % 10));
+  *p++ = fs.DecimalSeparator;
+  *p++ = static_cast<char>('0' + (cents % 100) / 10);
+  *p++ = static_cast<char>('0' + cents % 10);
+  out.assign(text, static_cast<size_t>(p - text));
   return true;
 }
 
@@ -77,12 +80,14 @@ bool FormatWholeNumber(const TVariant& value, const std::string& format, std::st
     digits[n++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude);
-  out.clear();
-  if (negative) out.push_back('-');
+  char text[64];
+  char* p = text;
+  if (negative) *p++ = '-';
   for (int i = n - 1; i >= 0; --i) {
-    out.push_back(digits[i]);
-    if (grouped && i > 0 && i % 3 == 0 && fs.ThousandSeparator) out.push_back(fs.ThousandSeparator);
+    *p++ = digits[i];
+    if (grouped && i > 0 && i % 3 == 0 && fs.ThousandSeparator) *p++ = fs.ThousandSeparator;
   }
+  out.assign(text, static_cast<size_t>(p - text));
   return true;
 }
 

@@ -270,7 +270,8 @@ class Builder : public TfrValueSource {
     if (part.expr && part.expr->kind != TfrExprNode::Variable) {
       // A field or an expression: the value request may still answer the whole text; globals
       // and the engine's own names are single names and cannot.
-      if (in_.OnGetValue) in_.OnGetValue(part.text, value);
+      if (!in_.OnGetValue) return FormatValue(Evaluate(*part.expr, *this), v.DisplayFormat, v.HideZero);
+      in_.OnGetValue(part.text, value);
       if (value.IsEmpty()) value = Evaluate(*part.expr, *this);
       return FormatValue(value, v.DisplayFormat, v.HideZero);
     }

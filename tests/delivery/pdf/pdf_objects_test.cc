@@ -62,6 +62,11 @@ TEST(RealTest, WritesWithoutExponent) {
 TEST(TextTest, EscapesTheEightSpecialBytesOnly) {
   EXPECT_EQ(EscapeText("a(b)c\\d\r\n\t\b\f\x80\xE9"),
             "(a\\(b\\)c\\\\d\\r\\n\\t\\b\\f\x80\xE9)");
+  // Long texts are scanned eight bytes at a time: specials at the edges of those blocks, and
+  // bytes that only look special to the block test (other controls, bytes above 127).
+  EXPECT_EQ(EscapeText("0123456(89abcde)\\123456\x0B\x7F\xA8\xA9\xDC\x0E\x0D"),
+            "(0123456\\(89abcde\\)\\\\123456\x0B\x7F\xA8\xA9\xDC\x0E\\r)");
+  EXPECT_EQ(EscapeText("Supply and install LED batten 1200mm, 40W"), "(Supply and install LED batten 1200mm, 40W)");
   EXPECT_EQ(Written(TPdfText("")), "()");
   EXPECT_EQ(Written(TPdfText("Caf\xE9 (\xA9)")), "(Caf\xE9 \\(\xA9\\))");
 }
