@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "framework/core/format_settings.h"
 #include "framework/report/report_expression.h"
@@ -12,7 +13,7 @@ namespace {
 // "#,##0.00" and "0.00" over a Currency amount of whole cents, the commonest cell of a document,
 // written straight from the fixed-point value. It gives what FormatFloat gives: with no third
 // or fourth decimal there is nothing to round. Anything else returns false.
-bool FormatWholeCents(const TVariant& value, const std::string& format, std::string& out) {
+bool FormatWholeCents(const TVariant& value, std::string_view format, std::string& out) {
   bool grouped = format == "#,##0.00";
   if ((!grouped && format != "0.00") || value.VarType() != varCurrency) return false;
   int64_t raw = value.AsCurrency().Raw();
@@ -45,7 +46,7 @@ bool FormatWholeCents(const TVariant& value, const std::string& format, std::str
 // "0.##" and "#,##0.##" over a whole number (a quantity, most often), written from its
 // integer value. It gives what FormatFloat gives: there are no decimals to write. Anything else
 // returns false.
-bool FormatWholeNumber(const TVariant& value, const std::string& format, std::string& out) {
+bool FormatWholeNumber(const TVariant& value, std::string_view format, std::string& out) {
   bool grouped = format == "#,##0.##";
   if (!grouped && format != "0.##") return false;
   int64_t whole = 0;
@@ -93,7 +94,9 @@ bool FormatWholeNumber(const TVariant& value, const std::string& format, std::st
 
 }  // namespace
 
-std::string FormatValue(const TVariant& value, const std::string& format, bool hideZero) {
+std::string FormatValue(const TVariant& value, const std::string& formatText, bool hideZero) {
+  // Compared as a view: the lengths differ for all but the format that matches.
+  const std::string_view format(formatText);
   if (value.IsNullOrEmpty()) return {};
   bool numeric = IsNumeric(value);
   if (hideZero && numeric && value.AsFloat() == 0) return {};
@@ -111,8 +114,8 @@ std::string FormatValue(const TVariant& value, const std::string& format, bool h
   }
   if (std::string fast; FormatWholeCents(value, format, fast) || FormatWholeNumber(value, format, fast)) return fast;
   if (!format.empty() && format != "currency" && format.rfind("date", 0) != 0) {
-    if (value.VarType() == varDate) return FormatDateTime(format, value.AsDateTime());
-    if (numeric) return FormatFloat(format, value.AsFloat());
+    if (value.VarType() == varDate) return FormatDateTime(formatText, value.AsDateTime());
+    if (numeric) return FormatFloat(formatText, value.AsFloat());
   }
   if (value.VarType() == varCurrency) return value.AsCurrency().ToFixed(2);
   return value.AsString();

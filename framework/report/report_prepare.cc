@@ -133,10 +133,11 @@ class Builder : public TfrValueSource {
 
   TVariant AggregateValue(const TfrExprNode& node) override {
     const Aggregate& a = aggregates_[static_cast<size_t>(node.aggregateId)];
-    if (node.name == "COUNT") return TVariant(a.count);
-    if (node.name == "MIN") return a.min.IsEmpty() ? TVariant(0) : a.min;
-    if (node.name == "MAX") return a.max.IsEmpty() ? TVariant(0) : a.max;
-    if (node.name == "AVG") {
+    const std::string_view name(node.name);
+    if (name == "COUNT") return TVariant(a.count);
+    if (name == "MIN") return a.min.IsEmpty() ? TVariant(0) : a.min;
+    if (name == "MAX") return a.max.IsEmpty() ? TVariant(0) : a.max;
+    if (name == "AVG") {
       if (a.count == 0) return TVariant(0);
       if (a.sum.VarType() == varCurrency) return TVariant(a.sum.AsCurrency() / Currency(static_cast<int>(a.count)));
       return TVariant(a.sum.AsFloat() / static_cast<double>(a.count));
@@ -678,7 +679,7 @@ class Builder : public TfrValueSource {
   void Accumulate() {
     for (Aggregate& a : aggregates_) {
       ++a.count;
-      if (a.node->name == "COUNT") continue;
+      if (std::string_view(a.node->name) == "COUNT") continue;
       TVariant v = Evaluate(*a.node->args[0], *this);
       if (v.IsNullOrEmpty()) continue;
       a.sum = AddValues(a.sum, v);
