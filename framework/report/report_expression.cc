@@ -95,7 +95,7 @@ class Parser {
     Fail(std::string("unexpected character ") + c);
   }
 
-  bool IsOp(const char* op) const { return tok_.kind == Token::Op && tok_.text == op; }
+  bool IsOp(std::string_view op) const { return tok_.kind == Token::Op && std::string_view(tok_.text) == op; }
   // `w` is in capitals. Asked at every level of the grammar for every token, so nothing is copied.
   bool IsWord(const char* w) const {
     if (tok_.kind != Token::Ident) return false;

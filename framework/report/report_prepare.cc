@@ -393,7 +393,7 @@ class Builder : public TfrValueSource {
     const TfrView& v = *cv.view;
     // The lines go straight into the placed object; their places are set once all are known.
     std::vector<TfrPreparedLine>& lines = po.Lines;
-    auto add = [&lines](std::string text) { lines.push_back({0, 0, std::move(text)}); };
+    auto add = [&lines](std::string&& text) { lines.emplace_back().Text = std::move(text); };
     double width = std::max(1.0, v.Width * kPointsPerUnitX - 4);
     std::string text;
     for (const std::vector<TfrMemoPart>& parts : cv.lines) {
