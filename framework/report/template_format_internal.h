@@ -35,6 +35,12 @@ inline std::vector<Attr> ParseAttrs(std::string_view rest, int line) {
     ++i;
     if (i < rest.size() && rest[i] == '"') {
       ++i;
+      // A value without escapes (nearly all) is taken whole.
+      size_t close = rest.find_first_of("\"\\", i);
+      if (close != std::string_view::npos && rest[close] == '"') {
+        a.value.assign(rest.substr(i, close - i));
+        i = close;
+      }
       bool closed = false;
       while (i < rest.size()) {
         char c = rest[i++];
@@ -75,9 +81,9 @@ class Attrs {
   Attrs(std::vector<Attr> attrs, int line) : attrs_(std::move(attrs)), line_(line) {}
 
   bool Has(const char* key) const { return Find(key) != nullptr; }
-  std::string Str(const char* key, const std::string& def = {}) {
+  std::string Str(const char* key, std::string_view def = {}) {
     const Attr* a = Take(key);
-    return a ? a->value : def;
+    return a ? a->value : std::string(def);
   }
   int Int(const char* key, int def, int lo = -kMaxCoordinate, int hi = kMaxCoordinate) {
     const Attr* a = Take(key);
