@@ -22,6 +22,7 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 // Splits `rest` into key=value pairs; values are barewords or double-quoted with \" \\ \n.
 inline std::vector<Attr> ParseAttrs(std::string_view rest, int line) {
   std::vector<Attr> out;
+  out.reserve(16);  // room for an object line's keys, so they are not moved as the list grows
   size_t i = 0;
   while (true) {
     while (i < rest.size() && IsBlank(rest[i])) ++i;
