@@ -19,6 +19,7 @@ constexpr int kMaxPages = 100000;
 
 struct CompiledView {
   const TfrView* view = nullptr;
+  TfrPdfFace face = TfrPdfFace::Helvetica;  // the face its font prints with, found once
   std::vector<std::vector<TfrMemoPart>> lines;
   std::vector<std::string> parseErrors;  // per part, for bracket contents that are no expression
   std::unique_ptr<TfrExprNode> expr;     // bar code and check box
@@ -243,6 +244,7 @@ class Builder : public TfrValueSource {
     for (const TfrView& v : cb.band->Objects) {
       CompiledView cv;
       cv.view = &v;
+      cv.face = FaceOfFont(v.Font.Name);
       if (v.IsMemo()) {
         for (const std::string& line : v.Memo) {
           cv.lines.push_back(SplitMemoLine(line));
@@ -408,7 +410,7 @@ class Builder : public TfrValueSource {
         // One paragraph on one line (nearly every cell): the text itself becomes the line.
         size_t size = text.size();
         if (size > 0 && text[size - 1] == '\r') --size;
-        bool oneLine = !v.WordWrap || FitsOnOneLine(v.Font, std::string_view(text.data(), size), width);
+        bool oneLine = !v.WordWrap || FitsOnOneLine(cv.face, v.Font, std::string_view(text.data(), size), width);
         if (oneLine) {
           if (v.WordWrap) {
             size_t end = std::string_view(text.data(), size).find_last_not_of(' ');

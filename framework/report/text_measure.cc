@@ -62,7 +62,11 @@ double LineHeightUnits(const TfrFont& font) { return font.Size * 1.15 / kPointsP
 // (The margin keeps a text exactly as wide as the line to WrapText's word-by-word path, whose
 // sums round differently.)
 bool FitsOnOneLine(const TfrFont& font, std::string_view text, double width) {
-  return TextWidthPoints(font, text) <= width - 1e-6;
+  return FitsOnOneLine(FaceOfFont(font.Name), font, text, width);
+}
+
+bool FitsOnOneLine(TfrPdfFace face, const TfrFont& font, std::string_view text, double width) {
+  return TextWidthPoints(face, font.Size, font.Bold, font.Italic, text) <= width - 1e-6;
 }
 
 std::vector<std::string> WrapText(const TfrFont& font, std::string_view text, double width) {

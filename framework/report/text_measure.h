@@ -35,5 +35,7 @@ void WrapText(const TfrFont& font, std::string_view paragraph, double widthPoint
               std::vector<std::string>& lines);
 // Whether WrapText keeps the paragraph on one line (without its trailing blanks).
 bool FitsOnOneLine(const TfrFont& font, std::string_view paragraph, double widthPoints);
+// The same with the font's face already known (FaceOfFont(font.Name)).
+bool FitsOnOneLine(TfrPdfFace face, const TfrFont& font, std::string_view paragraph, double widthPoints);
 
 }  // namespace ll::report
