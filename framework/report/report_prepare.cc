@@ -16,6 +16,8 @@ namespace ll::report {
 namespace {
 
 constexpr int kMaxPages = 100000;
+// How much unused room a memo line's text may bring into the prepared page.
+constexpr size_t kSpareLineRoom = 15;
 
 struct CompiledView {
   const TfrView* view = nullptr;
@@ -416,9 +418,15 @@ class Builder : public TfrValueSource {
             size_t end = std::string_view(text.data(), size).find_last_not_of(' ');
             size = end == std::string_view::npos ? 0 : end + 1;
           }
-          text.resize(size);
-          add(std::move(text));
-          text = std::string();
+          // Moved when it has no more room than its text needs (the prepared pages keep it), so
+          // a text grown piece by piece is copied to its size instead.
+          if (text.capacity() - size <= kSpareLineRoom) {
+            text.resize(size);
+            add(std::move(text));
+            text = std::string();
+          } else {
+            add(std::string(text, 0, size));
+          }
           continue;
         }
       }
