@@ -360,6 +360,11 @@ void TPdfCanvas::MoveToNextLine() { Line("T*"); }
 void TPdfCanvas::ShowText(std::string_view text) {
   if (contents_ == nullptr || detached_) return;
   std::string& out = contents_->Data();
+  AppendShownText(out, text);
+  out += " Tj\n";
+}
+
+void TPdfCanvas::AppendShownText(std::string& out, std::string_view text) {
   if (HasDbcsLeadByte(text)) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     out.push_back('<');
@@ -372,7 +377,6 @@ void TPdfCanvas::ShowText(std::string_view text) {
   } else {
     AppendEscapedText(out, text);
   }
-  out += " Tj\n";
 }
 
 void TPdfCanvas::ExecuteXObject(const std::string& name) { Line(EscapeName(name) + " Do"); }
@@ -445,15 +449,37 @@ void TPdfCanvas::SetFont(const std::string& name, float size) {
 void TPdfCanvas::TextRect(const TPdfRect& rect, std::string_view text, bool wordWrap) {
   const float width = static_cast<float>(rect.Right - rect.Left);
   double top = rect.Top;
-  BeginText();
-  MoveTextPoint(rect.Left, top - kBaselineFactor * attr_.FontSize());
+  const double baseline = top - kBaselineFactor * attr_.FontSize();
 
-  // Without wrapping and without CR LF nothing breaks: the text is one line (the usual cell).
+  // Without wrapping and without CR LF nothing breaks: the text is one line (the usual cell),
+  // written as BeginText, MoveTextPoint, ShowText and EndText would write it, in two pieces.
   if (!wordWrap && text.find("\r\n") == std::string_view::npos) {
-    if (!text.empty()) ShowText(text.substr(0, static_cast<size_t>(MeasureText(text, width))));
-    EndText();
+    if (!Writing()) return;
+    std::string& out = contents_->Data();
+    if (WritesContentNumberDirectly(rect.Left) && WritesContentNumberDirectly(baseline)) {
+      char head[3 + 2 * (kMaxDirectContentNumber + 1) + 4];
+      char* p = head;
+      for (char c : std::string_view("BT\n")) *p++ = c;
+      p = WriteNumber(p, rect.Left);
+      *p++ = ' ';
+      p = WriteNumber(p, baseline);
+      for (char c : std::string_view(" Td\n")) *p++ = c;
+      out.append(head, static_cast<size_t>(p - head));
+    } else {
+      BeginText();
+      MoveTextPoint(rect.Left, baseline);
+    }
+    if (text.empty()) {
+      out.append("ET\n");
+      return;
+    }
+    AppendShownText(out, text.substr(0, static_cast<size_t>(MeasureText(text, width))));
+    out.append(" Tj\nET\n");
     return;
   }
+
+  BeginText();
+  MoveTextPoint(rect.Left, baseline);
 
   auto endsWithSpace = [](std::string_view s) { return !s.empty() && s.back() == ' '; };
   auto showLine = [&](const std::string& line) {

@@ -159,6 +159,8 @@ class TPdfCanvas {
   template <size_t N>
   void Numbers(const double (&values)[N], std::string_view op);
   void ColorLine(TColor color, std::string_view op);
+  // The string operand of a Tj: escaped literal text (or hexadecimal for double-byte text).
+  static void AppendShownText(std::string& out, std::string_view text);
   void SaveState();
   bool RestoreState();
   void AddXObjectResource(const std::string& name, const char* operation);

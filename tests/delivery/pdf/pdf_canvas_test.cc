@@ -285,6 +285,18 @@ TEST_F(CanvasTest, SingleLineWiderThanItsRectangleIsCutWithoutANewLine) {
   EXPECT_EQ(Written(), "BT\n100 691.5 Td\n(Hello ) Tj\nET\n");
 }
 
+TEST_F(CanvasTest, SingleLinesWriteTheSameOperatorsWhateverTheirText) {
+  // An empty line still opens and closes its text object; a line far off the page takes the
+  // general number form; special bytes are escaped.
+  canvas_->TextRect({100, 700, 300, 650}, "", false);
+  canvas_->TextRect({1e15, 700, 1e15 + 200, 650}, "a", false);
+  canvas_->TextRect({10, 20.5, 200, 0}, "(x)\\", false);
+  EXPECT_EQ(Written(),
+            "BT\n100 691.5 Td\nET\n"
+            "BT\n1000000000000000 691.5 Td\n(a) Tj\nET\n"
+            "BT\n10 12 Td\n(\\(x\\)\\\\) Tj\nET\n");
+}
+
 TEST_F(CanvasTest, WordWrapBreaksBeforeAWordThatWouldPassTheRightEdge) {
   canvas_->SetLeading(12);
   canvas_->TextRect({0, 100, 60, 0}, "Hello Hello Hello", true);
