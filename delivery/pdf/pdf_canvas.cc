@@ -324,6 +324,30 @@ void TPdfCanvas::SetLineWidth(double width) {
 
 void TPdfCanvas::MoveTo(double x, double y) { Numbers({x, y}, "m"); }
 void TPdfCanvas::LineTo(double x, double y) { Numbers({x, y}, "l"); }
+
+void TPdfCanvas::StrokeLine(double x1, double y1, double x2, double y2) {
+  if (!Writing()) return;
+  const double values[] = {x1, y1, x2, y2};
+  for (double v : values) {
+    if (!WritesContentNumberDirectly(v)) {
+      MoveTo(x1, y1);
+      LineTo(x2, y2);
+      Stroke();
+      EndPath();
+      return;
+    }
+  }
+  char line[4 * (kMaxDirectContentNumber + 1) + 12];
+  char* p = WriteNumber(line, x1);
+  *p++ = ' ';
+  p = WriteNumber(p, y1);
+  for (char c : std::string_view(" m\n")) *p++ = c;
+  p = WriteNumber(p, x2);
+  *p++ = ' ';
+  p = WriteNumber(p, y2);
+  for (char c : std::string_view(" l\nS\nn\n")) *p++ = c;
+  contents_->Data().append(line, static_cast<size_t>(p - line));
+}
 void TPdfCanvas::Rectangle(double x, double y, double w, double h) { Numbers({x, y, w, h}, "re"); }
 void TPdfCanvas::ClosePath() { Line("h"); }
 void TPdfCanvas::EndPath() { Line("n"); }

@@ -99,6 +99,9 @@ class TPdfCanvas {
   void SetLineWidth(double width);
   void MoveTo(double x, double y);
   void LineTo(double x, double y);
+  // MoveTo, LineTo, Stroke and EndPath: one stroked line from (x1, y1) to (x2, y2), written
+  // in one piece (a report's cells are underlined by thousands of them).
+  void StrokeLine(double x1, double y1, double x2, double y2);
   void Rectangle(double x, double y, double w, double h);
   void ClosePath();
   void EndPath();

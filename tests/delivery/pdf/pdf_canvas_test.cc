@@ -285,6 +285,12 @@ TEST_F(CanvasTest, SingleLineWiderThanItsRectangleIsCutWithoutANewLine) {
   EXPECT_EQ(Written(), "BT\n100 691.5 Td\n(Hello ) Tj\nET\n");
 }
 
+TEST_F(CanvasTest, AStrokedLineIsItsFourOperators) {
+  canvas_->StrokeLine(36, 742, 83.5, 742);
+  canvas_->StrokeLine(1e15, 1, -2.255, 0);  // far off: the general number form
+  EXPECT_EQ(Written(), "36 742 m\n83.5 742 l\nS\nn\n1000000000000000 1 m\n-2.26 0 l\nS\nn\n");
+}
+
 TEST_F(CanvasTest, SingleLinesWriteTheSameOperatorsWhateverTheirText) {
   // An empty line still opens and closes its text object; a line far off the page takes the
   // general number form; special bytes are escaped.
