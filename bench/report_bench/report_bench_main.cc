@@ -1,7 +1,8 @@
-// report_bench [--dir FOLDER] [--runs N] [--no-long]: an invoice of 20 lines and one of 500 lines from the
-// shipped INVOICE.FRF template to a PDF file, timed per document, against wkhtmltopdf turning an
-// equivalent HTML invoice (written here) into PDF in the same run; then a 1,000-page report
-// prepared and exported in a child process, with its peak memory beside a 100-page one.
+// report_bench [--dir FOLDER] [--runs N] [--no-long]: an invoice of 20 lines and one of 500
+// lines from the shipped INVOICE.FRF template to a PDF file, timed per document, against
+// wkhtmltopdf turning an equivalent HTML invoice (written here) into PDF in the same run; then
+// (unless --no-long) a 1,000-page report prepared and exported in a child process, with its peak
+// memory beside a 100-page one.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
