@@ -1,5 +1,7 @@
 #include "framework/report/text_measure.h"
 
+#include <array>
+
 #include "delivery/pdf/font_widths.h"
 
 namespace ll::report {
@@ -15,34 +17,52 @@ TfrPdfFace FaceOfFont(const std::string& name) {
 
 namespace {
 
-// The advances of a font's face in thousandths of its size, codes from pdf::kFirstWidthCode;
-// null for the fixed-width face.
-const std::array<uint16_t, pdf::kWidthCount>* WidthTable(TfrPdfFace face, bool bold, bool italic) {
+// The advances of a face in thousandths of its size for all 256 codes, the codes below
+// pdf::kFirstWidthCode advancing by nothing: a text is measured without a test per character.
+using AdvanceTable = std::array<uint16_t, 256>;
+
+AdvanceTable Expand(const std::array<uint16_t, pdf::kWidthCount>* widths) {
+  AdvanceTable t{};
+  for (int c = pdf::kFirstWidthCode; c <= pdf::kLastWidthCode; ++c)
+    t[static_cast<size_t>(c)] = widths ? (*widths)[static_cast<size_t>(c - pdf::kFirstWidthCode)]
+                                       : pdf::kFixedWidthAdvance;
+  return t;
+}
+
+struct AdvanceTables {
+  AdvanceTable helvetica = Expand(&pdf::kHelveticaWidths);
+  AdvanceTable helveticaBold = Expand(&pdf::kHelveticaBoldWidths);
+  AdvanceTable timesRoman = Expand(&pdf::kTimesRomanWidths);
+  AdvanceTable timesBold = Expand(&pdf::kTimesBoldWidths);
+  AdvanceTable timesItalic = Expand(&pdf::kTimesItalicWidths);
+  AdvanceTable timesBoldItalic = Expand(&pdf::kTimesBoldItalicWidths);
+  AdvanceTable courier = Expand(nullptr);
+};
+// Filled at start-up from the constant width tables; nothing measures text before main, and a
+// table looked up on first use would cost a check at every measurement.
+const AdvanceTables kTables;
+
+const AdvanceTable* WidthTable(TfrPdfFace face, bool bold, bool italic) {
   switch (face) {
     case TfrPdfFace::Helvetica:
-      return bold ? &pdf::kHelveticaBoldWidths : &pdf::kHelveticaWidths;
+      return bold ? &kTables.helveticaBold : &kTables.helvetica;
     case TfrPdfFace::Times:
-      return bold ? (italic ? &pdf::kTimesBoldItalicWidths : &pdf::kTimesBoldWidths)
-                  : (italic ? &pdf::kTimesItalicWidths : &pdf::kTimesRomanWidths);
+      return bold ? (italic ? &kTables.timesBoldItalic : &kTables.timesBold)
+                  : (italic ? &kTables.timesItalic : &kTables.timesRoman);
     case TfrPdfFace::Courier:
       break;
   }
-  return nullptr;
+  return &kTables.courier;
 }
 
-const std::array<uint16_t, pdf::kWidthCount>* WidthTable(const TfrFont& font) {
+const AdvanceTable* WidthTable(const TfrFont& font) {
   return WidthTable(FaceOfFont(font.Name), font.Bold, font.Italic);
 }
 
 // Whole thousandths of the size, summed exactly.
-double Width(const std::array<uint16_t, pdf::kWidthCount>* table, double size,
-             std::string_view text) {
+double Width(const AdvanceTable* table, double size, std::string_view text) {
   uint64_t sum = 0;
-  for (char ch : text) {
-    unsigned c = static_cast<unsigned char>(ch);
-    if (c < pdf::kFirstWidthCode) continue;
-    sum += table ? (*table)[c - pdf::kFirstWidthCode] : pdf::kFixedWidthAdvance;
-  }
+  for (char ch : text) sum += (*table)[static_cast<unsigned char>(ch)];
   return static_cast<double>(sum) * size / 1000.0;
 }
 
