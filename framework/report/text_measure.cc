@@ -8,7 +8,7 @@ namespace ll::report {
 
 TfrPdfFace FaceOfFont(const std::string& name) {
   // Nearly every object is in the default font: that name needs no search.
-  if (name == "Arial") return TfrPdfFace::Helvetica;
+  if (std::string_view(name) == "Arial") return TfrPdfFace::Helvetica;
   if (name.find("Arial") != std::string::npos) return TfrPdfFace::Helvetica;
   if (name.find("Courier") != std::string::npos) return TfrPdfFace::Courier;
   if (name.find("Times") != std::string::npos) return TfrPdfFace::Times;
