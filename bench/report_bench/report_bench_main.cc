@@ -1,7 +1,8 @@
-// report_bench [--dir FOLDER] [--runs N]: an invoice of 20 lines and one of 500 lines from the
-// shipped INVOICE.FRF template to a PDF file, timed per document, against wkhtmltopdf turning an
-// equivalent HTML invoice (written here) into PDF in the same run; then a 1,000-page report
-// prepared and exported in a child process, with its peak memory beside a 100-page one.
+// report_bench [--dir FOLDER] [--runs N] [--no-long]: an invoice of 20 lines and one of 500
+// lines from the shipped INVOICE.FRF template to a PDF file, timed per document, against
+// wkhtmltopdf turning an equivalent HTML invoice (written here) into PDF in the same run; then
+// (unless --no-long) a 1,000-page report prepared and exported in a child process, with its peak
+// memory beside a 100-page one.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,11 +146,18 @@ int main(int argc, char** argv) {
   std::string dir = std::filesystem::temp_directory_path() / "report_bench";
   int runs = 10;
   bool longReports = true;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--no-long") == 0) longReports = false;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--dir") == 0) dir = argv[i + 1];
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+  // Options in any order: "--no-long" takes no value, so the others are not read in pairs.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--no-long") == 0) {
+      longReports = false;
+    } else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
+      dir = argv[++i];
+    } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "report_bench: unknown option %s\n", argv[i]);
+      return 2;
+    }
   }
   std::filesystem::create_directories(dir);
   bool haveWk = std::getenv("REPORT_BENCH_NO_WK") == nullptr &&

@@ -1,6 +1,8 @@
 #include "delivery/pdf/pdf_canvas.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "delivery/pdf/pdf_doc.h"
 #include "delivery/pdf/pdf_exceptions.h"
@@ -76,7 +78,13 @@ TPdfCanvasAttribute::TRun TPdfCanvasAttribute::Measure(std::string_view text) co
   TRun run;
   if (font_ == nullptr) {
     for (char ch : text) run.Spaces += ch == ' ';
-  } else if (const uint16_t* table = font_->WidthTable()) {
+  } else if (const uint16_t* table = font_->WidthTable();
+             table != nullptr && charSpace_ == 0 && wordSpace_ == 0) {
+    // No spacing (the usual state): the counts of inked codes and spaces add nothing, so only
+    // the advances are summed.
+    for (char ch : text) run.Units += table[static_cast<unsigned char>(ch)];
+    return run;
+  } else if (table != nullptr) {
     for (char ch : text) {
       const uint16_t units = table[static_cast<unsigned char>(ch)];
       run.Units += units;
@@ -127,7 +135,28 @@ int TPdfCanvasAttribute::MeasureText(std::string_view text, float width) const {
 
 // ---- page -------------------------------------------------------------------------------------
 
-TPdfCanvas::TPdfCanvas(TPdfDoc* doc, bool detached) : doc_(doc), detached_(detached) {}
+TPdfCanvas::TPdfCanvas(TPdfDoc* doc, bool detached) : doc_(doc), detached_(detached) {
+  for (TNumberText& n : numberTexts_) n = {std::numeric_limits<double>::quiet_NaN(), 0, {}};
+}
+
+// Needs kMaxDirectContentNumber bytes of room at p (a remembered form is copied whole).
+char* TPdfCanvas::WriteNumber(char* p, double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  TNumberText& known = numberTexts_[(bits * 0x9E3779B97F4A7C15u) >> 58];
+  if (known.Value == v) {
+    std::memcpy(p, known.Text, sizeof known.Text);
+    return p + known.Size;
+  }
+  char* end = WriteContentNumber(p, v);
+  const auto size = static_cast<size_t>(end - p);
+  if (size <= sizeof known.Text) {
+    known.Value = v;
+    known.Size = static_cast<uint8_t>(size);
+    std::memcpy(known.Text, p, size);
+  }
+  return end;
+}
 
 void TPdfCanvas::Reset() {
   page_ = nullptr;
@@ -200,19 +229,47 @@ void TPdfCanvas::SetPageHeight(double height) {
 void TPdfCanvas::Line(std::string_view op) {
   if (!Writing()) return;
   std::string& out = contents_->Data();
+  if (op.size() < 8) {
+    char line[8];
+    std::memcpy(line, op.data(), op.size());
+    line[op.size()] = '\n';
+    out.append(line, op.size() + 1);
+    return;
+  }
   out.append(op);
   out.push_back('\n');
 }
 
-void TPdfCanvas::Numbers(std::initializer_list<double> values, std::string_view op) {
+template <size_t N>
+void TPdfCanvas::Numbers(const double (&values)[N], std::string_view op) {
+  static_assert(N <= 6, "an operator takes at most six numbers");
   if (!Writing()) return;
   std::string& out = contents_->Data();
-  for (double v : values) {
-    AppendContentNumber(out, v);
-    out.push_back(' ');
+  // The whole line is put together here and appended once: content streams hold a few numbers
+  // per cell of every page.
+  constexpr size_t kMaxOp = 8;
+  char line[N * (kMaxDirectContentNumber + 1) + kMaxOp + 1];
+  char* p = line;
+  bool direct = op.size() <= kMaxOp;
+  for (size_t i = 0; i < N && direct; ++i) {
+    direct = WritesContentNumberDirectly(values[i]);
+    if (direct) {
+      p = WriteNumber(p, values[i]);
+      *p++ = ' ';
+    }
   }
-  out.append(op);
-  out.push_back('\n');
+  if (!direct) {
+    for (double v : values) {
+      AppendContentNumber(out, v);
+      out.push_back(' ');
+    }
+    out.append(op);
+    out.push_back('\n');
+    return;
+  }
+  for (char c : op) *p++ = c;
+  *p++ = '\n';
+  out.append(line, static_cast<size_t>(p - line));
 }
 
 void TPdfCanvas::GSave() {
@@ -267,6 +324,30 @@ void TPdfCanvas::SetLineWidth(double width) {
 
 void TPdfCanvas::MoveTo(double x, double y) { Numbers({x, y}, "m"); }
 void TPdfCanvas::LineTo(double x, double y) { Numbers({x, y}, "l"); }
+
+void TPdfCanvas::StrokeLine(double x1, double y1, double x2, double y2) {
+  if (!Writing()) return;
+  const double values[] = {x1, y1, x2, y2};
+  for (double v : values) {
+    if (!WritesContentNumberDirectly(v)) {
+      MoveTo(x1, y1);
+      LineTo(x2, y2);
+      Stroke();
+      EndPath();
+      return;
+    }
+  }
+  char line[4 * (kMaxDirectContentNumber + 1) + 12];
+  char* p = WriteNumber(line, x1);
+  *p++ = ' ';
+  p = WriteNumber(p, y1);
+  for (char c : std::string_view(" m\n")) *p++ = c;
+  p = WriteNumber(p, x2);
+  *p++ = ' ';
+  p = WriteNumber(p, y2);
+  for (char c : std::string_view(" l\nS\nn\n")) *p++ = c;
+  contents_->Data().append(line, static_cast<size_t>(p - line));
+}
 void TPdfCanvas::Rectangle(double x, double y, double w, double h) { Numbers({x, y, w, h}, "re"); }
 void TPdfCanvas::ClosePath() { Line("h"); }
 void TPdfCanvas::EndPath() { Line("n"); }
@@ -303,6 +384,11 @@ void TPdfCanvas::MoveToNextLine() { Line("T*"); }
 void TPdfCanvas::ShowText(std::string_view text) {
   if (contents_ == nullptr || detached_) return;
   std::string& out = contents_->Data();
+  AppendShownText(out, text);
+  out += " Tj\n";
+}
+
+void TPdfCanvas::AppendShownText(std::string& out, std::string_view text) {
   if (HasDbcsLeadByte(text)) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     out.push_back('<');
@@ -315,7 +401,6 @@ void TPdfCanvas::ShowText(std::string_view text) {
   } else {
     AppendEscapedText(out, text);
   }
-  out += " Tj\n";
 }
 
 void TPdfCanvas::ExecuteXObject(const std::string& name) { Line(EscapeName(name) + " Do"); }
@@ -388,15 +473,37 @@ void TPdfCanvas::SetFont(const std::string& name, float size) {
 void TPdfCanvas::TextRect(const TPdfRect& rect, std::string_view text, bool wordWrap) {
   const float width = static_cast<float>(rect.Right - rect.Left);
   double top = rect.Top;
-  BeginText();
-  MoveTextPoint(rect.Left, top - kBaselineFactor * attr_.FontSize());
+  const double baseline = top - kBaselineFactor * attr_.FontSize();
 
-  // Without wrapping and without CR LF nothing breaks: the text is one line (the usual cell).
+  // Without wrapping and without CR LF nothing breaks: the text is one line (the usual cell),
+  // written as BeginText, MoveTextPoint, ShowText and EndText would write it, in two pieces.
   if (!wordWrap && text.find("\r\n") == std::string_view::npos) {
-    if (!text.empty()) ShowText(text.substr(0, static_cast<size_t>(MeasureText(text, width))));
-    EndText();
+    if (!Writing()) return;
+    std::string& out = contents_->Data();
+    if (WritesContentNumberDirectly(rect.Left) && WritesContentNumberDirectly(baseline)) {
+      char head[3 + 2 * (kMaxDirectContentNumber + 1) + 4];
+      char* p = head;
+      for (char c : std::string_view("BT\n")) *p++ = c;
+      p = WriteNumber(p, rect.Left);
+      *p++ = ' ';
+      p = WriteNumber(p, baseline);
+      for (char c : std::string_view(" Td\n")) *p++ = c;
+      out.append(head, static_cast<size_t>(p - head));
+    } else {
+      BeginText();
+      MoveTextPoint(rect.Left, baseline);
+    }
+    if (text.empty()) {
+      out.append("ET\n");
+      return;
+    }
+    AppendShownText(out, text.substr(0, static_cast<size_t>(MeasureText(text, width))));
+    out.append(" Tj\nET\n");
     return;
   }
+
+  BeginText();
+  MoveTextPoint(rect.Left, baseline);
 
   auto endsWithSpace = [](std::string_view s) { return !s.empty() && s.back() == ' '; };
   auto showLine = [&](const std::string& line) {

@@ -15,6 +15,7 @@
 
 #include "delivery/pdf/pdf_format.h"
 #include "delivery/pdf/pdf_objects.h"
+#include "delivery/pdf/pdf_text_format.h"
 
 namespace ll::pdf {
 
@@ -98,6 +99,9 @@ class TPdfCanvas {
   void SetLineWidth(double width);
   void MoveTo(double x, double y);
   void LineTo(double x, double y);
+  // MoveTo, LineTo, Stroke and EndPath: one stroked line from (x1, y1) to (x2, y2), written
+  // in one piece (a report's cells are underlined by thousands of them).
+  void StrokeLine(double x1, double y1, double x2, double y2);
   void Rectangle(double x, double y, double w, double h);
   void ClosePath();
   void EndPath();
@@ -154,14 +158,29 @@ class TPdfCanvas {
 
   bool Writing() const { return contents_ != nullptr && !detached_; }
   void Line(std::string_view op);
-  void Numbers(std::initializer_list<double> values, std::string_view op);
+  // One operator line of up to six numbers (N is the count written at the call).
+  template <size_t N>
+  void Numbers(const double (&values)[N], std::string_view op);
   void ColorLine(TColor color, std::string_view op);
+  // The string operand of a Tj: escaped literal text (or hexadecimal for double-byte text).
+  static void AppendShownText(std::string& out, std::string_view text);
   void SaveState();
   bool RestoreState();
   void AddXObjectResource(const std::string& name, const char* operation);
 
+  // The written form of recently written numbers: a page's rows repeat the same column edges
+  // and baselines, so most numbers are copied, not converted. Looked up by the value's bits.
+  struct TNumberText {
+    double Value;
+    uint8_t Size;
+    char Text[kMaxDirectContentNumber - 1];
+  };
+  static constexpr size_t kNumberTexts = 64;  // indexed by the top 6 bits of a hash
+  char* WriteNumber(char* p, double v);
+
   TPdfDoc* doc_;
   bool detached_;
+  TNumberText numberTexts_[kNumberTexts];
   TPdfDictionary* page_ = nullptr;
   TPdfStream* contents_ = nullptr;
   TPdfCanvasAttribute attr_;

@@ -9,6 +9,11 @@ void TPdfReportControl::SetBounds(int left, int top, int width, int height) {
   height_ = height;
 }
 
+TPdfReportPanel::~TPdfReportPanel() {
+  // The memory goes back with the arena; only the children's own members need freeing.
+  for (TPdfReportControl* child : children_) child->~TPdfReportControl();
+}
+
 void TPdfReportPanel::Print(TPdfPrintContext& context, const TPdfLayoutBounds& bounds) {
   for (const auto& child : children_) {
     TPdfLayoutBounds childBounds;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -70,12 +71,22 @@ class TPdfReportItem : public TPdfReportControl {
 class TPdfReportPanel : public TPdfReportControl {
  public:
   TPdfReportPanel() : TPdfReportControl(100, 100) {}
+  ~TPdfReportPanel() override;
 
-  // Creates a child item or panel at the end of the printing order; the panel owns it.
+  // Creates a child item or panel at the end of the printing order; the panel owns it. The
+  // children live in the panel's own memory blocks, freed all at once with the panel: a page
+  // of a report holds thousands of small items that are made, printed and dropped together.
   template <typename T>
   T& Add() {
-    children_.push_back(std::make_unique<T>());
-    return static_cast<T&>(*children_.back());
+    children_.push_back(nullptr);
+    try {
+      T* child = new (arena_.allocate(sizeof(T), alignof(T))) T();
+      children_.back() = child;
+      return *child;
+    } catch (...) {
+      children_.pop_back();
+      throw;
+    }
   }
   int ChildCount() const { return static_cast<int>(children_.size()); }
   TPdfReportControl& Child(int index) const { return *children_[static_cast<size_t>(index)]; }
@@ -83,7 +94,9 @@ class TPdfReportPanel : public TPdfReportControl {
   void Print(TPdfPrintContext& context, const TPdfLayoutBounds& bounds) override;
 
  private:
-  std::vector<std::unique_ptr<TPdfReportControl>> children_;
+  static constexpr size_t kFirstBlockSize = 8192;
+  std::pmr::monotonic_buffer_resource arena_{kFirstBlockSize};
+  std::vector<TPdfReportControl*> children_;  // each destroyed by the panel's destructor
 };
 
 // A page: default 596 by 842 points, margins of 32. A new margin is ignored when negative or not

@@ -17,21 +17,19 @@ std::string_view StripControls(std::string_view text) {
 
 }  // namespace
 
-std::string RegisteredFontName(TPdfReportFontName name, bool bold, bool italic) {
-  std::string base;
+const std::string& RegisteredFontName(TPdfReportFontName name, bool bold, bool italic) {
+  // Asked for by every text item as it prints: the twelve names are made once.
+  static const std::string kNames[3][4] = {
+      {"FixedWidth", "FixedWidth-Bold", "FixedWidth-Italic", "FixedWidth-BoldItalic"},
+      {"Arial", "Arial-Bold", "Arial-Italic", "Arial-BoldItalic"},
+      {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"}};
+  size_t family = 1;
   switch (name) {
-    case TPdfReportFontName::fnFixedWidth: base = "FixedWidth"; break;
-    case TPdfReportFontName::fnArial: base = "Arial"; break;
-    case TPdfReportFontName::fnTimesRoman:
-      if (bold && italic) return "Times-BoldItalic";
-      if (bold) return "Times-Bold";
-      if (italic) return "Times-Italic";
-      return "Times-Roman";
+    case TPdfReportFontName::fnFixedWidth: family = 0; break;
+    case TPdfReportFontName::fnArial: family = 1; break;
+    case TPdfReportFontName::fnTimesRoman: family = 2; break;
   }
-  if (bold && italic) return base + "-BoldItalic";
-  if (bold) return base + "-Bold";
-  if (italic) return base + "-Italic";
-  return base;
+  return kNames[family][(bold ? 1 : 0) + (italic ? 2 : 0)];
 }
 
 void TPdfReportLabel::SetFontSize(float value) {

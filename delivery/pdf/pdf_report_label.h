@@ -19,7 +19,7 @@ namespace ll::pdf {
 enum class TPdfReportFontName { fnFixedWidth, fnArial, fnTimesRoman };
 
 // The registered font name for a family and style.
-std::string RegisteredFontName(TPdfReportFontName name, bool bold, bool italic);
+const std::string& RegisteredFontName(TPdfReportFontName name, bool bold, bool italic);
 
 class TPdfReportLabel : public TPdfReportItem {
  public:

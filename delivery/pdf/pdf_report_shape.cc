@@ -55,6 +55,12 @@ void TPdfReportRect::Print(TPdfPrintContext& context, const TPdfLayoutBounds& bo
     canvas.SetRGBStrokeColor(LineColor);
     canvas.SetLineWidth(LineWidth());
   }
+  if (!filled && (wide != tall)) {
+    // A line (most often a cell's rule).
+    if (wide) canvas.StrokeLine(left, top, right, top);
+    else canvas.StrokeLine(left, top, left, bottom);
+    return;
+  }
   canvas.MoveTo(left, top);
   if (wide) {
     canvas.LineTo(right, top);

@@ -1,8 +1,11 @@
 #include "delivery/pdf/pdf_text_format.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "framework/core/date_time.h"
@@ -15,59 +18,45 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
-void AppendContentNumber(std::string& out, double v) {
+char* WriteLargeContentNumber(char* p, double v) {
   if (!std::isfinite(v)) {
-    out.push_back('0');
-    return;
+    *p++ = '0';
+    return p;
   }
   // Whole numbers (most coordinates) are written from their integer value.
   if (v > -1.0e9 && v < 1.0e9) {
     const auto whole = static_cast<int64_t>(v);
-    if (static_cast<double>(whole) == v) {
-      char buffer[16];
-      char* end = buffer + sizeof buffer;
-      char* p = end;
-      uint64_t magnitude = static_cast<uint64_t>(whole < 0 ? -whole : whole);
-      do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-      } while (magnitude != 0);
-      if (whole < 0) *--p = '-';
-      out.append(p, static_cast<size_t>(end - p));
-      return;
-    }
+    if (static_cast<double>(whole) == v) return std::to_chars(p, p + kMaxDirectContentNumber, whole).ptr;
   }
   // Halves round away from zero on both sides, so a negative value is written as the mirror of
   // its positive counterpart (-30 stays -30, not -29.99).
   const double scaled = v < 0 ? -std::trunc(-v * 100.0 + 0.5) : std::trunc(v * 100.0 + 0.5);
-  if (std::fabs(scaled) >= 9.0e15) {
-    // Far beyond any page; written whole, still without an exponent.
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.0f", scaled / 100.0);
-    out += buffer;
+  const auto hundredths = static_cast<int64_t>(scaled);
+  const bool negative = hundredths < 0;
+  const uint64_t magnitude = negative ? uint64_t{0} - static_cast<uint64_t>(hundredths)
+                                      : static_cast<uint64_t>(hundredths);
+  const int fraction = static_cast<int>(magnitude % 100);
+  if (negative) *p++ = '-';
+  p = std::to_chars(p, p + kMaxDirectContentNumber, magnitude / 100).ptr;
+  if (fraction != 0) {
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0) *p++ = static_cast<char>('0' + fraction % 10);
+  }
+  return p;
+}
+
+void AppendContentNumber(std::string& out, double v) {
+  if (WritesContentNumberDirectly(v) || !std::isfinite(v)) {
+    char buffer[kMaxDirectContentNumber];
+    out.append(buffer, static_cast<size_t>(WriteContentNumber(buffer, v) - buffer));
     return;
   }
-  int64_t hundredths = static_cast<int64_t>(scaled);
-  // Written backwards into a small buffer and appended once: content streams hold hundreds of
-  // thousands of these numbers.
-  char buffer[32];
-  char* end = buffer + sizeof buffer;
-  char* p = end;
-  const bool negative = hundredths < 0;
-  uint64_t magnitude = static_cast<uint64_t>(negative ? -hundredths : hundredths);
-  const int fraction = static_cast<int>(magnitude % 100);
-  uint64_t whole = magnitude / 100;
-  if (fraction != 0) {
-    if (fraction % 10 != 0) *--p = static_cast<char>('0' + fraction % 10);
-    *--p = static_cast<char>('0' + fraction / 10);
-    *--p = '.';
-  }
-  do {
-    *--p = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  if (negative) *--p = '-';
-  out.append(p, static_cast<size_t>(end - p));
+  // Far beyond any page; written whole, still without an exponent.
+  const double scaled = v < 0 ? -std::trunc(-v * 100.0 + 0.5) : std::trunc(v * 100.0 + 0.5);
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.0f", scaled / 100.0);
+  out += buffer;
 }
 
 std::string FormatContentNumber(double v) {
@@ -93,21 +82,55 @@ std::string FormatReal(double v) {
   return text;
 }
 
+namespace {
+
+// The letter after the backslash for each byte that is escaped, 0 for the rest.
+constexpr std::array<char, 256> MakeEscapeTable() {
+  std::array<char, 256> t{};
+  t[static_cast<unsigned char>('(')] = '(';
+  t[static_cast<unsigned char>(')')] = ')';
+  t[static_cast<unsigned char>('\\')] = '\\';
+  t[static_cast<unsigned char>('\r')] = 'r';
+  t[static_cast<unsigned char>('\n')] = 'n';
+  t[static_cast<unsigned char>('\t')] = 't';
+  t[static_cast<unsigned char>('\b')] = 'b';
+  t[static_cast<unsigned char>('\f')] = 'f';
+  return t;
+}
+constexpr std::array<char, 256> kEscapes = MakeEscapeTable();
+
+}  // namespace
+
 void AppendEscapedText(std::string& out, std::string_view text) {
+  // Plain runs are copied whole; cell texts rarely hold a byte that needs escaping, so eight
+  // bytes at a time are checked for one that might (a control below 0x0E, a parenthesis or a
+  // backslash); only then are the bytes looked at one by one.
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  auto zeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
   out.push_back('(');
-  for (char c : text) {
-    switch (c) {
-      case '(': out += "\\("; break;
-      case ')': out += "\\)"; break;
-      case '\\': out += "\\\\"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default: out.push_back(c);
+  const size_t size = text.size();
+  size_t start = 0, i = 0;
+  while (i < size) {
+    if (i + 8 <= size) {
+      uint64_t w;
+      std::memcpy(&w, text.data() + i, sizeof w);
+      const uint64_t maybe = ((w - kOnes * 0x0E) & ~w & kHigh) | zeroByte(w ^ (kOnes * '(')) |
+                             zeroByte(w ^ (kOnes * ')')) | zeroByte(w ^ (kOnes * '\\'));
+      if (maybe == 0) {
+        i += 8;
+        continue;
+      }
     }
+    const char letter = kEscapes[static_cast<unsigned char>(text[i])];
+    if (letter != 0) {
+      out.append(text.data() + start, i - start);
+      const char pair[2] = {'\\', letter};
+      out.append(pair, 2);
+      start = i + 1;
+    }
+    ++i;
   }
+  out.append(text.data() + start, size - start);
   out.push_back(')');
 }
 

@@ -2,6 +2,7 @@
 // names and dates. Everything is locale-independent (a point is always the decimal separator).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,35 @@ using TDateTime = double;
 // as 0, so a bad coordinate cannot corrupt the stream.
 void AppendContentNumber(std::string& out, double v);
 std::string FormatContentNumber(double v);
+// The same form written at `p` for a value that WritesContentNumberDirectly; returns the end.
+// Writes at most kMaxDirectContentNumber bytes.
+inline constexpr size_t kMaxDirectContentNumber = 24;
+inline bool WritesContentNumberDirectly(double v) { return !(v >= 9.0e13 || v <= -9.0e13); }
+char* WriteLargeContentNumber(char* p, double v);  // the general path of WriteContentNumber
+inline char* WriteContentNumber(char* p, double v) {
+  // Page coordinates, sizes and colour parts: the hundredths fit 32 bits, and a whole number
+  // comes out of the same sum exactly (it is below 2^53 times 100).
+  const double magnitude = v < 0 ? -v : v;
+  if (!(magnitude < 1.0e7)) return WriteLargeContentNumber(p, v);
+  const auto hundredths = static_cast<uint32_t>(magnitude * 100.0 + 0.5);
+  if (v < 0 && hundredths != 0) *p++ = '-';
+  uint32_t whole = hundredths / 100;
+  const uint32_t fraction = hundredths % 100;
+  const int count = whole < 10 ? 1 : whole < 100 ? 2 : whole < 1000 ? 3 : whole < 10000 ? 4
+                    : whole < 100000 ? 5 : whole < 1000000 ? 6 : 7;
+  char* end = p + count;
+  do {
+    *--end = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  p += count;
+  if (fraction != 0) {
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0) *p++ = static_cast<char>('0' + fraction % 10);
+  }
+  return p;
+}
 
 // A real object: the shortest decimal form with up to 15 significant digits, no exponent.
 std::string FormatReal(double v);

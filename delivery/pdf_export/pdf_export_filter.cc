@@ -74,6 +74,7 @@ TfrPDFExportFilter::~TfrPDFExportFilter() {
 }
 
 void TfrPDFExportFilter::OnBeginPage(const TfrPreparedPage& page) {
+  texts_.clear();
   page_ = std::make_unique<pdf::TPdfReportPage>();
   page_->SetMarginTop(0);
   page_->SetMarginLeft(0);
@@ -157,7 +158,14 @@ void TfrPDFExportFilter::OnText(int x, int y, const std::string& line, const Tfr
   if (text.empty()) return;
   pdf::TPdfReportPanel& panel = page_->Panel(0);
   auto& item = panel.Add<pdf::TPdfReportText>();
-  item.Lines.push_back(line);
+  // The line lists of the page printed last are used again, with the room their strings had.
+  if (!spareLines_.empty()) {
+    item.Lines = std::move(spareLines_.back());
+    spareLines_.pop_back();
+  }
+  item.Lines.resize(1);
+  item.Lines.front().assign(line);
+  texts_.push_back(&item);
   item.WordWrap = false;
   int left = PdfRoundX(x) + 1;
   int width = PdfRoundX(view.Width);
@@ -194,12 +202,15 @@ void TfrPDFExportFilter::OnText(int x, int y, const std::string& line, const Tfr
 void TfrPDFExportFilter::OnEndPage() {
   if (!page_) return;
   report_->Print(*page_);
+  for (pdf::TPdfReportText* text : texts_) spareLines_.push_back(std::move(text->Lines));
+  texts_.clear();
   page_.reset();
 }
 
 void TfrPDFExportFilter::Finish() {
   if (finished_) return;
   page_.reset();
+  texts_.clear();
   report_->EndDoc(Stream());
   finished_ = true;
 }

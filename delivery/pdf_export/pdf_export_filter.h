@@ -19,12 +19,15 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "delivery/pdf/pdf_report.h"
 #include "framework/report/export_filter.h"
 
 namespace ll::pdf {
 class TPdfReportPage;
+class TPdfReportText;
 }
 
 namespace ll::report {
@@ -56,6 +59,10 @@ class TfrPDFExportFilter : public TfrExportFilter {
  private:
   std::unique_ptr<pdf::TPdfReport> report_;
   std::unique_ptr<pdf::TPdfReportPage> page_;
+  // The text items of the page being laid out, and the line lists of printed pages kept for
+  // the next page's items: a page holds hundreds of one-line cells.
+  std::vector<pdf::TPdfReportText*> texts_;
+  std::vector<std::vector<std::string>> spareLines_;
   bool finished_ = false;
 };
 

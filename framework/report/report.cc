@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "framework/report/file_text.h"
 #include "framework/report/picture_file.h"
@@ -55,7 +54,10 @@ void TfrReport::LoadFromFile(const std::string& fileName) {
     throw EFOpenError(fileName, err == ENOENT ? "The system cannot find the file specified."
                                               : std::string(std::strerror(err)) + ".");
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in blocks, not a character at a time: a template is loaded for every document printed.
+  std::string text;
+  char block[16384];
+  while (in.read(block, sizeof block) || in.gcount() > 0) text.append(block, static_cast<size_t>(in.gcount()));
   if (in.bad()) throw EFOpenError(fileName, "The file cannot be read.");
   try {
     SetTemplate(ParseTemplate(text), std::filesystem::path(fileName).parent_path().string());

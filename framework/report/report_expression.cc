@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "framework/core/format_settings.h"
 
@@ -94,8 +95,16 @@ class Parser {
     Fail(std::string("unexpected character ") + c);
   }
 
-  bool IsOp(const char* op) const { return tok_.kind == Token::Op && tok_.text == op; }
-  bool IsWord(const char* w) const { return tok_.kind == Token::Ident && Upper(tok_.text) == w; }
+  bool IsOp(std::string_view op) const { return tok_.kind == Token::Op && std::string_view(tok_.text) == op; }
+  // `w` is in capitals. Asked at every level of the grammar for every token, so nothing is copied.
+  bool IsWord(const char* w) const {
+    if (tok_.kind != Token::Ident) return false;
+    size_t i = 0;
+    for (; i < tok_.text.size(); ++i)
+      if (w[i] == 0 || std::toupper(static_cast<unsigned char>(tok_.text[i])) != static_cast<unsigned char>(w[i]))
+        return false;
+    return w[i] == 0;
+  }
   void Expect(const char* op) {
     if (!IsOp(op)) Fail(std::string("expected ") + op);
     Advance();
@@ -299,7 +308,7 @@ bool IsIntegral(const TVariant& v) {
   return v.VarType() == varInteger || v.VarType() == varInt64 || v.VarType() == varSmallint;
 }
 
-TVariant Arith(const std::string& op, const TVariant& a, const TVariant& b) {
+TVariant Arith(std::string_view op, const TVariant& a, const TVariant& b) {
   if (op == "+" && (a.VarType() == varString || b.VarType() == varString))
     return TVariant(a.AsString() + b.AsString());
   TVarType ta = a.IsNullOrEmpty() ? varInteger : a.VarType();
@@ -332,18 +341,20 @@ TVariant Arith(const std::string& op, const TVariant& a, const TVariant& b) {
 }
 
 TVariant CallFunction(const TfrExprNode& n, TfrValueSource& src) {
-  if (n.name == "IF")
+  // Names and operators are compared as views: lengths first, without a call per comparison.
+  const std::string_view name(n.name);
+  if (name == "IF")
     return Truthy(Evaluate(*n.args[0], src)) ? Evaluate(*n.args[1], src) : Evaluate(*n.args[2], src);
   TVariant a = Evaluate(*n.args[0], src);
-  if (n.name == "FORMATFLOAT") return TVariant(FormatFloat(a.AsString(), Evaluate(*n.args[1], src).AsFloat()));
-  if (n.name == "FORMATDATE") {
+  if (name == "FORMATFLOAT") return TVariant(FormatFloat(a.AsString(), Evaluate(*n.args[1], src).AsFloat()));
+  if (name == "FORMATDATE") {
     TVariant v = Evaluate(*n.args[1], src);
     if (v.IsNullOrEmpty()) return TVariant(std::string());
     return TVariant(FormatDateTime(a.AsString(), v.AsDateTime()));
   }
-  if (n.name == "FORMATCURR") return TVariant(FormatCurrencyText(a.AsFloat()));
-  if (n.name == "STR") return TVariant(a.AsString());
-  if (n.name == "ROUND") {
+  if (name == "FORMATCURR") return TVariant(FormatCurrencyText(a.AsFloat()));
+  if (name == "STR") return TVariant(a.AsString());
+  if (name == "ROUND") {
     int places = n.args.size() > 1 ? static_cast<int>(Evaluate(*n.args[1], src).AsInteger()) : 0;
     if (places < 0 || places > 4) throw EReportError("ROUND takes 0 to 4 places");
     if (a.VarType() == varCurrency) return TVariant(a.AsCurrency().RoundTo(places));
@@ -351,11 +362,11 @@ TVariant CallFunction(const TfrExprNode& n, TfrValueSource& src) {
     return TVariant(std::round(a.AsFloat() * m) / m);
   }
   std::string s = a.AsString();
-  if (n.name == "UPPER") {
+  if (name == "UPPER") {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  } else if (n.name == "LOWER") {
+  } else if (name == "LOWER") {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  } else if (n.name == "TRIM") {
+  } else if (name == "TRIM") {
     size_t f = s.find_first_not_of(" \t\r\n");
     size_t l = s.find_last_not_of(" \t\r\n");
     s = f == std::string::npos ? std::string() : s.substr(f, l - f + 1);
@@ -420,6 +431,7 @@ std::unique_ptr<TfrExprNode> ParseExpression(std::string_view text) {
 }
 
 TVariant Evaluate(const TfrExprNode& n, TfrValueSource& src) {
+  const std::string_view op(n.op);
   switch (n.kind) {
     case TfrExprNode::Literal:
       return n.value;
@@ -436,22 +448,22 @@ TVariant Evaluate(const TfrExprNode& n, TfrValueSource& src) {
       return CallFunction(n, src);
     case TfrExprNode::Unary: {
       TVariant v = Evaluate(*n.args[0], src);
-      if (n.op == "not") return TVariant(!Truthy(v));
+      if (op == "not") return TVariant(!Truthy(v));
       if (v.VarType() == varCurrency) return TVariant(-v.AsCurrency());
       if (IsIntegral(v) && v.AsInteger() != INT64_MIN) return TVariant(-v.AsInteger());
       return TVariant(-v.AsFloat());
     }
     case TfrExprNode::Binary: {
-      if (n.op == "and") return TVariant(Truthy(Evaluate(*n.args[0], src)) && Truthy(Evaluate(*n.args[1], src)));
-      if (n.op == "or") return TVariant(Truthy(Evaluate(*n.args[0], src)) || Truthy(Evaluate(*n.args[1], src)));
+      if (op == "and") return TVariant(Truthy(Evaluate(*n.args[0], src)) && Truthy(Evaluate(*n.args[1], src)));
+      if (op == "or") return TVariant(Truthy(Evaluate(*n.args[0], src)) || Truthy(Evaluate(*n.args[1], src)));
       TVariant a = Evaluate(*n.args[0], src), b = Evaluate(*n.args[1], src);
-      if (n.op == "+" || n.op == "-" || n.op == "*" || n.op == "/") return Arith(n.op, a, b);
+      if (op == "+" || op == "-" || op == "*" || op == "/") return Arith(op, a, b);
       int c = CompareValues(a, b);
-      if (n.op == "=") return TVariant(c == 0);
-      if (n.op == "<>") return TVariant(c != 0);
-      if (n.op == "<") return TVariant(c < 0);
-      if (n.op == ">") return TVariant(c > 0);
-      if (n.op == "<=") return TVariant(c <= 0);
+      if (op == "=") return TVariant(c == 0);
+      if (op == "<>") return TVariant(c != 0);
+      if (op == "<") return TVariant(c < 0);
+      if (op == ">") return TVariant(c > 0);
+      if (op == "<=") return TVariant(c <= 0);
       return TVariant(c >= 0);
     }
   }

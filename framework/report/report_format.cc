@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "framework/core/format_settings.h"
 #include "framework/report/report_expression.h"
@@ -12,7 +13,7 @@ namespace {
 // "#,##0.00" and "0.00" over a Currency amount of whole cents, the commonest cell of a document,
 // written straight from the fixed-point value. It gives what FormatFloat gives: with no third
 // or fourth decimal there is nothing to round. Anything else returns false.
-bool FormatWholeCents(const TVariant& value, const std::string& format, std::string& out) {
+bool FormatWholeCents(const TVariant& value, std::string_view format, std::string& out) {
   bool grouped = format == "#,##0.00";
   if ((!grouped && format != "0.00") || value.VarType() != varCurrency) return false;
   int64_t raw = value.AsCurrency().Raw();
@@ -27,22 +28,25 @@ bool FormatWholeCents(const TVariant& value, const std::string& format, std::str
     digits[n++] = static_cast<char>('0' + whole % 10);
     whole /= 10;
   } while (whole);
-  out.clear();
-  if (negative) out.push_back('-');
+  // Put together in a buffer and assigned once.
+  char text[64];
+  char* p = text;
+  if (negative) *p++ = '-';
   for (int i = n - 1; i >= 0; --i) {
-    out.push_back(digits[i]);
-    if (grouped && i > 0 && i % 3 == 0 && fs.ThousandSeparator) out.push_back(fs.ThousandSeparator);
+    *p++ = digits[i];
+    if (grouped && i > 0 && i % 3 == 0 && fs.ThousandSeparator) *p++ = fs.ThousandSeparator;
   }
-  out.push_back(fs.DecimalSeparator);
-  out.push_back(static_cast<char>('0' + (cents % 100) / 10));
-  out.push_back(static_cast<char>('0' + cents % 10));
+  *p++ = fs.DecimalSeparator;
+  *p++ = static_cast<char>('0' + (cents % 100) / 10);
+  *p++ = static_cast<char>('0' + cents % 10);
+  out.assign(text, static_cast<size_t>(p - text));
   return true;
 }
 
 // "0.##" and "#,##0.##" over a whole number (a quantity, most often), written from its
 // integer value. It gives what FormatFloat gives: there are no decimals to write. Anything else
 // returns false.
-bool FormatWholeNumber(const TVariant& value, const std::string& format, std::string& out) {
+bool FormatWholeNumber(const TVariant& value, std::string_view format, std::string& out) {
   bool grouped = format == "#,##0.##";
   if (!grouped && format != "0.##") return false;
   int64_t whole = 0;
@@ -77,21 +81,30 @@ bool FormatWholeNumber(const TVariant& value, const std::string& format, std::st
     digits[n++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude);
-  out.clear();
-  if (negative) out.push_back('-');
+  char text[64];
+  char* p = text;
+  if (negative) *p++ = '-';
   for (int i = n - 1; i >= 0; --i) {
-    out.push_back(digits[i]);
-    if (grouped && i > 0 && i % 3 == 0 && fs.ThousandSeparator) out.push_back(fs.ThousandSeparator);
+    *p++ = digits[i];
+    if (grouped && i > 0 && i % 3 == 0 && fs.ThousandSeparator) *p++ = fs.ThousandSeparator;
   }
+  out.assign(text, static_cast<size_t>(p - text));
   return true;
 }
 
 }  // namespace
 
-std::string FormatValue(const TVariant& value, const std::string& format, bool hideZero) {
+std::string FormatValue(const TVariant& value, const std::string& formatText, bool hideZero) {
+  // Compared as a view: the lengths differ for all but the format that matches.
+  const std::string_view format(formatText);
   if (value.IsNullOrEmpty()) return {};
   bool numeric = IsNumeric(value);
   if (hideZero && numeric && value.AsFloat() == 0) return {};
+  if (format.empty()) {
+    // No format (most text cells): none of the named formats or patterns below applies.
+    if (value.VarType() == varCurrency) return value.AsCurrency().ToFixed(2);
+    return value.AsString();
+  }
   if (format == "text") return value.AsString();
   if (format == "currency" && numeric) return FormatCurrencyText(value.AsFloat());
   if (format.rfind("date", 0) == 0 && value.VarType() == varDate) {
@@ -101,8 +114,8 @@ std::string FormatValue(const TVariant& value, const std::string& format, bool h
   }
   if (std::string fast; FormatWholeCents(value, format, fast) || FormatWholeNumber(value, format, fast)) return fast;
   if (!format.empty() && format != "currency" && format.rfind("date", 0) != 0) {
-    if (value.VarType() == varDate) return FormatDateTime(format, value.AsDateTime());
-    if (numeric) return FormatFloat(format, value.AsFloat());
+    if (value.VarType() == varDate) return FormatDateTime(formatText, value.AsDateTime());
+    if (numeric) return FormatFloat(formatText, value.AsFloat());
   }
   if (value.VarType() == varCurrency) return value.AsCurrency().ToFixed(2);
   return value.AsString();

@@ -16,9 +16,12 @@ namespace ll::report {
 namespace {
 
 constexpr int kMaxPages = 100000;
+// How much unused room a memo line's text may bring into the prepared page.
+constexpr size_t kSpareLineRoom = 15;
 
 struct CompiledView {
   const TfrView* view = nullptr;
+  TfrPdfFace face = TfrPdfFace::Helvetica;  // the face its font prints with, found once
   std::vector<std::vector<TfrMemoPart>> lines;
   std::vector<std::string> parseErrors;  // per part, for bracket contents that are no expression
   std::unique_ptr<TfrExprNode> expr;     // bar code and check box
@@ -133,10 +136,11 @@ class Builder : public TfrValueSource {
 
   TVariant AggregateValue(const TfrExprNode& node) override {
     const Aggregate& a = aggregates_[static_cast<size_t>(node.aggregateId)];
-    if (node.name == "COUNT") return TVariant(a.count);
-    if (node.name == "MIN") return a.min.IsEmpty() ? TVariant(0) : a.min;
-    if (node.name == "MAX") return a.max.IsEmpty() ? TVariant(0) : a.max;
-    if (node.name == "AVG") {
+    const std::string_view name(node.name);
+    if (name == "COUNT") return TVariant(a.count);
+    if (name == "MIN") return a.min.IsEmpty() ? TVariant(0) : a.min;
+    if (name == "MAX") return a.max.IsEmpty() ? TVariant(0) : a.max;
+    if (name == "AVG") {
       if (a.count == 0) return TVariant(0);
       if (a.sum.VarType() == varCurrency) return TVariant(a.sum.AsCurrency() / Currency(static_cast<int>(a.count)));
       return TVariant(a.sum.AsFloat() / static_cast<double>(a.count));
@@ -242,6 +246,7 @@ class Builder : public TfrValueSource {
     for (const TfrView& v : cb.band->Objects) {
       CompiledView cv;
       cv.view = &v;
+      cv.face = FaceOfFont(v.Font.Name);
       if (v.IsMemo()) {
         for (const std::string& line : v.Memo) {
           cv.lines.push_back(SplitMemoLine(line));
@@ -270,7 +275,8 @@ class Builder : public TfrValueSource {
     if (part.expr && part.expr->kind != TfrExprNode::Variable) {
       // A field or an expression: the value request may still answer the whole text; globals
       // and the engine's own names are single names and cannot.
-      if (in_.OnGetValue) in_.OnGetValue(part.text, value);
+      if (!in_.OnGetValue) return FormatValue(Evaluate(*part.expr, *this), v.DisplayFormat, v.HideZero);
+      in_.OnGetValue(part.text, value);
       if (value.IsEmpty()) value = Evaluate(*part.expr, *this);
       return FormatValue(value, v.DisplayFormat, v.HideZero);
     }
@@ -315,13 +321,21 @@ class Builder : public TfrValueSource {
   BandInstance Layout(CompiledBand& cb) {
     BandInstance inst;
     inst.objects.reserve(cb.views.size());
+    inst.height = LayoutInto(cb, inst.objects);
+    return inst;
+  }
+
+  // Lays the band's objects out at the end of `objects` (Y relative to the band's top) and
+  // returns the band's height.
+  int LayoutInto(CompiledBand& cb, std::vector<TfrPreparedObject>& objects) {
+    const size_t first = objects.size();
     const TfrBand& band = *cb.band;
-    inst.height = band.Height;
+    int height = band.Height;
     bool stretched = false;
     for (CompiledView& cv : cb.views) {
       const TfrView& v = *cv.view;
-      // Made in place (the list has room for every object), so the object is not moved here.
-      TfrPreparedObject& po = inst.objects.emplace_back();
+      // Made in place, so the object is not moved here.
+      TfrPreparedObject& po = objects.emplace_back();
       CopyForPage(v, po.View);
       try {
         switch (v.Kind) {
@@ -340,7 +354,7 @@ class Builder : public TfrValueSource {
           case TfrObjectKind::BarCode: {
             std::string text = cv.expr ? Evaluate(*cv.expr, *this).AsString() : std::string();
             if (text.empty()) {
-              inst.objects.pop_back();
+              objects.pop_back();
               continue;
             }
             Code128SymbolsCheck(text);
@@ -357,19 +371,20 @@ class Builder : public TfrValueSource {
         std::string who = v.Name.empty() ? std::string(ObjectKindName(v.Kind)) : "\"" + v.Name + "\"";
         throw EReportError(std::string(e.what()) + " (object " + who + " in band " + BandTypeName(band.Type) + ")");
       }
-      inst.height = std::max(inst.height, po.View.Y + po.View.Height);
+      height = std::max(height, po.View.Y + po.View.Height);
     }
-    if (stretched && inst.height > band.Height) {
+    if (stretched && height > band.Height) {
       // Cells that stretch, and lines and boxes reaching the band's foot, follow its new height.
-      for (TfrPreparedObject& o : inst.objects) {
+      for (size_t i = first; i < objects.size(); ++i) {
+        TfrPreparedObject& o = objects[i];
         const TfrView& v = o.View;
         bool reachesFoot = v.Y + v.Height >= band.Height;
         if ((v.IsMemo() && v.Stretch) || (!v.IsMemo() && reachesFoot && v.Kind != TfrObjectKind::Picture &&
                                           !(v.Kind == TfrObjectKind::Line && v.Width > 0)))
-          o.View.Height = std::max(o.View.Height, inst.height - v.Y);
+          o.View.Height = std::max(o.View.Height, height - v.Y);
       }
     }
-    return inst;
+    return height;
   }
 
   static void Code128SymbolsCheck(const std::string& text) {
@@ -382,20 +397,48 @@ class Builder : public TfrValueSource {
     const TfrView& v = *cv.view;
     // The lines go straight into the placed object; their places are set once all are known.
     std::vector<TfrPreparedLine>& lines = po.Lines;
-    auto add = [&lines](std::string text) { lines.push_back({0, 0, std::move(text)}); };
+    auto add = [&lines](std::string&& text) { lines.emplace_back().Text = std::move(text); };
     double width = std::max(1.0, v.Width * kPointsPerUnitX - 4);
     std::string text;
     for (const std::vector<TfrMemoPart>& parts : cv.lines) {
-      text.clear();
-      for (const TfrMemoPart& part : parts) text += part.isExpression ? EvaluatePart(part, v) : part.text;
+      if (parts.size() == 1 && parts[0].isExpression) {
+        text = EvaluatePart(parts[0], v);
+      } else {
+        text.clear();
+        for (const TfrMemoPart& part : parts) text += part.isExpression ? EvaluatePart(part, v) : part.text;
+      }
       if (v.SkipEmpty && text.find_first_not_of(" \t") == std::string::npos) continue;
+      if (text.find('\n') == std::string::npos) {
+        // One paragraph on one line (nearly every cell): the text itself becomes the line.
+        size_t size = text.size();
+        if (size > 0 && text[size - 1] == '\r') --size;
+        bool oneLine = !v.WordWrap || FitsOnOneLine(cv.face, v.Font, std::string_view(text.data(), size), width);
+        if (oneLine) {
+          if (v.WordWrap) {
+            size_t end = std::string_view(text.data(), size).find_last_not_of(' ');
+            size = end == std::string_view::npos ? 0 : end + 1;
+          }
+          // Moved when it has no more room than its text needs (the prepared pages keep it), so
+          // a text grown piece by piece is copied to its size instead.
+          if (text.capacity() - size <= kSpareLineRoom) {
+            text.resize(size);
+            add(std::move(text));
+            text = std::string();
+          } else {
+            add(std::string(text, 0, size));
+          }
+          continue;
+        }
+      }
       std::string_view rest = text;
       while (true) {
         size_t nl = rest.find('\n');
         std::string_view para = rest.substr(0, nl);
         if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
         if (v.WordWrap) {
-          for (std::string& l : WrapText(v.Font, para, width)) add(std::move(l));
+          wrapped_.clear();
+          WrapText(v.Font, para, width, wrapped_);
+          for (std::string& l : wrapped_) add(std::move(l));
         } else {
           add(std::string(para));
         }
@@ -515,6 +558,16 @@ class Builder : public TfrValueSource {
     StartPage();
   }
 
+  // From band to page: right of the left margin, `top` down.
+  void MoveOnPage(TfrPreparedObject& o, int top) const {
+    o.View.X += in_.Template.Page.MarginLeft;
+    o.View.Y += top;
+    for (TfrPreparedLine& l : o.Lines) {
+      l.X += in_.Template.Page.MarginLeft;
+      l.Y += top;
+    }
+  }
+
   // Puts the objects of `inst` whose tops lie in [from, to) at `top` - from; a whole band's
   // objects are moved, not copied.
   void Emit(BandInstance& inst, int top, int from, int to) {
@@ -523,13 +576,7 @@ class Builder : public TfrValueSource {
       const TfrView& v = o.View;
       bool whole = from == 0 && to >= inst.height;
       if (whole) {
-        TfrPreparedObject& c = page_.Objects.emplace_back(std::move(o));
-        c.View.X += in_.Template.Page.MarginLeft;
-        c.View.Y += top;
-        for (TfrPreparedLine& l : c.Lines) {
-          l.X += in_.Template.Page.MarginLeft;
-          l.Y += top;
-        }
+        MoveOnPage(page_.Objects.emplace_back(std::move(o)), top);
         continue;
       }
       int y0 = std::max(v.Y, from), y1 = std::min(v.Y + v.Height, to);
@@ -642,7 +689,7 @@ class Builder : public TfrValueSource {
   void Accumulate() {
     for (Aggregate& a : aggregates_) {
       ++a.count;
-      if (a.node->name == "COUNT") continue;
+      if (std::string_view(a.node->name) == "COUNT") continue;
       TVariant v = Evaluate(*a.node->args[0], *this);
       if (v.IsNullOrEmpty()) continue;
       a.sum = AddValues(a.sum, v);
@@ -755,11 +802,26 @@ class Builder : public TfrValueSource {
         Put(std::move(hi), h);
         openGroups_ = level + 1;
       }
-      BandInstance inst = Layout(*masterData_);
-      if (y_ > contentTop_ && inst.height > bottom_ - y_ && inst.height <= bottom_ - contentTop_) NewPage();
-      Accumulate();
-      if (masterData_->hasAggregates) inst = Layout(*masterData_);
-      Put(std::move(inst), masterData_);
+      if (!countOnly_ && !masterData_->hasAggregates) {
+        // Laid out where it will stay on the page when it fits there (the usual case), so its
+        // objects are not moved again; one that does not fit is taken back out.
+        size_t start = page_.Objects.size();
+        int height = LayoutInto(*masterData_, page_.Objects);
+        if (height <= bottom_ - y_) {
+          Accumulate();
+          for (size_t i = start; i < page_.Objects.size(); ++i) MoveOnPage(page_.Objects[i], y_);
+          y_ += height;
+        } else {
+          BandInstance inst;
+          inst.height = height;
+          auto from = page_.Objects.begin() + static_cast<std::ptrdiff_t>(start);
+          inst.objects.assign(std::make_move_iterator(from), std::make_move_iterator(page_.Objects.end()));
+          page_.Objects.erase(from, page_.Objects.end());
+          PlaceMaster(std::move(inst));
+        }
+      } else {
+        PlaceMaster(Layout(*masterData_));
+      }
       for (CompiledBand* d : details_) RunDetail(*d);
       TakeSnapshot();
       prevKeys = std::move(keys);
@@ -770,6 +832,16 @@ class Builder : public TfrValueSource {
     if (!first) CloseGroups(0);
     inMaster_ = false;
     snapshotActive_ = !first;
+  }
+
+  // A master record's band that was laid out on its own: to a new page first when it does not
+  // fit but would on a fresh one, and with the record counted in the aggregates before it is
+  // placed (so a page footer that closes the page before it does not count it).
+  void PlaceMaster(BandInstance inst) {
+    if (y_ > contentTop_ && inst.height > bottom_ - y_ && inst.height <= bottom_ - contentTop_) NewPage();
+    Accumulate();
+    if (masterData_->hasAggregates) inst = Layout(*masterData_);
+    Put(std::move(inst), masterData_);
   }
 
   void RunDetail(CompiledBand& d) {
@@ -821,6 +893,7 @@ class Builder : public TfrValueSource {
   // does not have, -1 for one it does not number.
   static constexpr int kNoField = -2;
   std::vector<int> snapshotColumns_;
+  std::vector<std::string> wrapped_;  // a paragraph's lines, kept for its room
   bool snapshotActive_ = false;
   bool inMaster_ = false;
   bool pendingNewPage_ = false;
@@ -833,8 +906,15 @@ class Builder : public TfrValueSource {
 };
 
 bool MentionsTotalPages(const std::string& s) {
-  std::string l = Lower(s);
-  return l.find("totalpages") != std::string::npos;
+  // Any letter case; searched without a lowered copy of every memo line.
+  static constexpr std::string_view kName = "totalpages";
+  for (size_t i = 0; i + kName.size() <= s.size(); ++i) {
+    if ((s[i] | 0x20) != 't') continue;
+    size_t k = 1;
+    while (k < kName.size() && std::tolower(static_cast<unsigned char>(s[i + k])) == kName[k]) ++k;
+    if (k == kName.size()) return true;
+  }
+  return false;
 }
 
 }  // namespace

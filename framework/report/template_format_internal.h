@@ -22,6 +22,7 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 // Splits `rest` into key=value pairs; values are barewords or double-quoted with \" \\ \n.
 inline std::vector<Attr> ParseAttrs(std::string_view rest, int line) {
   std::vector<Attr> out;
+  out.reserve(16);  // room for an object line's keys, so they are not moved as the list grows
   size_t i = 0;
   while (true) {
     while (i < rest.size() && IsBlank(rest[i])) ++i;
@@ -35,6 +36,12 @@ inline std::vector<Attr> ParseAttrs(std::string_view rest, int line) {
     ++i;
     if (i < rest.size() && rest[i] == '"') {
       ++i;
+      // A value without escapes (nearly all) is taken whole.
+      size_t close = rest.find_first_of("\"\\", i);
+      if (close != std::string_view::npos && rest[close] == '"') {
+        a.value.assign(rest.substr(i, close - i));
+        i = close;
+      }
       bool closed = false;
       while (i < rest.size()) {
         char c = rest[i++];
@@ -75,9 +82,9 @@ class Attrs {
   Attrs(std::vector<Attr> attrs, int line) : attrs_(std::move(attrs)), line_(line) {}
 
   bool Has(const char* key) const { return Find(key) != nullptr; }
-  std::string Str(const char* key, const std::string& def = {}) {
+  std::string Str(const char* key, std::string_view def = {}) {
     const Attr* a = Take(key);
-    return a ? a->value : def;
+    return a ? a->value : std::string(def);
   }
   int Int(const char* key, int def, int lo = -kMaxCoordinate, int hi = kMaxCoordinate) {
     const Attr* a = Take(key);
@@ -141,15 +148,18 @@ class Attrs {
   int LineNo() const { return line_; }
 
  private:
+  // Every object line asks for each of its kind's keys: the lengths are compared first.
   const Attr* Find(const char* key) const {
+    const std::string_view k(key);
     for (const Attr& a : attrs_)
-      if (a.key == key) return &a;
+      if (a.key.size() == k.size() && std::string_view(a.key) == k) return &a;
     return nullptr;
   }
   const Attr* Take(const char* key) {
-    used_.resize(attrs_.size());
+    if (used_.size() != attrs_.size()) used_.resize(attrs_.size());
+    const std::string_view k(key);
     for (size_t i = 0; i < attrs_.size(); ++i)
-      if (attrs_[i].key == key) {
+      if (attrs_[i].key.size() == k.size() && std::string_view(attrs_[i].key) == k) {
         used_[i] = true;
         return &attrs_[i];
       }

@@ -30,5 +30,12 @@ double LineHeightUnits(const TfrFont& font);
 // Breaks a paragraph into lines no wider than `widthPoints` at blanks; a word wider than the
 // line is broken between characters. An empty paragraph gives one empty line.
 std::vector<std::string> WrapText(const TfrFont& font, std::string_view paragraph, double widthPoints);
+// The same, appending the lines to `lines`.
+void WrapText(const TfrFont& font, std::string_view paragraph, double widthPoints,
+              std::vector<std::string>& lines);
+// Whether WrapText keeps the paragraph on one line (without its trailing blanks).
+bool FitsOnOneLine(const TfrFont& font, std::string_view paragraph, double widthPoints);
+// The same with the font's face already known (FaceOfFont(font.Name)).
+bool FitsOnOneLine(TfrPdfFace face, const TfrFont& font, std::string_view paragraph, double widthPoints);
 
 }  // namespace ll::report

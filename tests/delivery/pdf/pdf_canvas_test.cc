@@ -1,7 +1,10 @@
 // TPdfCanvas: operators, the page's text state, measurement and laying text out in rectangles.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <vector>
 
 #include "delivery/pdf/pdf_canvas.h"
 #include "delivery/pdf/pdf_doc.h"
@@ -236,6 +239,30 @@ TEST_F(CanvasTest, RefusedValuesKeepTheOldValueAndWriteNothing) {
   EXPECT_EQ(test::ValidateWithReaders(path), "");
 }
 
+TEST_F(CanvasTest, ALineOfNumbersMixesOrdinaryAndFarOffValues) {
+  // Values beyond any page take the slower general form; their line reads the same way.
+  canvas_->MoveTo(1e20, -2.255);
+  canvas_->Concat(1, 0, 0, 1, std::numeric_limits<double>::quiet_NaN(), 90000000000000.0);
+  canvas_->LineTo(0.004, -0.005);
+  EXPECT_EQ(Written(), "100000000000000000000 -2.26 m\n1 0 0 1 0 90000000000000 cm\n0 -0.01 l\n");
+}
+
+TEST_F(CanvasTest, RepeatedNumbersAreWrittenAlikeEveryTime) {
+  // Rows of a page repeat their column edges and baselines; values that differ in their last
+  // bits or only in sign must not be taken for each other.
+  std::vector<double> values;
+  for (int i = 0; i < 300; ++i) values.push_back(i * 0.37 - 50);
+  values.insert(values.end(), {0.0, -0.0, 756.35, std::nextafter(756.35, 1000.0), 1e12 + 0.5, -1e12 - 0.5,
+                               123456.78, -123456.78});
+  std::string expected;
+  for (int pass = 0; pass < 3; ++pass)
+    for (double v : values) {
+      canvas_->MoveTo(v, -v);
+      expected += FormatContentNumber(v) + " " + FormatContentNumber(-v) + " m\n";
+    }
+  EXPECT_EQ(Written(), expected);
+}
+
 TEST_F(CanvasTest, MeasuresWithTheFontWidths) {
   EXPECT_NEAR(canvas_->TextWidth("Hello"), 22.78, 1e-4);
   EXPECT_EQ(FormatContentNumber(canvas_->TextWidth("Hello")), "22.78");
@@ -256,6 +283,24 @@ TEST_F(CanvasTest, MeasuresWithTheFontWidths) {
 TEST_F(CanvasTest, SingleLineWiderThanItsRectangleIsCutWithoutANewLine) {
   canvas_->TextRect({100, 700, 130, 650}, "Hello world", false);
   EXPECT_EQ(Written(), "BT\n100 691.5 Td\n(Hello ) Tj\nET\n");
+}
+
+TEST_F(CanvasTest, AStrokedLineIsItsFourOperators) {
+  canvas_->StrokeLine(36, 742, 83.5, 742);
+  canvas_->StrokeLine(1e15, 1, -2.255, 0);  // far off: the general number form
+  EXPECT_EQ(Written(), "36 742 m\n83.5 742 l\nS\nn\n1000000000000000 1 m\n-2.26 0 l\nS\nn\n");
+}
+
+TEST_F(CanvasTest, SingleLinesWriteTheSameOperatorsWhateverTheirText) {
+  // An empty line still opens and closes its text object; a line far off the page takes the
+  // general number form; special bytes are escaped.
+  canvas_->TextRect({100, 700, 300, 650}, "", false);
+  canvas_->TextRect({1e15, 700, 1e15 + 200, 650}, "a", false);
+  canvas_->TextRect({10, 20.5, 200, 0}, "(x)\\", false);
+  EXPECT_EQ(Written(),
+            "BT\n100 691.5 Td\nET\n"
+            "BT\n1000000000000000 691.5 Td\n(a) Tj\nET\n"
+            "BT\n10 12 Td\n(\\(x\\)\\\\) Tj\nET\n");
 }
 
 TEST_F(CanvasTest, WordWrapBreaksBeforeAWordThatWouldPassTheRightEdge) {

@@ -29,6 +29,12 @@ class ContentNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ContentNumberTest, RoundsToHundredthsAndDropsTrailingZeros) {
   EXPECT_EQ(FormatContentNumber(GetParam().value), GetParam().written);
+  // The canvas writes most numbers straight into its line buffer: the same text.
+  if (WritesContentNumberDirectly(GetParam().value)) {
+    char buffer[kMaxDirectContentNumber];
+    char* end = WriteContentNumber(buffer, GetParam().value);
+    EXPECT_EQ(std::string(buffer, end), GetParam().written);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -37,7 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{128.0 / 255, "0.5"}, NumberCase{-1.234, "-1.23"}, NumberCase{-30, "-30"}, NumberCase{-2.25, "-2.25"},
                       NumberCase{0, "0"}, NumberCase{-0.004, "0"}, NumberCase{0.005, "0.01"},
                       NumberCase{0.85 * 12, "10.2"}, NumberCase{841.999, "842"},
-                      NumberCase{1e20, "100000000000000000000"},
+                      NumberCase{1e20, "100000000000000000000"}, NumberCase{1e9, "1000000000"},
+                      NumberCase{9999999.995, "9999999.99"}, NumberCase{-9999999.99, "-9999999.99"},
+                      NumberCase{10000000.5, "10000000.5"}, NumberCase{0.125, "0.13"},
+                      NumberCase{-999999999.5, "-999999999.5"}, NumberCase{123456789012.25, "123456789012.25"},
+                      NumberCase{-89999999999999.5, "-89999999999999.5"},
+                      NumberCase{90000000000000.0, "90000000000000"},
+                      NumberCase{-std::numeric_limits<double>::infinity(), "0"},
                       NumberCase{std::numeric_limits<double>::quiet_NaN(), "0"},
                       NumberCase{std::numeric_limits<double>::infinity(), "0"}));
 
@@ -50,6 +62,11 @@ TEST(RealTest, WritesWithoutExponent) {
 TEST(TextTest, EscapesTheEightSpecialBytesOnly) {
   EXPECT_EQ(EscapeText("a(b)c\\d\r\n\t\b\f\x80\xE9"),
             "(a\\(b\\)c\\\\d\\r\\n\\t\\b\\f\x80\xE9)");
+  // Long texts are scanned eight bytes at a time: specials at the edges of those blocks, and
+  // bytes that only look special to the block test (other controls, bytes above 127).
+  EXPECT_EQ(EscapeText("0123456(89abcde)\\123456\x0B\x7F\xA8\xA9\xDC\x0E\x0D"),
+            "(0123456\\(89abcde\\)\\\\123456\x0B\x7F\xA8\xA9\xDC\x0E\\r)");
+  EXPECT_EQ(EscapeText("Supply and install LED batten 1200mm, 40W"), "(Supply and install LED batten 1200mm, 40W)");
   EXPECT_EQ(Written(TPdfText("")), "()");
   EXPECT_EQ(Written(TPdfText("Caf\xE9 (\xA9)")), "(Caf\xE9 \\(\xA9\\))");
 }

@@ -213,6 +213,37 @@ TEST(TextFonts, FollowTheFontNameAndKeepOutOfRangeColoursBlack) {
   }
 }
 
+TEST(TextItems, EachPageHoldsItsOwnLinesWhateverThePageBeforeHeld) {
+  // Later pages reuse what earlier pages' items held: long, short, and more lines than before.
+  const std::vector<std::vector<std::string>> pages = {
+      {"Supply and install LED batten 1200mm, 40W", "12", "Labour - licensed electrician (per hour)"},
+      {"x", "Cable TPS 2.5mm twin and earth (per metre)"},
+      {"", "a", "bb", "Emergency exit light, maintained, wall mounted", "ccc"}};
+  pdf::TPdfMemoryStream stream;
+  TfrPDFExportFilter filter(stream);
+  TfrView v;
+  v.Width = 600;
+  v.Height = 18;
+  for (const std::vector<std::string>& lines : pages) {
+    filter.OnBeginPage(TfrPreparedPage{});
+    for (const std::string& line : lines) filter.OnText(0, 0, line, v);
+    std::vector<std::string> held;
+    pdf::TPdfReportPanel& panel = filter.CurrentPage()->Panel(0);
+    for (int i = 0; i < panel.ChildCount(); ++i) {
+      auto& item = dynamic_cast<pdf::TPdfReportText&>(panel.Child(i));
+      ASSERT_EQ(item.Lines.size(), 1u);
+      held.push_back(item.Lines[0]);
+    }
+    std::vector<std::string> printed;  // a blank line makes no item
+    for (const std::string& line : lines)
+      if (!line.empty()) printed.push_back(line);
+    EXPECT_EQ(held, printed);
+    filter.OnEndPage();
+  }
+  filter.Finish();
+  EXPECT_NE(stream.Data().find("(Cable TPS 2.5mm twin and earth \\(per metre\\)) Tj"), std::string::npos);
+}
+
 class PdfFile : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) const { return dir_.File(name).string(); }

@@ -22,6 +22,8 @@ const WrapCase kWraps[] = {
     {"Supply and", 50.0, {"Supply", "and"}},
     {"Supply and install", 60, {"Supply and", "install"}},
     {"Supply", 20, {"Sup", "ply"}},  // a word wider than the line breaks between characters
+    {"and Supply", 20, {"and", "Sup", "ply"}},
+    {"a  b  c", 10, {"a", "b", "c"}},  // the blanks a line ends with are dropped, however many
 };
 
 TEST(WrapText, BreaksAtBlanksOnlyWhenTheTextIsWiderThanTheLine) {
