@@ -16,6 +16,7 @@
 #include <string>
 
 #include "delivery/pdf_export/pdf_export_filter.h"
+#include "framework/core/command_line.h"
 #include "framework/core/date_time.h"
 #include "framework/report/report.h"
 
@@ -143,6 +144,17 @@ long PeakKb(F fn) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsage[] =
+      "Usage: report_bench [--dir FOLDER] [--runs N] [--no-long]\n"
+      "Times an invoice of 20 lines and one of 500 lines from the shipped INVOICE.FRF to a PDF\n"
+      "file, N documents each (default 10), against wkhtmltopdf turning the same invoice as\n"
+      "HTML into PDF (skipped when it is missing or REPORT_BENCH_NO_WK is set). Unless\n"
+      "--no-long, then prepares and exports a 100-page and a 1,000-page report in child\n"
+      "processes and shows their peak memory. Files go to FOLDER (default the temporary\n"
+      "folder).\n"
+      "\n"
+      "Exit status 0 on success, 1 on failure, 2 on bad usage.\n";
+  if (ll::cli::AnswerHelpOrVersion(argc, argv, "report_bench", kUsage)) return ll::cli::kExitOk;
   std::string dir = std::filesystem::temp_directory_path() / "report_bench";
   int runs = 10;
   bool longReports = true;
@@ -155,8 +167,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "report_bench: unknown option %s\n", argv[i]);
-      return 2;
+      return ll::cli::UsageError("report_bench", std::string("unknown option ") + argv[i]);
     }
   }
   std::filesystem::create_directories(dir);
