@@ -218,7 +218,7 @@ std::shared_ptr<ITableSource> TTarnCatalog::OpenTable(const TTableLocation& wher
     const ll::TTarnTable* identity = t.get();  // the key the manager knows this user by
     try {
       return MakeTableSource(std::move(t), direct.manager, direct.dm, direct.session,
-                             direct.readOnly);
+                             direct.readOnly, SharedFormats());
     } catch (...) {
       ll::TTarnSessionLock lock(direct.session);
       ll::TTarnDataManagers::Release(*direct.manager, direct.dm, identity);
@@ -226,7 +226,7 @@ std::shared_ptr<ITableSource> TTarnCatalog::OpenTable(const TTableLocation& wher
     }
   }
   t->Open();
-  return MakeTableSource(std::move(t));
+  return MakeTableSource(std::move(t), SharedFormats());
 }
 
 bool TTarnCatalog::TableExists(const TTableLocation& where) { return MakeTable(where)->Exists(); }

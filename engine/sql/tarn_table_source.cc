@@ -98,9 +98,9 @@ TTarnValue DecodeStored(const ll::TRecordLayout& layout, const uint8_t* img, int
 }
 
 // The dataset value a field is set to for an SQL value (what TField::SetValue would receive).
-ll::TVariant ToVariant(FT type, const TTarnValue& v) {
+ll::TVariant ToVariant(FT type, const TTarnValue& v, const TSqlFormatSettings& fs) {
   if (v.isNull) return ll::TVariant::Null();
-  TTarnValue c = IsBinaryType(type) ? v : ConvertValue(v, type, SqlFormatSettings());
+  TTarnValue c = IsBinaryType(type) ? v : ConvertValue(v, type, fs);
   switch (ValueKind(type)) {
     case FT::ftString:
     case FT::ftWideString:
@@ -122,7 +122,7 @@ ll::TVariant ToVariant(FT type, const TTarnValue& v) {
     case FT::ftBytes:
       return ll::TVariant(c.isNull ? std::string()
                                    : (IsTextType(ValueKind(c.type)) ? c.s
-                                                                      : ValueText(c, SqlFormatSettings())));
+                                                                      : ValueText(c, fs)));
     default:
       return ll::TVariant(static_cast<int64_t>(c.i));
   }
@@ -137,7 +137,9 @@ ll::TVariant ToVariant(FT type, const TTarnValue& v) {
 class TTarnTableSource : public ITableSource {
  public:
   // Over a table component opened for this statement.
-  explicit TTarnTableSource(std::unique_ptr<ll::TTarnTable> table) : table_(std::move(table)) {
+  TTarnTableSource(std::unique_ptr<ll::TTarnTable> table,
+                   std::shared_ptr<const TSqlFormatSettings> formats)
+      : table_(std::move(table)), formats_(std::move(formats)) {
     ll::TTarnCursor& c = table_->Cursor();
     dm_ = c.dm;
     serial_ = dm_ ? dm_->Serial() : 0;
@@ -152,8 +154,13 @@ class TTarnTableSource : public ITableSource {
   // Over a data manager acquired for `identity` (a table component that stays closed and only
   // stands for this statement among the table's users), as a table component's open would.
   TTarnTableSource(std::unique_ptr<ll::TTarnTable> identity, ll::TTarnDatabaseManager* manager,
-                   ll::TTarnDataManager* dm, ll::TTarnSession* session, bool readOnly)
-      : table_(std::move(identity)), manager_(manager), dm_(dm), session_(session) {
+                   ll::TTarnDataManager* dm, ll::TTarnSession* session, bool readOnly,
+                   std::shared_ptr<const TSqlFormatSettings> formats)
+      : table_(std::move(identity)),
+        formats_(std::move(formats)),
+        manager_(manager),
+        dm_(dm),
+        session_(session) {
     readOnly_ = readOnly || dm_->ReadOnly();
     AddStoredFields();
   }
@@ -563,7 +570,7 @@ class TTarnTableSource : public ITableSource {
            const TTarnValue& value) const {
     if (PutSameKind(image, k, value)) return;
     FT type = fields_[k].type;
-    ll::TVariant v = FieldObject(k).Coerce(ToVariant(type, value));
+    ll::TVariant v = FieldObject(k).Coerce(ToVariant(type, value, *formats_));
     int ef = ef_[k];
     const ll::TRecordLayout& layout = dm_->Layout();
     if (ef < 0) {
@@ -605,6 +612,8 @@ class TTarnTableSource : public ITableSource {
   }
 
   std::unique_ptr<ll::TTarnTable> table_;
+  // The settings text is read as a date with, and a date written as text, when a value is stored.
+  std::shared_ptr<const TSqlFormatSettings> formats_;
   ll::TTarnDatabaseManager* manager_ = nullptr;  // set when the data manager was acquired directly
   ll::TTarnDataManager* dm_ = nullptr;
   ll::TTarnSession* session_ = nullptr;
@@ -653,15 +662,18 @@ std::optional<std::vector<int64_t>> TTarnTableSource::FindMatching(int field, TM
 
 }  // namespace
 
-std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> table) {
-  return std::make_shared<TTarnTableSource>(std::move(table));
+std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> table,
+                                              std::shared_ptr<const TSqlFormatSettings> formats) {
+  return std::make_shared<TTarnTableSource>(std::move(table), std::move(formats));
 }
 
 std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> identity,
                                               ll::TTarnDatabaseManager* manager,
                                               ll::TTarnDataManager* dm,
-                                              ll::TTarnSession* session, bool readOnly) {
-  return std::make_shared<TTarnTableSource>(std::move(identity), manager, dm, session, readOnly);
+                                              ll::TTarnSession* session, bool readOnly,
+                                              std::shared_ptr<const TSqlFormatSettings> formats) {
+  return std::make_shared<TTarnTableSource>(std::move(identity), manager, dm, session, readOnly,
+                                            std::move(formats));
 }
 
 bool ReleaseTableSource(ITableSource& source) {

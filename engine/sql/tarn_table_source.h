@@ -20,7 +20,9 @@ namespace ll::sql {
 struct TRowReferences;
 
 // Over a table component opened for this statement; the component closes with the source.
-std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> table);
+// Stored values are converted with `formats` (the catalog's).
+std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> table,
+                                              std::shared_ptr<const TSqlFormatSettings> formats);
 
 // Over a data manager acquired directly for `identity` (a table component that stays closed and
 // only stands for this statement among the table's users), as a table component's open would;
@@ -28,7 +30,8 @@ std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> ta
 std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> identity,
                                               ll::TTarnDatabaseManager* manager,
                                               ll::TTarnDataManager* dm,
-                                              ll::TTarnSession* session, bool readOnly);
+                                              ll::TTarnSession* session, bool readOnly,
+                                              std::shared_ptr<const TSqlFormatSettings> formats);
 
 // A statement kept between executions (prepared_command.h) keeps its table's source and lets
 // the table go in between, as a statement that ends does.
