@@ -139,10 +139,11 @@ struct LiveState : TKeptStatement {
   std::vector<bool> descending;
   TRow row;
   std::vector<uint8_t> image;
-  // Keeps the table (and its indexes) open: a table component's open, or for a table of the
-  // query's own connected database its data manager acquired directly, which spares the
-  // record view and field objects an open builds. A kept statement opened again over a table
-  // someone else holds open keeps nothing open itself: the query's cursor holds the table.
+  // Keeps the table (and its indexes) open: for a table of a connected database its data
+  // manager acquired directly, with this state as the user it knows, which spares making a
+  // table component and the record view and field objects its open builds; else a table
+  // component's open. A kept statement opened again over a table someone else holds open keeps
+  // nothing open itself: the query's cursor holds the table.
   std::unique_ptr<ll::TTarnTable> table;
   ll::TTarnDatabaseManager* manager = nullptr;
   ll::TTarnDataManager* dm = nullptr;
@@ -164,14 +165,12 @@ struct LiveState : TKeptStatement {
     try {
       if (manager && dm) {
         ll::TTarnSessionLock lock(session);
-        ll::TTarnDataManagers::Release(*manager, dm, table.get());
+        ll::TTarnDataManagers::ReleaseUser(*manager, dm, this);
       }
     } catch (...) {
       // A live SELECT only reads: releasing its table writes nothing of its own.
     }
-    // A table opened as a component closes with it; one that only named a directly acquired
-    // data manager holds nothing open and is kept for the next opening.
-    if (table && (!manager || table->Active())) table.reset();
+    table.reset();  // a table opened as a component closes with it
     manager = nullptr;
     dm = nullptr;
     session = nullptr;
@@ -179,18 +178,17 @@ struct LiveState : TKeptStatement {
     catalog.reset();
   }
 
-  // Opens the table of `where`: directly when it is one of the query's own connected database.
+  // Opens the table of `where`: directly when it is one of a connected database.
   void OpenTable(const TTableLocation& where) {
-    // A table component kept from an earlier opening that acquired directly serves again as
-    // the identity the data manager knows this cursor by.
-    if (!table || table->Active()) table = catalog->MakeTable(where);
-    TTarnCatalog::TDirectTable direct = catalog->AcquireDirect(where, *table);
+    catalog->EnsureDatabaseOf(where);
+    TTarnCatalog::TDirectTable direct = catalog->AcquireDirect(where, this);
     if (direct.dm) {
       manager = direct.manager;
       dm = direct.dm;
       session = direct.session;
       return;
     }
+    table = catalog->MakeTable(where);
     table->Open();
     dm = table->Cursor().dm;
   }

@@ -90,15 +90,21 @@ void TTarnCatalog::EnsureDatabase(const std::string& name, const std::string& fi
   databases_.push_back(std::move(db));
 }
 
+void TTarnCatalog::EnsureDatabaseOf(const TTableLocation& where) const {
+  if (where.memory || CompareTextIgnoringCase(where.database, "MEMORY") == 0)
+    const_cast<TTarnCatalog*>(this)->EnsureDatabase("MEMORY", "", false);
+  else if (!where.database.empty())
+    const_cast<TTarnCatalog*>(this)->EnsureDatabase(where.database, "", false);
+}
+
 std::unique_ptr<ll::TTarnTable> TTarnCatalog::MakeTable(const TTableLocation& where) const {
   auto t = std::make_unique<ll::TTarnTable>();
   t->SetSessionName(place_.sessionName);
+  EnsureDatabaseOf(where);
   bool memory = where.memory || CompareTextIgnoringCase(where.database, "MEMORY") == 0;
   if (memory) {
-    const_cast<TTarnCatalog*>(this)->EnsureDatabase("MEMORY", "", false);
     t->SetDatabaseName("MEMORY");
   } else if (!where.database.empty()) {
-    const_cast<TTarnCatalog*>(this)->EnsureDatabase(where.database, "", false);
     t->SetDatabaseName(where.database);
   } else {
     t->SetDatabaseName(place_.databaseName);
@@ -143,7 +149,7 @@ bool TTarnCatalog::FindDirect(const TTableLocation& where, ll::TTarnDataManager*
 }
 
 TTarnCatalog::TDirectTable TTarnCatalog::AcquireDirect(const TTableLocation& where,
-                                                      const ll::TTarnTable& user) const {
+                                                      const void* user) const {
   TDirectTable direct;
   if (!IsDirect(where)) return direct;
   ll::TTarnSession* session = ll::TTarnSession::Find(place_.sessionName);
@@ -155,7 +161,7 @@ TTarnCatalog::TDirectTable TTarnCatalog::AcquireDirect(const TTableLocation& whe
   options.readOnly = db->ReadOnly() || manager->ReadOnly;
   options.password = where.password;
   ll::TOpenResult result;
-  direct.dm = ll::TTarnDataManagers::Acquire(*manager, where.name, &user, options, result);
+  direct.dm = ll::TTarnDataManagers::AcquireForUser(*manager, where.name, user, options, result);
   if (direct.dm) {
     direct.manager = manager;
     direct.session = session;
@@ -177,17 +183,15 @@ void TTarnCatalog::Hold(const TTableLocation& where, const TDirectTable& direct)
     return;
   }
   THeld h;
-  h.identity = MakeTable(where);
   ll::TOpenOptions options;
   options.readOnly = direct.readOnly;
   options.password = where.password;
   ll::TOpenResult result;
   ll::TTarnSessionLock lock(direct.session);
   // The table is open (the statement holds it), so this only adds a user.
-  h.dm = ll::TTarnDataManagers::Acquire(*direct.manager, where.name, h.identity.get(), options,
-                                        result);
+  h.dm = ll::TTarnDataManagers::AcquireForUser(*direct.manager, where.name, this, options, result);
   if (h.dm != direct.dm) {
-    if (h.dm) ll::TTarnDataManagers::Release(*direct.manager, h.dm, h.identity.get());
+    if (h.dm) ll::TTarnDataManagers::ReleaseUser(*direct.manager, h.dm, this);
     return;
   }
   h.manager = direct.manager;
@@ -202,7 +206,7 @@ void TTarnCatalog::ReleaseTables() {
     held_.pop_back();
     try {
       ll::TTarnSessionLock lock(h.session);
-      ll::TTarnDataManagers::Release(*h.manager, h.dm, h.identity.get());
+      ll::TTarnDataManagers::ReleaseUser(*h.manager, h.dm, this);
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }
@@ -211,20 +215,14 @@ void TTarnCatalog::ReleaseTables() {
 }
 
 std::shared_ptr<ITableSource> TTarnCatalog::OpenTable(const TTableLocation& where) {
-  auto t = MakeTable(where);
-  TDirectTable direct = AcquireDirect(where, *t);
-  if (direct.dm) {
+  EnsureDatabaseOf(where);
+  TDirectTable direct;
+  if (std::shared_ptr<ITableSource> source =
+          OpenDirectTableSource(*this, where, SharedFormats(), direct)) {
     Hold(where, direct);
-    const ll::TTarnTable* identity = t.get();  // the key the manager knows this user by
-    try {
-      return MakeTableSource(std::move(t), direct.manager, direct.dm, direct.session,
-                             direct.readOnly, SharedFormats());
-    } catch (...) {
-      ll::TTarnSessionLock lock(direct.session);
-      ll::TTarnDataManagers::Release(*direct.manager, direct.dm, identity);
-      throw;
-    }
+    return source;
   }
+  auto t = MakeTable(where);
   t->Open();
   return MakeTableSource(std::move(t), SharedFormats());
 }
