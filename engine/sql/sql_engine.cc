@@ -126,9 +126,8 @@ bool IsPreparedKey(std::string_view key, const ll::TTarnQuery& q, const TSqlForm
 }  // namespace
 
 void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& result) {
-  auto catalog = std::make_shared<TTarnCatalog>(PlaceOf(query));
   std::shared_ptr<const TSqlFormatSettings> fs = SharedSqlFormats();
-  catalog->SetFormats(fs);
+  auto catalog = std::make_shared<TTarnCatalog>(PlaceOf(query), fs);
   // The tables the statements kept open are let go when the open ends; a live result holds its
   // own table.
   struct TRelease {
@@ -209,10 +208,9 @@ bool TTarnSqlEngineImpl::OpenLive(const TTokenList& tokens, std::shared_ptr<TTar
 }
 
 int TTarnSqlEngineImpl::ExecSQL(ll::TTarnQuery& query) {
-  TTarnCatalog catalog(PlaceOf(query));
-  TTarnParams params = ConvertParams(query.Params());
   std::shared_ptr<const TSqlFormatSettings> fs = SharedSqlFormats();
-  catalog.SetFormats(fs);
+  TTarnCatalog catalog(PlaceOf(query), fs);
+  TTarnParams params = ConvertParams(query.Params());
   // A command kept from the last execution of the same text runs again with the new values.
   std::shared_ptr<void>& slot = query.Prepared();
   const std::string* kept = KeptCommandKey(slot);

@@ -130,6 +130,9 @@ class ITableSource {
 
 class ICatalog {
  public:
+  // `formats`: see Formats (null: the dialect's defaults).
+  explicit ICatalog(std::shared_ptr<const TSqlFormatSettings> formats = nullptr)
+      : formats_(formats ? std::move(formats) : DefaultSqlFormats()) {}
   virtual ~ICatalog() = default;
   // Opens a table; throws ll::Exception with the engine's text when it cannot.
   virtual std::shared_ptr<ITableSource> OpenTable(const TTableLocation& where) = 0;
@@ -159,7 +162,7 @@ class ICatalog {
   }
 
  private:
-  std::shared_ptr<const TSqlFormatSettings> formats_ = DefaultSqlFormats();
+  std::shared_ptr<const TSqlFormatSettings> formats_;
 };
 
 }  // namespace ll::sql

@@ -56,7 +56,8 @@ std::vector<std::string> SplitNames(const std::string& text) {
 
 }  // namespace
 
-TTarnCatalog::TTarnCatalog(TTarnPlace place) : place_(std::move(place)) {
+TTarnCatalog::TTarnCatalog(TTarnPlace place, std::shared_ptr<const TSqlFormatSettings> formats)
+    : ICatalog(std::move(formats)), place_(std::move(place)) {
   if (!place_.databaseName.empty())
     EnsureDatabase(place_.databaseName, place_.databaseFileName, place_.inMemory);
 }

@@ -37,7 +37,9 @@ struct TTarnPlace {
 
 class TTarnCatalog : public ICatalog {
  public:
-  explicit TTarnCatalog(TTarnPlace place);
+  // Tables store values with `formats` (ICatalog::Formats; null: the dialect's defaults).
+  explicit TTarnCatalog(TTarnPlace place,
+                        std::shared_ptr<const TSqlFormatSettings> formats = nullptr);
   ~TTarnCatalog() override;
 
   std::shared_ptr<ITableSource> OpenTable(const TTableLocation& where) override;

@@ -260,8 +260,7 @@ int main(int argc, char** argv) {
       place.databaseName = "tarnsql";
     }
     {
-      TTarnCatalog catalog(place);
-      catalog.SetFormats(std::make_shared<const TSqlFormatSettings>(formats));
+      TTarnCatalog catalog(place, std::make_shared<const TSqlFormatSettings>(formats));
       TSQLScriptProcessor processor(catalog);
       auto run = [&](const std::string& text) {
         processor.Run(text, true, [&](const TCommandResult& r) {
