@@ -1,6 +1,7 @@
 #include "engine/sql/tarn_catalog.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_database.h"
@@ -128,7 +129,7 @@ bool TTarnCatalog::IsDirect(const TTableLocation& where) const {
 
 ll::TTarnDatabase* TTarnCatalog::DirectDatabase(ll::TTarnSession* session,
                                                 const TTableLocation& where) const {
-  std::string name = place_.databaseName;
+  std::string_view name = place_.databaseName;  // looked up in place: a path is long
   if (where.memory || ll::SameText(where.database, "MEMORY"))
     name = "MEMORY";
   else if (!where.database.empty())
