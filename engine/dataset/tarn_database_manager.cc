@@ -25,7 +25,7 @@ struct DataManagerEntry {
   std::string table;  // lower-cased
   std::unique_ptr<TTarnDataManager> dm;
   bool temporary = false;                    // opened by temporary (query result) datasets
-  const TTarnDataset* exclusive = nullptr;   // the dataset holding it exclusively
+  const void* exclusive = nullptr;           // the dataset holding it exclusively
 };
 
 std::vector<DataManagerEntry>& DataManagerList() {
@@ -265,12 +265,24 @@ bool TTarnDataManagers::OpenInOtherMode(TTarnDatabaseManager& db, const std::str
 TTarnDataManager* TTarnDataManagers::Acquire(TTarnDatabaseManager& db, const std::string& table,
                                              const TTarnDataset* dataset,
                                              const TOpenOptions& options, TOpenResult& result) {
+  return Acquire(db, table, dataset, IsTemporaryDataset(dataset), IsExclusiveDataset(dataset),
+                 options, result);
+}
+
+TTarnDataManager* TTarnDataManagers::AcquireForUser(TTarnDatabaseManager& db,
+                                                    const std::string& table, const void* user,
+                                                    const TOpenOptions& options,
+                                                    TOpenResult& result) {
+  return Acquire(db, table, user, false, false, options, result);
+}
+
+TTarnDataManager* TTarnDataManagers::Acquire(TTarnDatabaseManager& db, const std::string& table,
+                                             const void* dataset, bool temporary, bool exclusive,
+                                             const TOpenOptions& options, TOpenResult& result) {
   std::lock_guard<std::recursive_mutex> managers(TTarnDatabaseManager::ListLock());
   std::lock_guard<std::recursive_mutex> g(ListLock());
   result = TOpenResult{};
   if (OpenInOtherMode(db, table)) throw Exception(kBothInMemoryModes);
-  bool temporary = IsTemporaryDataset(dataset);
-  bool exclusive = IsExclusiveDataset(dataset);
   if (DataManagerEntry* e = FindEntry(db, Lower(table))) {
     // An entry always has a dataset: the last one leaving frees it.
     TTarnDataManager* dm = e->dm.get();
@@ -301,6 +313,11 @@ TTarnDataManager* TTarnDataManagers::Acquire(TTarnDatabaseManager& db, const std
 
 void TTarnDataManagers::Release(TTarnDatabaseManager& db, TTarnDataManager* dm,
                                 const TTarnDataset* dataset) {
+  ReleaseUser(db, dm, dataset);
+}
+
+void TTarnDataManagers::ReleaseUser(TTarnDatabaseManager& db, TTarnDataManager* dm,
+                                    const void* dataset) {
   std::lock_guard<std::recursive_mutex> g(ListLock());
   auto& list = DataManagerList();
   for (auto it = list.begin(); it != list.end(); ++it) {

@@ -81,12 +81,24 @@ class TTarnDataManagers {
                                    TOpenResult& result);
   // Disconnects the dataset; closes and frees the data manager when it was the last.
   static void Release(TTarnDatabaseManager& db, TTarnDataManager* dm, const TTarnDataset* dataset);
+  // The same for a user that is no dataset (an SQL statement reading and writing the table):
+  // `user` only tells it apart from the table's other users, and it never opens a table
+  // temporary or exclusively.
+  static TTarnDataManager* AcquireForUser(TTarnDatabaseManager& db, const std::string& table,
+                                          const void* user, const TOpenOptions& options,
+                                          TOpenResult& result);
+  static void ReleaseUser(TTarnDatabaseManager& db, TTarnDataManager* dm, const void* user);
   // The open data manager of `table` in `db`, or nullptr.
   static TTarnDataManager* Find(TTarnDatabaseManager& db, const std::string& table);
   static std::recursive_mutex& ListLock();
   // Whether a dataset of `table` is open in the memory copy of `db` (a folder or container
   // database), or, for a memory copy database, in the database it copies.
   static bool OpenInOtherMode(TTarnDatabaseManager& db, const std::string& table);
+
+ private:
+  static TTarnDataManager* Acquire(TTarnDatabaseManager& db, const std::string& table,
+                                   const void* user, bool temporary, bool exclusive,
+                                   const TOpenOptions& options, TOpenResult& result);
 };
 
 inline constexpr const char* kBothInMemoryModes =

@@ -10,9 +10,10 @@
 
 namespace ll::sql {
 
-TSqlFormatSettings& SqlFormatSettings() {
-  static TSqlFormatSettings settings;
-  return settings;
+const std::shared_ptr<const TSqlFormatSettings>& DefaultSqlFormats() {
+  static const std::shared_ptr<const TSqlFormatSettings> defaults =
+      std::make_shared<const TSqlFormatSettings>();
+  return defaults;
 }
 
 // The calendar and the date formatter are the program's own (framework/core); this file adds

@@ -5,6 +5,7 @@
 // date texts.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace ll::sql {
@@ -16,8 +17,11 @@ struct TSqlFormatSettings {
   std::string timePMString = "PM";
 };
 
-// The settings the engine uses to turn dates into text and back (`tarnsql --date-format`).
-TSqlFormatSettings& SqlFormatSettings();
+// The dialect's default settings, shared and never changed. Settings belong to whoever runs
+// SQL (a query takes the program's formats, `tarnsql --date-format` gives its script processor
+// its own) and reach every function through the statement's environment (TExecEnv::fs) and
+// every stored value through the catalog (ICatalog::Formats); these serve what has none.
+const std::shared_ptr<const TSqlFormatSettings>& DefaultSqlFormats();
 
 double EncodeDate(int year, int month, int day);  // no validation
 bool TryEncodeDate(int year, int month, int day, double& out);

@@ -238,8 +238,7 @@ int ElementsWidth(const std::vector<TDateFormatElement>& elements) {
 }
 
 std::string FormatWithElements(const std::vector<TDateFormatElement>& elements,
-                               double dateTime) {
-  const TSqlFormatSettings& fs = SqlFormatSettings();
+                               double dateTime, const TSqlFormatSettings& fs) {
   int y, m, d, h, n, s, ms;
   DecodeDate(dateTime, y, m, d);
   DecodeTime(dateTime, h, n, s, ms);
@@ -378,7 +377,7 @@ TTarnValue TTarnTblExprNodeDateFunction::Evaluate(const TEvalContext& ctx) {
       TTarnValue v = children_[0]->Evaluate(ctx);
       if (v.isNull) return TTarnValue::Null(FT::ftString);
       TTarnValue dt = ConvertValue(v, FT::ftDateTime, *ctx.env->fs);
-      return TTarnValue::String(FormatWithElements(elements_, dt.d));
+      return TTarnValue::String(FormatWithElements(elements_, dt.d, *ctx.env->fs));
     }
   }
   return TTarnValue::Null(type_);
@@ -429,7 +428,7 @@ std::string TTarnTblExprNodeCast::Describe() const {
 
 void TTarnTblExprNodeAggregated::Bind(TBindContext& bc) {
   TTarnTblExprNode::Bind(bc);
-  fs_ = bc.env ? bc.env->fs : &SqlFormatSettings();
+  fs_ = bc.env && bc.env->fs ? bc.env->fs : DefaultSqlFormats().get();
   for (auto& c : children_)
     if (c->ContainsAggregate()) RaiseNative(53, {Describe(), int64_t(0)});
   FT arg = children_.empty() ? FT::ftInteger : ValueKind(children_[0]->ResultType());

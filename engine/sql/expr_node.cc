@@ -55,7 +55,8 @@ void TTarnTblExprNode::CollectAggregates(std::vector<TTarnTblExprNode*>& out) {
 std::string TTarnTblExprNodeConst::Describe() const {
   if (value_.isNull) return "NULL";
   if (IsTextType(value_.type)) return "'" + value_.s + "'";
-  return ValueText(value_, SqlFormatSettings());
+  // A literal is a number, a text or a Boolean: no date setting shows in its text.
+  return ValueText(value_, *DefaultSqlFormats());
 }
 
 // ---- field

@@ -194,7 +194,8 @@ struct TDateFormatElement {
   std::string literal;
 };
 std::vector<TDateFormatElement> ParseDateFormat(const std::string& format);
-std::string FormatWithElements(const std::vector<TDateFormatElement>& elements, double dateTime);
+std::string FormatWithElements(const std::vector<TDateFormatElement>& elements, double dateTime,
+                               const TSqlFormatSettings& fs);
 double ReadWithElements(const std::vector<TDateFormatElement>& elements, const std::string& text);
 int ElementsWidth(const std::vector<TDateFormatElement>& elements);
 

@@ -379,7 +379,7 @@ size_t TTarnLexer::ForEachCommand(const std::string& text,
 }
 
 TTokenList TTarnLexer::TokenizeOne(const std::string& text) {
-  TTarnLexer lexer(nullptr, SqlFormatSettings());
+  TTarnLexer lexer(nullptr, *DefaultSqlFormats());  // no parameters: no values to format
   auto commands = lexer.Tokenize(text);
   TTokenList all;
   for (auto& cmd : commands)
@@ -390,7 +390,7 @@ TTokenList TTarnLexer::TokenizeOne(const std::string& text) {
 std::vector<std::string> ParameterNames(const std::string& text) {
   std::vector<std::string> names;
   try {
-    TTarnLexer lexer(nullptr, SqlFormatSettings());
+    TTarnLexer lexer(nullptr, *DefaultSqlFormats());  // no parameters: no values to format
     for (const auto& cmd : lexer.Tokenize(text))
       for (const auto& t : cmd)
         if (t.kind == TTokenKind::tkParameter) {

@@ -139,10 +139,11 @@ struct LiveState : TKeptStatement {
   std::vector<bool> descending;
   TRow row;
   std::vector<uint8_t> image;
-  // Keeps the table (and its indexes) open: a table component's open, or for a table of the
-  // query's own connected database its data manager acquired directly, which spares the
-  // record view and field objects an open builds. A kept statement opened again over a table
-  // someone else holds open keeps nothing open itself: the query's cursor holds the table.
+  // Keeps the table (and its indexes) open: for a table of a connected database its data
+  // manager acquired directly, with this state as the user it knows, which spares making a
+  // table component and the record view and field objects its open builds; else a table
+  // component's open. A kept statement opened again over a table someone else holds open keeps
+  // nothing open itself: the query's cursor holds the table.
   std::unique_ptr<ll::TTarnTable> table;
   ll::TTarnDatabaseManager* manager = nullptr;
   ll::TTarnDataManager* dm = nullptr;
@@ -164,14 +165,12 @@ struct LiveState : TKeptStatement {
     try {
       if (manager && dm) {
         ll::TTarnSessionLock lock(session);
-        ll::TTarnDataManagers::Release(*manager, dm, table.get());
+        ll::TTarnDataManagers::ReleaseUser(*manager, dm, this);
       }
     } catch (...) {
       // A live SELECT only reads: releasing its table writes nothing of its own.
     }
-    // A table opened as a component closes with it; one that only named a directly acquired
-    // data manager holds nothing open and is kept for the next opening.
-    if (table && (!manager || table->Active())) table.reset();
+    table.reset();  // a table opened as a component closes with it
     manager = nullptr;
     dm = nullptr;
     session = nullptr;
@@ -179,18 +178,17 @@ struct LiveState : TKeptStatement {
     catalog.reset();
   }
 
-  // Opens the table of `where`: directly when it is one of the query's own connected database.
+  // Opens the table of `where`: directly when it is one of a connected database.
   void OpenTable(const TTableLocation& where) {
-    // A table component kept from an earlier opening that acquired directly serves again as
-    // the identity the data manager knows this cursor by.
-    if (!table || table->Active()) table = catalog->MakeTable(where);
-    TTarnCatalog::TDirectTable direct = catalog->AcquireDirect(where, *table);
+    catalog->EnsureDatabaseOf(where);
+    TTarnCatalog::TDirectTable direct = catalog->AcquireDirect(where, this);
     if (direct.dm) {
       manager = direct.manager;
       dm = direct.dm;
       session = direct.session;
       return;
     }
+    table = catalog->MakeTable(where);
     table->Open();
     dm = table->Cursor().dm;
   }
@@ -404,23 +402,11 @@ void FinishResult(const std::shared_ptr<LiveState>& st, ll::TTarnQueryResult& re
 
 }  // namespace
 
-bool IsPlainSingleTableSelect(const TSetQuery& query) {
-  if (!query.IsSelect()) return false;
-  const TSelectStatement& s = *query.select;
-  if (s.from.size() != 1 || s.from[0]->IsJoin() || !s.groupBy.empty() || s.having || s.hasInto)
-    return false;
-  for (const auto& item : s.items) {
-    if (item.allColumns) continue;
-    if (!dynamic_cast<TTarnTblExprNodeField*>(item.expression.get())) return false;
-  }
-  if (s.where && (s.where->ContainsSubQuery() || s.where->ContainsAggregate())) return false;
-  return true;
-}
-
 bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatalog> catalog,
                     std::shared_ptr<const TTarnParams> params,
                     std::shared_ptr<const TSqlFormatSettings> fs, ll::TTarnQueryResult& result,
                     const TLivePrepare* prepare) {
+  // The planner's rule, asked before the table is opened (PlanLive asks it again).
   if (!IsPlainSingleTableSelect(*query)) return false;
   auto st = std::make_shared<LiveState>();
   st->catalog = std::move(catalog);
@@ -452,70 +438,29 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
   }
   st->row.resize(st->columns.size());
   st->readFor.assign(st->columns.size(), 0);
-  TBindScope scope{&st->columns, nullptr, nullptr};
-  TBindContext bc{&scope, &st->env, st->planner.get()};
 
-  // The WHERE, as the table operator would hold it.
-  SplitConjuncts(s.where.get(), st->conjuncts);
-  for (TTarnTblExprNode* e : st->conjuncts) {
-    e->Bind(bc);
-    if (e->ResultType() != FT::ftBoolean && e->ResultType() != FT::ftUnknown) return false;
-    std::vector<TTarnTblExprNodeField*> fields;
-    e->CollectFields(fields);
-    st->used.emplace_back();
-    for (auto* f : fields)
-      if (std::find(st->used.back().begin(), st->used.back().end(), f->Index()) ==
-          st->used.back().end())
-        st->used.back().push_back(f->Index());
-  }
+  // The planner decides whether the statement runs live and binds it as it binds any select.
+  TLiveSelectPlan plan;
+  if (!st->planner->PlanLive(*st->query, st->columns, plan)) return false;
+  st->conjuncts = std::move(plan.conjuncts);
+  st->used = std::move(plan.used);
   st->AnalyseProbes();
-
-  // The select list: base columns in list order under their output names.
-  std::vector<int> source;
-  std::vector<TColumn> out;
-  source.reserve(st->columns.size());
-  out.reserve(st->columns.size());
-  for (const auto& item : s.items) {
-    if (item.allColumns) {
-      bool any = false;
-      for (size_t k = 0; k < st->columns.size(); ++k) {
-        const TColumn& c = st->columns[k];
-        if (!item.tableName.empty() && CompareTextIgnoringCase(c.table, item.tableName) != 0 &&
-            CompareTextIgnoringCase(c.tableName, item.tableName) != 0)
-          continue;
-        source.push_back(static_cast<int>(k));
-        out.push_back(c);
-        any = true;
-      }
-      if (!any) return false;
-      continue;
-    }
-    auto* f = dynamic_cast<TTarnTblExprNodeField*>(item.expression.get());
-    f->Bind(bc);
-    if (f->Depth() != 0) return false;
-    TColumn c = st->columns[f->Index()];
-    if (!item.alias.empty()) c.name = item.alias;
-    source.push_back(f->Index());
-    out.push_back(c);
-  }
-  for (size_t a = 0; a < source.size(); ++a)
-    for (size_t b = a + 1; b < source.size(); ++b)
-      if (source[a] == source[b]) return false;  // one stored field shows once
-  MakeColumnNamesUnique(out);
+  const std::vector<int>& source = plan.source;
+  std::vector<TColumn>& out = plan.output;
 
   // ORDER BY: the index to run in.
-  if (!s.orderBy.empty()) {
+  if (!plan.orderColumns.empty()) {
     std::vector<int> fields;
     std::vector<std::string> names;
     bool text = false;
-    for (const auto& sort : s.orderBy) {
-      int col = source[FindSortColumn(out, sort)];
+    for (size_t k = 0; k < plan.orderColumns.size(); ++k) {
+      int col = plan.orderColumns[k];
       std::optional<int> f = StoredFieldOfColumn(dm, col);
       if (!f) return false;
       fields.push_back(*f);
       names.push_back(st->columns[col].fieldName);
       st->orderColumns.push_back(col);
-      st->descending.push_back(sort.descending);
+      st->descending.push_back(plan.descending[k]);
       text = text || IsTextValueType(st->columns[col].type);
     }
     int index = ExactIndex(dm, fields, st->descending, names);
@@ -527,7 +472,7 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
   }
 
   // DISTINCT: the selected fields; their index is built now, while the table is surely open.
-  if (s.distinct) {
+  if (plan.distinct) {
     std::vector<int> fields;
     std::vector<std::string> names;
     for (int col : source) {
@@ -540,9 +485,10 @@ bool OpenLiveSelect(std::unique_ptr<TSetQuery> query, std::shared_ptr<TTarnCatal
     result.DistinctFields = JoinNames(names);
   }
 
-  if (s.top >= 0 || s.topStart > 1) {
-    result.WindowSkip = s.topStart > 1 ? static_cast<int>(s.topStart) : 0;
-    result.WindowMax = s.top >= 0 ? static_cast<int>(std::min<int64_t>(s.top, INT32_MAX)) : -1;
+  if (plan.top >= 0 || plan.topStart > 1) {
+    result.WindowSkip = plan.topStart > 1 ? static_cast<int>(plan.topStart) : 0;
+    result.WindowMax =
+        plan.top >= 0 ? static_cast<int>(std::min<int64_t>(plan.top, INT32_MAX)) : -1;
   }
   auto shown = std::make_shared<ll::TTarnQueryResult::TShownFields>();
   shown->reserve(out.size());

@@ -16,7 +16,9 @@
 // editable and posts go to the base table.
 //
 // Anything else (expressions, aggregates, grouping, joins, set operations, INTO, sub-queries, a
-// field chosen twice, ORDER BY or DISTINCT over fields no index can hold) is materialised.
+// field chosen twice, ORDER BY or DISTINCT over fields no index can hold) is materialised. The
+// select planner decides which statements run live and binds them as it binds every select
+// (TSelectPlanner::PlanLive); this cursor finds the indexes they run in.
 #pragma once
 
 #include <memory>
@@ -30,9 +32,6 @@ namespace ll::sql {
 
 class TTarnCatalog;
 struct TTarnPlace;
-
-// Whether `query` has the shape of a plain single-table select (see above).
-bool IsPlainSingleTableSelect(const TSetQuery& query);
 
 // Describes the live cursor of `query` in `result` and keeps what it needs (the catalog, the
 // parameters, the parsed query) in result.KeepAlive. Returns false, leaving `result` empty, when

@@ -76,11 +76,11 @@ TRow TMemoryTable::Normalize(const TRow& values) const {
     if (IsBinaryType(f.type)) {
       TTarnValue b = v;
       b.type = stored;
-      if (!IsTextType(ValueKind(v.type))) b.s = ValueText(v, SqlFormatSettings());
+      if (!IsTextType(ValueKind(v.type))) b.s = ValueText(v, *formats_);
       row[k] = b;
       continue;
     }
-    TTarnValue c = ConvertValue(v, stored, SqlFormatSettings());
+    TTarnValue c = ConvertValue(v, stored, *formats_);
     if ((f.type == FT::ftString || f.type == FT::ftWideString) && f.size > 0 &&
         static_cast<int>(c.s.size()) > f.size) {
       // Text longer than the field is cut at the field's size, on a character boundary.
@@ -120,7 +120,7 @@ void TMemoryTable::CheckRow(const TRow& row, int64_t self, bool inserting) const
         } else if (nocase && IsTextType(ValueKind(a.type))) {
           equal = CompareTextIgnoringCase(a.s, b.s) == 0;
         } else {
-          equal = CompareValues(a, b, SqlFormatSettings()) == 0;
+          equal = CompareValues(a, b, *formats_) == 0;
         }
       }
       if (equal) {
@@ -188,6 +188,7 @@ std::shared_ptr<TMemoryTable> TMemoryCatalog::Table(const TTableLocation& where)
   auto it = space.find(Lower(where.name));
   if (it == space.end())
     throw ll::Exception("TTarnDataset.OpenTable - table \"" + where.name + "\" does not exist.");
+  it->second->SetFormats(SharedFormats());
   return it->second;
 }
 
@@ -232,6 +233,7 @@ void TMemoryCatalog::RestructureTable(const TTableLocation& where, const TTableD
   TTableDef d = def;
   d.name = old->Name();
   auto fresh = std::make_shared<TMemoryTable>(d);
+  fresh->SetFormats(SharedFormats());
   // Map definition order to the new table's visible order.
   std::vector<int> visibleSource(fresh->Fields().size(), -1);
   for (size_t k = 0; k < def.fields.size(); ++k) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/sql/table_source.h"
@@ -34,6 +35,10 @@ class TMemoryTable : public ITableSource {
   int64_t LastId() const { return lastId_; }
   void SetLastId(int64_t v) { lastId_ = v; }
   int IdField() const { return idField_; }
+  // The settings stored values are converted with (the catalog's, set as it hands the table out).
+  void SetFormats(std::shared_ptr<const TSqlFormatSettings> formats) {
+    formats_ = std::move(formats);
+  }
 
  private:
   TRow Normalize(const TRow& values) const;
@@ -44,6 +49,7 @@ class TMemoryTable : public ITableSource {
   int idField_ = -1;
   std::vector<TRow> rows_;
   int64_t lastId_ = 0;
+  std::shared_ptr<const TSqlFormatSettings> formats_ = DefaultSqlFormats();
 };
 
 class TMemoryCatalog : public ICatalog {

@@ -17,14 +17,15 @@ double CurrentDateTime() {
          EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec, 0);
 }
 
-TSQLScriptProcessor::TSQLScriptProcessor(ICatalog& catalog, const TTarnParams* params,
-                                         const TSqlFormatSettings* fs)
-    : catalog_(catalog), params_(params), fs_(fs ? *fs : SqlFormatSettings()) {}
+TSQLScriptProcessor::TSQLScriptProcessor(ICatalog& catalog, const TTarnParams* params)
+    : catalog_(catalog), params_(params) {}
 
 void TSQLScriptProcessor::Run(const std::string& text, bool wantCursor,
                               const std::function<void(const TCommandResult&)>& onResult,
                               const TKeepRequest* keep) {
-  TTarnLexer lexer(params_, fs_);
+  // The settings stay alive and the same for the whole text, whatever a caller sets meanwhile.
+  const std::shared_ptr<const TSqlFormatSettings> fs = catalog_.SharedFormats();
+  TTarnLexer lexer(params_, *fs);
   // Tables stay open from one command to the next and are let go when the script ends.
   struct TRelease {
     ICatalog& catalog;
@@ -40,7 +41,7 @@ void TSQLScriptProcessor::Run(const std::string& text, bool wantCursor,
   auto run = [&](TTokenList&& tokens, bool single) {
     TExecEnv env;
     env.catalog = &catalog_;
-    env.fs = &fs_;
+    env.fs = fs.get();
     env.now = CurrentDateTime();
     env.params = params_;
     TCommandResult r;

@@ -14,10 +14,11 @@ namespace ll::sql {
 
 struct TKeepRequest;
 
+// The commands run with the catalog's date and time settings (ICatalog::Formats): parameter
+// values become literals, functions read and write dates, and tables store values with them.
 class TSQLScriptProcessor {
  public:
-  TSQLScriptProcessor(ICatalog& catalog, const TTarnParams* params = nullptr,
-                      const TSqlFormatSettings* fs = nullptr);
+  explicit TSQLScriptProcessor(ICatalog& catalog, const TTarnParams* params = nullptr);
 
   // Runs every command, handing each result to `onResult` (may be empty).
   void Run(const std::string& text, bool wantCursor,
@@ -36,7 +37,6 @@ class TSQLScriptProcessor {
  private:
   ICatalog& catalog_;
   const TTarnParams* params_;
-  const TSqlFormatSettings& fs_;
 };
 
 // The current date-time as a day number (local time).

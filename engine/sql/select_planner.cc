@@ -1,6 +1,7 @@
 #include "engine/sql/select_planner.h"
 #include "framework/core/text_match.h"
 
+#include <algorithm>
 #include <cctype>
 #include <unordered_set>
 
@@ -145,8 +146,19 @@ class SelectBuilder {
       : env_(env), planner_(planner), outer_(outer), owner_(owner) {}
 
   std::unique_ptr<TQueryPlan> Build(const TSelectStatement& s);
+  // The live plan of a plain single-table select over a table of `base` columns (see
+  // TSelectPlanner::PlanLive).
+  bool BuildLive(const TSelectStatement& s, const std::vector<TColumn>& base,
+                 TLiveSelectPlan& out);
 
  private:
+  // Binds a WHERE condition to the columns of the FROM clause and checks it is one.
+  void BindCondition(TTarnTblExprNode* e, const std::vector<TColumn>& from);
+  // The select list over the FROM clause's columns: what each output column takes and the
+  // output columns under unique names.
+  void SelectList(const TSelectStatement& s, const std::vector<TColumn>& from,
+                  std::vector<TOutputItem>& items, std::vector<TColumn>& columns,
+                  bool& hasAggregate);
   std::unique_ptr<TTarnAO> BuildRef(const TTarnTblTableReference& ref);
   void CheckAliases(const TTarnTblTableReference& ref, std::vector<std::string>& seen);
   // Registers operator ranges after the tree is complete.
@@ -269,6 +281,94 @@ void SelectBuilder::PushDown(TTarnTblExprNode* conjunct,
   at.ao->AddFilter(conjunct);
 }
 
+void SelectBuilder::BindCondition(TTarnTblExprNode* e, const std::vector<TColumn>& from) {
+  try {
+    BindHere(e, from);
+  } catch (const TarnTblException& ex) {
+    if (ex.NativeError() == 1052) RaiseNative(1069, {e->Describe()});
+    throw;
+  }
+  if (e->ContainsAggregate()) RaiseNative(1069, {e->Describe()});
+  if (e->ResultType() != FT::ftBoolean && e->ResultType() != FT::ftUnknown)
+    RaiseNative(47, {int64_t(e->ResultType())});
+}
+
+void SelectBuilder::SelectList(const TSelectStatement& s, const std::vector<TColumn>& from,
+                               std::vector<TOutputItem>& items, std::vector<TColumn>& columns,
+                               bool& hasAggregate) {
+  for (const auto& item : s.items) {
+    if (item.allColumns) {
+      bool any = false;
+      for (size_t k = 0; k < from.size(); ++k) {
+        const TColumn& c = from[k];
+        if (item.tableName.empty() ? c.hideUnqualified
+                                   : (CompareTextIgnoringCase(c.table, item.tableName) != 0 &&
+                                      CompareTextIgnoringCase(c.tableName, item.tableName) != 0))
+          continue;
+        items.push_back({nullptr, static_cast<int>(k)});
+        columns.push_back(c);
+        any = true;
+      }
+      if (!any && !item.tableName.empty()) RaiseNative(1052, {item.tableName + ".*"});
+      continue;
+    }
+    TTarnTblExprNode* e = item.expression.get();
+    BindHere(e, from);
+    if (e->ContainsAggregate()) hasAggregate = true;
+    TColumn c;
+    auto* f = dynamic_cast<TTarnTblExprNodeField*>(e);
+    if (f && f->Depth() == 0) {
+      c = from[f->Index()];
+      c.hideUnqualified = false;
+      items.push_back({e, f->Index()});
+    } else {
+      c.type = e->ResultType();
+      c.size = e->ResultSize();
+      // Named by its place in the select list, so a script's headers are the same on every run.
+      c.name = f ? f->Name() : "EXPR" + std::to_string(columns.size() + 1);
+      items.push_back({e, -1});
+    }
+    if (!item.alias.empty()) c.name = item.alias;
+    columns.push_back(c);
+  }
+  MakeColumnNamesUnique(columns);
+}
+
+bool SelectBuilder::BuildLive(const TSelectStatement& s, const std::vector<TColumn>& base,
+                              TLiveSelectPlan& out) {
+  // The WHERE, as the table operator of the materialised plan would hold it.
+  SplitConjuncts(s.where.get(), out.conjuncts);
+  for (TTarnTblExprNode* e : out.conjuncts) {
+    BindCondition(e, base);
+    std::vector<TTarnTblExprNodeField*> fields;
+    e->CollectFields(fields);
+    std::vector<int>& used = out.used.emplace_back();
+    for (auto* f : fields)
+      if (std::find(used.begin(), used.end(), f->Index()) == used.end())
+        used.push_back(f->Index());
+  }
+  // The select list: base columns only, each shown once.
+  std::vector<TOutputItem> items;
+  bool hasAggregate = false;
+  SelectList(s, base, items, out.output, hasAggregate);
+  if (items.empty() || hasAggregate) return false;
+  for (const TOutputItem& item : items) {
+    if (item.sourceColumn < 0) return false;
+    for (int earlier : out.source)
+      if (earlier == item.sourceColumn) return false;  // one stored field shows once
+    out.source.push_back(item.sourceColumn);
+  }
+  // ORDER BY names output columns; the cursor runs in an index of the base columns they show.
+  for (const auto& sort : s.orderBy) {
+    out.orderColumns.push_back(out.source[size_t(FindSortColumn(out.output, sort))]);
+    out.descending.push_back(sort.descending);
+  }
+  out.distinct = s.distinct;
+  out.top = s.top;
+  out.topStart = s.topStart;
+  return true;
+}
+
 std::unique_ptr<TQueryPlan> SelectBuilder::Build(const TSelectStatement& s) {
   std::vector<std::string> aliases;
   for (const auto& ref : s.from) CheckAliases(*ref, aliases);
@@ -304,15 +404,7 @@ std::unique_ptr<TQueryPlan> SelectBuilder::Build(const TSelectStatement& s) {
   for (size_t c = 0; c < conjuncts.size(); ++c) {
     if (consumed[c]) continue;
     TTarnTblExprNode* e = conjuncts[c];
-    try {
-      BindHere(e, fromColumns);
-    } catch (const TarnTblException& ex) {
-      if (ex.NativeError() == 1052) RaiseNative(1069, {e->Describe()});
-      throw;
-    }
-    if (e->ContainsAggregate()) RaiseNative(1069, {e->Describe()});
-    if (e->ResultType() != FT::ftBoolean && e->ResultType() != FT::ftUnknown)
-      RaiseNative(47, {int64_t(e->ResultType())});
+    BindCondition(e, fromColumns);
     std::vector<TTarnTblExprNodeField*> fields;
     CollectPlainFields(e, fields);
     if (fields.empty() || e->ContainsSubQuery()) {
@@ -326,42 +418,7 @@ std::unique_ptr<TQueryPlan> SelectBuilder::Build(const TSelectStatement& s) {
   std::vector<TOutputItem> items;
   std::vector<TColumn> columns;
   bool hasAggregate = false;
-  for (const auto& item : s.items) {
-    if (item.allColumns) {
-      bool any = false;
-      for (size_t k = 0; k < fromColumns.size(); ++k) {
-        const TColumn& c = fromColumns[k];
-        if (item.tableName.empty() ? c.hideUnqualified
-                                   : (CompareTextIgnoringCase(c.table, item.tableName) != 0 &&
-                                      CompareTextIgnoringCase(c.tableName, item.tableName) != 0))
-          continue;
-        items.push_back({nullptr, static_cast<int>(k)});
-        columns.push_back(c);
-        any = true;
-      }
-      if (!any && !item.tableName.empty()) RaiseNative(1052, {item.tableName + ".*"});
-      continue;
-    }
-    TTarnTblExprNode* e = item.expression.get();
-    BindHere(e, fromColumns);
-    if (e->ContainsAggregate()) hasAggregate = true;
-    TColumn c;
-    auto* f = dynamic_cast<TTarnTblExprNodeField*>(e);
-    if (f && f->Depth() == 0) {
-      c = fromColumns[f->Index()];
-      c.hideUnqualified = false;
-      items.push_back({e, f->Index()});
-    } else {
-      c.type = e->ResultType();
-      c.size = e->ResultSize();
-      // Named by its place in the select list, so a script's headers are the same on every run.
-      c.name = f ? f->Name() : "EXPR" + std::to_string(columns.size() + 1);
-      items.push_back({e, -1});
-    }
-    if (!item.alias.empty()) c.name = item.alias;
-    columns.push_back(c);
-  }
-  MakeColumnNamesUnique(columns);
+  SelectList(s, fromColumns, items, columns, hasAggregate);
 
   bool grouped = !s.groupBy.empty() || hasAggregate || s.having;
   auto plan = std::make_unique<SelectPlan>();
@@ -506,6 +563,27 @@ std::shared_ptr<TRowReferences> RunByReference(TQueryPlan& plan, const TEvalCont
   }
   return ReferenceRows(*expr->Input(), outputColumns, orderColumns, select->descending, outer,
                        *select->env->fs);
+}
+
+bool IsPlainSingleTableSelect(const TSetQuery& query) {
+  if (!query.IsSelect()) return false;
+  const TSelectStatement& s = *query.select;
+  if (s.from.size() != 1 || s.from[0]->IsJoin() || !s.groupBy.empty() || s.having || s.hasInto)
+    return false;
+  for (const auto& item : s.items) {
+    if (item.allColumns) continue;
+    if (!dynamic_cast<TTarnTblExprNodeField*>(item.expression.get())) return false;
+  }
+  if (s.where && (s.where->ContainsSubQuery() || s.where->ContainsAggregate())) return false;
+  return true;
+}
+
+bool TSelectPlanner::PlanLive(const TSetQuery& query, const std::vector<TColumn>& base,
+                              TLiveSelectPlan& out) {
+  out = TLiveSelectPlan{};
+  if (!IsPlainSingleTableSelect(query)) return false;
+  SelectBuilder b(env_, this, nullptr, nullptr);
+  return b.BuildLive(*query.select, base, out);
 }
 
 std::unique_ptr<TQueryPlan> TSelectPlanner::Plan(const TSetQuery& query, const TBindScope* outer,

@@ -126,7 +126,8 @@ bool IsPreparedKey(std::string_view key, const ll::TTarnQuery& q, const TSqlForm
 }  // namespace
 
 void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& result) {
-  auto catalog = std::make_shared<TTarnCatalog>(PlaceOf(query));
+  std::shared_ptr<const TSqlFormatSettings> fs = SharedSqlFormats();
+  auto catalog = std::make_shared<TTarnCatalog>(PlaceOf(query), fs);
   // The tables the statements kept open are let go when the open ends; a live result holds its
   // own table.
   struct TRelease {
@@ -140,7 +141,6 @@ void TTarnSqlEngineImpl::Open(ll::TTarnQuery& query, ll::TTarnQueryResult& resul
     }
   } release{*catalog};
   auto params = std::make_shared<const TTarnParams>(ConvertParams(query.Params()));
-  std::shared_ptr<const TSqlFormatSettings> fs = SharedSqlFormats();
   // As the script processor runs a text: all of it tokenised first, then command by command.
   TTarnLexer lexer(params.get(), *fs);
   // A statement kept on the query from its last open (live_select.h) opens without tokenising.
@@ -208,9 +208,9 @@ bool TTarnSqlEngineImpl::OpenLive(const TTokenList& tokens, std::shared_ptr<TTar
 }
 
 int TTarnSqlEngineImpl::ExecSQL(ll::TTarnQuery& query) {
-  TTarnCatalog catalog(PlaceOf(query));
-  TTarnParams params = ConvertParams(query.Params());
   std::shared_ptr<const TSqlFormatSettings> fs = SharedSqlFormats();
+  TTarnCatalog catalog(PlaceOf(query), fs);
+  TTarnParams params = ConvertParams(query.Params());
   // A command kept from the last execution of the same text runs again with the new values.
   std::shared_ptr<void>& slot = query.Prepared();
   const std::string* kept = KeptCommandKey(slot);
@@ -225,7 +225,7 @@ int TTarnSqlEngineImpl::ExecSQL(ll::TTarnQuery& query) {
   }
   const std::string text = query.SQLText();
   TKeepRequest keep{&slot, PreparedKey(text, query, *fs), fs};
-  TSQLScriptProcessor processor(catalog, &params, fs.get());
+  TSQLScriptProcessor processor(catalog, &params);
   return static_cast<int>(processor.ExecSQL(text, &keep).rowsAffected);
 }
 

@@ -41,9 +41,10 @@ void InstallSqlEngine();
 // The query's parameters as the lexer takes them.
 TTarnParams ConvertParams(const ll::TParams& params);
 
-// The process-wide date and time formats as the SQL layer uses them.
+// The program's date and time formats (framework/core) as the SQL layer uses them: what a query
+// runs with, taken when it opens or executes.
 TSqlFormatSettings CurrentSqlFormats();
-// The same, shared: the same object while the process-wide formats stay the same.
+// The same, shared: the same object while the program's formats stay the same.
 std::shared_ptr<const TSqlFormatSettings> SharedSqlFormats();
 
 }  // namespace ll::sql

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,9 @@ class ITableSource {
 
 class ICatalog {
  public:
+  // `formats`: see Formats (null: the dialect's defaults).
+  explicit ICatalog(std::shared_ptr<const TSqlFormatSettings> formats = nullptr)
+      : formats_(formats ? std::move(formats) : DefaultSqlFormats()) {}
   virtual ~ICatalog() = default;
   // Opens a table; throws ll::Exception with the engine's text when it cannot.
   virtual std::shared_ptr<ITableSource> OpenTable(const TTableLocation& where) = 0;
@@ -147,6 +151,18 @@ class ICatalog {
   // Lets go of the tables the catalog kept open between the statements of a script (see
   // TTarnCatalog); called when a script ends. The next statement opens them again.
   virtual void ReleaseTables() {}
+
+  // The date and time settings of whoever runs SQL through this catalog: the tables it opens
+  // read dates from text and write them as text with these when they store a value. The
+  // dialect's defaults until set; set them before opening tables.
+  const TSqlFormatSettings& Formats() const { return *formats_; }
+  const std::shared_ptr<const TSqlFormatSettings>& SharedFormats() const { return formats_; }
+  void SetFormats(std::shared_ptr<const TSqlFormatSettings> formats) {
+    formats_ = formats ? std::move(formats) : DefaultSqlFormats();
+  }
+
+ private:
+  std::shared_ptr<const TSqlFormatSettings> formats_;
 };
 
 }  // namespace ll::sql

@@ -1,6 +1,7 @@
 #include "engine/sql/tarn_catalog.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_database.h"
@@ -56,7 +57,8 @@ std::vector<std::string> SplitNames(const std::string& text) {
 
 }  // namespace
 
-TTarnCatalog::TTarnCatalog(TTarnPlace place) : place_(std::move(place)) {
+TTarnCatalog::TTarnCatalog(TTarnPlace place, std::shared_ptr<const TSqlFormatSettings> formats)
+    : ICatalog(std::move(formats)), place_(std::move(place)) {
   if (!place_.databaseName.empty())
     EnsureDatabase(place_.databaseName, place_.databaseFileName, place_.inMemory);
 }
@@ -90,15 +92,21 @@ void TTarnCatalog::EnsureDatabase(const std::string& name, const std::string& fi
   databases_.push_back(std::move(db));
 }
 
+void TTarnCatalog::EnsureDatabaseOf(const TTableLocation& where) const {
+  if (where.memory || CompareTextIgnoringCase(where.database, "MEMORY") == 0)
+    const_cast<TTarnCatalog*>(this)->EnsureDatabase("MEMORY", "", false);
+  else if (!where.database.empty())
+    const_cast<TTarnCatalog*>(this)->EnsureDatabase(where.database, "", false);
+}
+
 std::unique_ptr<ll::TTarnTable> TTarnCatalog::MakeTable(const TTableLocation& where) const {
   auto t = std::make_unique<ll::TTarnTable>();
   t->SetSessionName(place_.sessionName);
+  EnsureDatabaseOf(where);
   bool memory = where.memory || CompareTextIgnoringCase(where.database, "MEMORY") == 0;
   if (memory) {
-    const_cast<TTarnCatalog*>(this)->EnsureDatabase("MEMORY", "", false);
     t->SetDatabaseName("MEMORY");
   } else if (!where.database.empty()) {
-    const_cast<TTarnCatalog*>(this)->EnsureDatabase(where.database, "", false);
     t->SetDatabaseName(where.database);
   } else {
     t->SetDatabaseName(place_.databaseName);
@@ -121,7 +129,7 @@ bool TTarnCatalog::IsDirect(const TTableLocation& where) const {
 
 ll::TTarnDatabase* TTarnCatalog::DirectDatabase(ll::TTarnSession* session,
                                                 const TTableLocation& where) const {
-  std::string name = place_.databaseName;
+  std::string_view name = place_.databaseName;  // looked up in place: a path is long
   if (where.memory || ll::SameText(where.database, "MEMORY"))
     name = "MEMORY";
   else if (!where.database.empty())
@@ -143,7 +151,7 @@ bool TTarnCatalog::FindDirect(const TTableLocation& where, ll::TTarnDataManager*
 }
 
 TTarnCatalog::TDirectTable TTarnCatalog::AcquireDirect(const TTableLocation& where,
-                                                      const ll::TTarnTable& user) const {
+                                                      const void* user) const {
   TDirectTable direct;
   if (!IsDirect(where)) return direct;
   ll::TTarnSession* session = ll::TTarnSession::Find(place_.sessionName);
@@ -155,7 +163,7 @@ TTarnCatalog::TDirectTable TTarnCatalog::AcquireDirect(const TTableLocation& whe
   options.readOnly = db->ReadOnly() || manager->ReadOnly;
   options.password = where.password;
   ll::TOpenResult result;
-  direct.dm = ll::TTarnDataManagers::Acquire(*manager, where.name, &user, options, result);
+  direct.dm = ll::TTarnDataManagers::AcquireForUser(*manager, where.name, user, options, result);
   if (direct.dm) {
     direct.manager = manager;
     direct.session = session;
@@ -177,17 +185,15 @@ void TTarnCatalog::Hold(const TTableLocation& where, const TDirectTable& direct)
     return;
   }
   THeld h;
-  h.identity = MakeTable(where);
   ll::TOpenOptions options;
   options.readOnly = direct.readOnly;
   options.password = where.password;
   ll::TOpenResult result;
   ll::TTarnSessionLock lock(direct.session);
   // The table is open (the statement holds it), so this only adds a user.
-  h.dm = ll::TTarnDataManagers::Acquire(*direct.manager, where.name, h.identity.get(), options,
-                                        result);
+  h.dm = ll::TTarnDataManagers::AcquireForUser(*direct.manager, where.name, this, options, result);
   if (h.dm != direct.dm) {
-    if (h.dm) ll::TTarnDataManagers::Release(*direct.manager, h.dm, h.identity.get());
+    if (h.dm) ll::TTarnDataManagers::ReleaseUser(*direct.manager, h.dm, this);
     return;
   }
   h.manager = direct.manager;
@@ -202,7 +208,7 @@ void TTarnCatalog::ReleaseTables() {
     held_.pop_back();
     try {
       ll::TTarnSessionLock lock(h.session);
-      ll::TTarnDataManagers::Release(*h.manager, h.dm, h.identity.get());
+      ll::TTarnDataManagers::ReleaseUser(*h.manager, h.dm, this);
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }
@@ -211,22 +217,16 @@ void TTarnCatalog::ReleaseTables() {
 }
 
 std::shared_ptr<ITableSource> TTarnCatalog::OpenTable(const TTableLocation& where) {
-  auto t = MakeTable(where);
-  TDirectTable direct = AcquireDirect(where, *t);
-  if (direct.dm) {
+  EnsureDatabaseOf(where);
+  TDirectTable direct;
+  if (std::shared_ptr<ITableSource> source =
+          OpenDirectTableSource(*this, where, SharedFormats(), direct)) {
     Hold(where, direct);
-    const ll::TTarnTable* identity = t.get();  // the key the manager knows this user by
-    try {
-      return MakeTableSource(std::move(t), direct.manager, direct.dm, direct.session,
-                             direct.readOnly);
-    } catch (...) {
-      ll::TTarnSessionLock lock(direct.session);
-      ll::TTarnDataManagers::Release(*direct.manager, direct.dm, identity);
-      throw;
-    }
+    return source;
   }
+  auto t = MakeTable(where);
   t->Open();
-  return MakeTableSource(std::move(t));
+  return MakeTableSource(std::move(t), SharedFormats());
 }
 
 bool TTarnCatalog::TableExists(const TTableLocation& where) { return MakeTable(where)->Exists(); }

@@ -37,7 +37,9 @@ struct TTarnPlace {
 
 class TTarnCatalog : public ICatalog {
  public:
-  explicit TTarnCatalog(TTarnPlace place);
+  // Tables store values with `formats` (ICatalog::Formats; null: the dialect's defaults).
+  explicit TTarnCatalog(TTarnPlace place,
+                        std::shared_ptr<const TSqlFormatSettings> formats = nullptr);
   ~TTarnCatalog() override;
 
   std::shared_ptr<ITableSource> OpenTable(const TTableLocation& where) override;
@@ -53,22 +55,29 @@ class TTarnCatalog : public ICatalog {
   int64_t LastAutoInc(const TTableLocation& where) override;
   void ReleaseTables() override;
 
+  // Keeps a connected database component for the database `where` names (MEMORY or another),
+  // when it names one and the session lacks it, while the catalog lives.
+  void EnsureDatabaseOf(const TTableLocation& where) const;
+
   // A closed table component pointed at `where`.
   std::unique_ptr<ll::TTarnTable> MakeTable(const TTableLocation& where) const;
 
-  // A table of the statement's own connected database, attached for `user` straight to the
-  // database's data managers (open already when the application holds it open), without a
-  // table component's open, which builds a record view and field objects a statement never
-  // uses. `dm` is null for anything else (another or the memory database, a database the
-  // session lacks, a table that cannot be opened): open it through the component, which also
-  // gives the errors their texts. The caller releases an acquired table under the session lock.
+  // A table of a connected database of the session (the statement's own, another it names, or
+  // MEMORY), attached for `user` straight to the database's data managers (open already when
+  // the application holds it open), without a table component, whose open builds a record view
+  // and field objects a statement never uses. `user` only tells the statement apart from the
+  // table's other users (ll::TTarnDataManagers::AcquireForUser). `dm` is null for anything else
+  // (a memory copy of a file database, a result table filled once, a database the session
+  // lacks, a table that cannot be opened): open it through the component, which also gives the
+  // errors their texts. The caller releases an acquired table (ReleaseUser) under the session
+  // lock.
   struct TDirectTable {
     ll::TTarnDatabaseManager* manager = nullptr;
     ll::TTarnDataManager* dm = nullptr;
     ll::TTarnSession* session = nullptr;
     bool readOnly = false;
   };
-  TDirectTable AcquireDirect(const TTableLocation& where, const ll::TTarnTable& user) const;
+  TDirectTable AcquireDirect(const TTableLocation& where, const void* user) const;
 
   // For a table AcquireDirect would attach to: true, with `open` set to its data manager when
   // the table is open now and to null when it is not; nothing is acquired. False for anything
@@ -83,12 +92,12 @@ class TTarnCatalog : public ICatalog {
   // Keeps the table `direct` attached to open until ReleaseTables.
   void Hold(const TTableLocation& where, const TDirectTable& direct);
 
-  // A table kept open between statements, known to its data manager by `identity`.
+  // A table kept open between statements, known to its data manager by the catalog itself
+  // (which holds each table once).
   struct THeld {
     ll::TTarnDatabaseManager* manager = nullptr;
     ll::TTarnDataManager* dm = nullptr;
     ll::TTarnSession* session = nullptr;
-    std::unique_ptr<ll::TTarnTable> identity;
   };
   std::vector<THeld> held_;
   std::vector<std::pair<std::string, std::string>> seen_;  // tables opened once: database, name

@@ -98,9 +98,9 @@ TTarnValue DecodeStored(const ll::TRecordLayout& layout, const uint8_t* img, int
 }
 
 // The dataset value a field is set to for an SQL value (what TField::SetValue would receive).
-ll::TVariant ToVariant(FT type, const TTarnValue& v) {
+ll::TVariant ToVariant(FT type, const TTarnValue& v, const TSqlFormatSettings& fs) {
   if (v.isNull) return ll::TVariant::Null();
-  TTarnValue c = IsBinaryType(type) ? v : ConvertValue(v, type, SqlFormatSettings());
+  TTarnValue c = IsBinaryType(type) ? v : ConvertValue(v, type, fs);
   switch (ValueKind(type)) {
     case FT::ftString:
     case FT::ftWideString:
@@ -122,7 +122,7 @@ ll::TVariant ToVariant(FT type, const TTarnValue& v) {
     case FT::ftBytes:
       return ll::TVariant(c.isNull ? std::string()
                                    : (IsTextType(ValueKind(c.type)) ? c.s
-                                                                      : ValueText(c, SqlFormatSettings())));
+                                                                      : ValueText(c, fs)));
     default:
       return ll::TVariant(static_cast<int64_t>(c.i));
   }
@@ -137,7 +137,9 @@ ll::TVariant ToVariant(FT type, const TTarnValue& v) {
 class TTarnTableSource : public ITableSource {
  public:
   // Over a table component opened for this statement.
-  explicit TTarnTableSource(std::unique_ptr<ll::TTarnTable> table) : table_(std::move(table)) {
+  TTarnTableSource(std::unique_ptr<ll::TTarnTable> table,
+                   std::shared_ptr<const TSqlFormatSettings> formats)
+      : table_(std::move(table)), name_(table_->TableName()), formats_(std::move(formats)) {
     ll::TTarnCursor& c = table_->Cursor();
     dm_ = c.dm;
     serial_ = dm_ ? dm_->Serial() : 0;
@@ -149,19 +151,28 @@ class TTarnTableSource : public ITableSource {
                k < static_cast<int>(c.fieldMap.size()) ? c.fieldMap[k] : -1);
     }
   }
-  // Over a data manager acquired for `identity` (a table component that stays closed and only
-  // stands for this statement among the table's users), as a table component's open would.
-  TTarnTableSource(std::unique_ptr<ll::TTarnTable> identity, ll::TTarnDatabaseManager* manager,
-                   ll::TTarnDataManager* dm, ll::TTarnSession* session, bool readOnly)
-      : table_(std::move(identity)), manager_(manager), dm_(dm), session_(session) {
-    readOnly_ = readOnly || dm_->ReadOnly();
+  // Over the table `name` of a database's data managers, acquired by Acquire with the source
+  // itself as the user the data manager knows it by: no table component is made or opened.
+  TTarnTableSource(std::string name, std::shared_ptr<const TSqlFormatSettings> formats)
+      : name_(std::move(name)), formats_(std::move(formats)) {}
+  // Acquires the table `where` of `catalog` straight from its data managers, as a table
+  // component's open would; false, holding nothing, when it cannot be acquired directly.
+  bool Acquire(const TTarnCatalog& catalog, const TTableLocation& where,
+               TTarnCatalog::TDirectTable& direct) {
+    direct = catalog.AcquireDirect(where, this);
+    if (!direct.dm) return false;
+    manager_ = direct.manager;
+    dm_ = direct.dm;
+    session_ = direct.session;
+    readOnly_ = direct.readOnly || dm_->ReadOnly();
     AddStoredFields();
+    return true;
   }
   ~TTarnTableSource() override {
     try {
       if (manager_) {
         Release();
-      } else if (table_->Active()) {
+      } else if (table_ && table_->Active()) {
         table_->Close();
       }
     } catch (...) {
@@ -176,14 +187,14 @@ class TTarnTableSource : public ITableSource {
       ll::TTarnSessionLock lock(session_);
       ll::TTarnDataManager* dm = dm_;
       dm_ = nullptr;
-      ll::TTarnDataManagers::Release(*manager_, dm, table_.get());
+      ll::TTarnDataManagers::ReleaseUser(*manager_, dm, this);
     }
     return true;
   }
   // Acquires the table again for the same identity (see ReacquireTableSource).
   bool Reacquire(const TTarnCatalog& catalog, const TTableLocation& where) {
     if (!manager_ || dm_) return false;
-    TTarnCatalog::TDirectTable direct = catalog.AcquireDirect(where, *table_);
+    TTarnCatalog::TDirectTable direct = catalog.AcquireDirect(where, this);
     if (!direct.dm) return false;
     const uint64_t before = serial_;
     manager_ = direct.manager;
@@ -200,7 +211,7 @@ class TTarnTableSource : public ITableSource {
     }
     return true;
   }
-  std::string Name() const override { return table_->TableName(); }
+  std::string Name() const override { return name_; }
   const std::vector<TFieldDef>& Fields() const override { return fields_; }
   uint64_t Opening() const override { return dm_ ? serial_ : 0; }
   int64_t RecordCount() const override { return dm_->RecordCount(); }
@@ -563,7 +574,7 @@ class TTarnTableSource : public ITableSource {
            const TTarnValue& value) const {
     if (PutSameKind(image, k, value)) return;
     FT type = fields_[k].type;
-    ll::TVariant v = FieldObject(k).Coerce(ToVariant(type, value));
+    ll::TVariant v = FieldObject(k).Coerce(ToVariant(type, value, *formats_));
     int ef = ef_[k];
     const ll::TRecordLayout& layout = dm_->Layout();
     if (ef < 0) {
@@ -604,7 +615,10 @@ class TTarnTableSource : public ITableSource {
                                     : "Error in TTarnDataSet.InternalPost - table is read only.");
   }
 
-  std::unique_ptr<ll::TTarnTable> table_;
+  std::unique_ptr<ll::TTarnTable> table_;  // the component opened for the source, if any
+  std::string name_;
+  // The settings text is read as a date with, and a date written as text, when a value is stored.
+  std::shared_ptr<const TSqlFormatSettings> formats_;
   ll::TTarnDatabaseManager* manager_ = nullptr;  // set when the data manager was acquired directly
   ll::TTarnDataManager* dm_ = nullptr;
   ll::TTarnSession* session_ = nullptr;
@@ -653,15 +667,18 @@ std::optional<std::vector<int64_t>> TTarnTableSource::FindMatching(int field, TM
 
 }  // namespace
 
-std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> table) {
-  return std::make_shared<TTarnTableSource>(std::move(table));
+std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> table,
+                                              std::shared_ptr<const TSqlFormatSettings> formats) {
+  return std::make_shared<TTarnTableSource>(std::move(table), std::move(formats));
 }
 
-std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> identity,
-                                              ll::TTarnDatabaseManager* manager,
-                                              ll::TTarnDataManager* dm,
-                                              ll::TTarnSession* session, bool readOnly) {
-  return std::make_shared<TTarnTableSource>(std::move(identity), manager, dm, session, readOnly);
+std::shared_ptr<ITableSource> OpenDirectTableSource(const TTarnCatalog& catalog,
+                                                    const TTableLocation& where,
+                                                    std::shared_ptr<const TSqlFormatSettings> formats,
+                                                    TTarnCatalog::TDirectTable& direct) {
+  auto source = std::make_shared<TTarnTableSource>(where.name, std::move(formats));
+  if (!source->Acquire(catalog, where, direct)) return nullptr;
+  return source;
 }
 
 bool ReleaseTableSource(ITableSource& source) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/sql/table_source.h"
+#include "engine/sql/tarn_catalog.h"
 
 namespace ll {
 class TTarnDatabaseManager;
@@ -20,15 +21,19 @@ namespace ll::sql {
 struct TRowReferences;
 
 // Over a table component opened for this statement; the component closes with the source.
-std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> table);
+// Stored values are converted with `formats` (the catalog's).
+std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> table,
+                                              std::shared_ptr<const TSqlFormatSettings> formats);
 
-// Over a data manager acquired directly for `identity` (a table component that stays closed and
-// only stands for this statement among the table's users), as a table component's open would;
-// released under the session's lock when the source goes.
-std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> identity,
-                                              ll::TTarnDatabaseManager* manager,
-                                              ll::TTarnDataManager* dm,
-                                              ll::TTarnSession* session, bool readOnly);
+// Over the table `where` of `catalog`, acquired straight from its database's data managers
+// (TTarnCatalog::AcquireDirect) with the source itself as the user they know it by, as a table
+// component's open would but without making one; released under the session's lock when the
+// source goes. `direct` tells what was acquired. Null, holding nothing, when the table cannot be
+// acquired directly: open it through a table component then.
+std::shared_ptr<ITableSource> OpenDirectTableSource(const TTarnCatalog& catalog,
+                                                    const TTableLocation& where,
+                                                    std::shared_ptr<const TSqlFormatSettings> formats,
+                                                    TTarnCatalog::TDirectTable& direct);
 
 // A statement kept between executions (prepared_command.h) keeps its table's source and lets
 // the table go in between, as a statement that ends does.

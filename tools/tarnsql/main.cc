@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
   if (ll::cli::AnswerHelpOrVersion(argc, argv, kProgram, kUsage)) return ll::cli::kExitOk;
   bool csv = false;
   std::string password, database, sql;
+  TSqlFormatSettings formats;  // the script's own settings, given to its catalog
   bool haveSql = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -209,7 +210,7 @@ int main(int argc, char** argv) {
       csv = true;
     } else if (a == "--password" || a == "--date-format") {
       if (i + 1 >= argc) return ll::cli::UsageError(kProgram, a + " needs a value");
-      (a == "--password" ? password : SqlFormatSettings().shortDateFormat) = argv[++i];
+      (a == "--password" ? password : formats.shortDateFormat) = argv[++i];
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return ll::cli::UsageError(kProgram, "unknown option " + a);
     } else if (database.empty()) {
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
       place.databaseName = "tarnsql";
     }
     {
-      TTarnCatalog catalog(place);
+      TTarnCatalog catalog(place, std::make_shared<const TSqlFormatSettings>(formats));
       TSQLScriptProcessor processor(catalog);
       auto run = [&](const std::string& text) {
         processor.Run(text, true, [&](const TCommandResult& r) {

@@ -21,12 +21,12 @@ class Sql : public ::testing::Test {
     Exec("INSERT INTO T (S, I) VALUES ('cherry', NULL)");
   }
   TCommandResult Exec(const std::string& sql) {
-    TSQLScriptProcessor p(catalog_, nullptr, &fs_);
+    TSQLScriptProcessor p(catalog_);
     return p.ExecSQL(sql);
   }
   // The first column of every row, joined with "|".
   std::string Col(const std::string& sql) {
-    TSQLScriptProcessor p(catalog_, nullptr, &fs_);
+    TSQLScriptProcessor p(catalog_);
     TCommandResult r = p.Open(sql);
     std::string out;
     for (const auto& row : r.cursor.rows) out += (out.empty() ? "" : "|") + CellText(row[0]);
@@ -34,7 +34,7 @@ class Sql : public ::testing::Test {
   }
   int ErrorCode(const std::string& sql) {
     try {
-      TSQLScriptProcessor p(catalog_, nullptr, &fs_);
+      TSQLScriptProcessor p(catalog_);
       p.Run(sql, true, nullptr);
     } catch (const TarnTblException& e) {
       return e.NativeError();
@@ -44,7 +44,6 @@ class Sql : public ::testing::Test {
     return 0;
   }
   TMemoryCatalog catalog_;
-  TSqlFormatSettings fs_;
 };
 
 struct ValueCase {
@@ -100,7 +99,7 @@ TEST_F(Sql, CommonTypeErrorsAndConversionsRaiseNativeCodes) {
 }
 
 TEST_F(Sql, AggregatesSkipNullsAndKeepTheirTypes) {
-  TSQLScriptProcessor p(catalog_, nullptr, &fs_);
+  TSQLScriptProcessor p(catalog_);
   TCommandResult r = p.Open(
       "SELECT COUNT(*) AS A, COUNT(I) AS B, SUM(I) AS C, AVG(F) AS D, MIN(S) AS E, MAX(D) AS F,"
       " SUM(C) AS G, COUNT(DISTINCT B) AS H FROM T");
@@ -164,7 +163,7 @@ TEST_F(Sql, CreateAlterAndDropTable) {
   EXPECT_EQ(Col("SELECT B FROM U"), "toolo");
   EXPECT_EQ(Col("SELECT K FROM U"), "42");
   Exec("ALTER TABLE U ADD C CURRENCY, DROP B, MODIFY A STRING(10)");
-  TSQLScriptProcessor p(catalog_, nullptr, &fs_);
+  TSQLScriptProcessor p(catalog_);
   TCommandResult r = p.Open("SELECT * FROM U");
   ASSERT_EQ(r.cursor.columns.size(), 3u);
   EXPECT_EQ(r.cursor.columns[0].name, "A");

@@ -599,5 +599,76 @@ TEST_P(Probes, CandidatesHoldEveryMatchingRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Conditions, Probes, ::testing::ValuesIn(kProbes));
 
+// ---- the plan a statement gets: live or materialised, the index it runs in, the index that
+// narrows its candidates
+
+struct PlanCase {
+  const char* sql;
+  bool live;
+  const char* order;  // the index the cursor runs in ("" the table's first)
+  const char* probe;  // the index that gives the candidates ("" none)
+  friend void PrintTo(const PlanCase& c, std::ostream* out) { *out << c.sql; }
+};
+
+const PlanCase kPlans[] = {
+    {"SELECT * FROM ITEMS", true, "", ""},
+    {"SELECT Name, Qty FROM ITEMS WHERE Qty = 3", true, "", "ByQty"},
+    {"SELECT * FROM ITEMS WHERE Qty > 2 AND Name = 'b'", true, "", "ByName"},
+    {"SELECT * FROM ITEMS WHERE Name = 'b' AND Qty > 2", true, "", "ByName"},
+    {"SELECT * FROM ITEMS WHERE Qty BETWEEN 1 AND 3 ORDER BY Name", true, "ByName", "ByQty"},
+    {"SELECT * FROM ITEMS ORDER BY Qty DESC", true, "$_IDX_", ""},
+    {"SELECT * FROM ITEMS ORDER BY Small DESC", true, "BySmall", ""},
+    {"SELECT * FROM ITEMS ORDER BY Small, Qty", true, "BySmallUp", ""},
+    {"SELECT * FROM ITEMS ORDER BY City", true, "$_IDX_", ""},
+    {"SELECT * FROM ITEMS WHERE Small = 1 AND Qty = 2", true, "", "ByQty"},
+    {"SELECT * FROM ITEMS WHERE City = 'York' ORDER BY Due", true, "ByDue", ""},
+    {"SELECT * FROM ITEMS WHERE Qty IS NULL", true, "", "ByQty"},
+    {"SELECT * FROM ITEMS WHERE Qty = 1 OR Qty = 2", true, "", ""},
+    {"SELECT Qty AS Q, Name FROM ITEMS WHERE 3 < Qty ORDER BY Q", true, "ByQty", "ByQty"},
+    {"SELECT DISTINCT City FROM ITEMS", true, "", ""},
+    {"SELECT TOP 3 Name FROM ITEMS ORDER BY Name", true, "ByName", ""},
+    {"SELECT * FROM ITEMS ORDER BY Note", false, "", ""},
+    {"SELECT Name, Name FROM ITEMS", false, "", ""},
+    {"SELECT Name || 'x' FROM ITEMS", false, "", ""},
+    {"SELECT COUNT(*) FROM ITEMS", false, "", ""},
+    {"SELECT City FROM ITEMS GROUP BY City", false, "", ""},
+    {"SELECT * FROM ITEMS WHERE Qty IN (SELECT Qty FROM ITEMS WHERE Qty = 1)", false, "", ""},
+    {"SELECT * FROM ITEMS A, ITEMS B WHERE A.Qty = B.Qty", false, "", ""},
+    {"SELECT Name FROM ITEMS UNION SELECT City FROM ITEMS", false, "", ""},
+    {"SELECT * FROM ITEMS WHERE Qty", false, "", ""},
+    {"SELECT ITEMS.* FROM ITEMS", true, "", ""},
+};
+
+class Plans : public LiveQueries, public ::testing::WithParamInterface<PlanCase> {};
+
+TEST_P(Plans, AreTheOnesChosen) {
+  FillItems(this, [&](const std::string& sql) { Exec(sql); });
+  const PlanCase& c = GetParam();
+  SCOPED_TRACE(c.sql);
+  TTarnQuery q;
+  q.SetDatabaseName(folder_);
+  q.SetRequestLive(true);
+  q.SQL().SetText(c.sql);
+  try {
+    q.Open();
+  } catch (const std::exception&) {
+    EXPECT_FALSE(c.live);
+    return;
+  }
+  EXPECT_EQ(q.CanModify(), c.live);
+  if (!c.live) return;
+  TTarnCursor& cur = q.Cursor();
+  std::string order = cur.indexNo > 0 ? cur.dm->IndexHeader(cur.indexNo).name : "";
+  if (order.rfind("$_IDX_", 0) == 0) order = "$_IDX_";
+  EXPECT_EQ(order, c.order);
+  std::string probe;
+  if (cur.sqlCandidates)
+    if (std::optional<TTarnSqlCandidates> cand = cur.sqlCandidates(q))
+      probe = cur.dm->IndexHeader(cand->IndexNo).name;
+  EXPECT_EQ(probe, c.probe);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Plans, ::testing::ValuesIn(kPlans));
+
 }  // namespace
 }  // namespace ll::sql

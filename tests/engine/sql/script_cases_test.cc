@@ -141,16 +141,16 @@ TEST_P(ScriptCases, EveryCaseGivesItsRowsOrError) {
     owned = std::make_unique<TTarnCatalog>(place);
   }
   ICatalog& catalog = *owned;
-  TSqlFormatSettings fs;
   if (!file.setup.empty()) {
-    TSQLScriptProcessor setup(catalog, nullptr, &fs);
+    TSQLScriptProcessor setup(catalog);
     ASSERT_NO_THROW(setup.ExecSQL(file.setup));
   }
   for (const Case& c : file.cases) {
     SCOPED_TRACE(name + ":" + std::to_string(c.line) + " " + c.title);
-    TSqlFormatSettings caseFs;
-    if (!c.dateFormat.empty()) caseFs.shortDateFormat = c.dateFormat;
-    TSQLScriptProcessor p(catalog, &c.params, &caseFs);
+    auto caseFs = std::make_shared<TSqlFormatSettings>();
+    if (!c.dateFormat.empty()) caseFs->shortDateFormat = c.dateFormat;
+    catalog.SetFormats(caseFs);
+    TSQLScriptProcessor p(catalog, &c.params);
     std::string actual;
     bool failed = false;
     try {

@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "CREATE TABLE U (K INTEGER, V STRING(5));"
       "INSERT INTO U (K, V) VALUES (1, 'x')";
   TMemoryCatalog catalog;
-  TSqlFormatSettings fs;
-  TSQLScriptProcessor setup(catalog, nullptr, &fs);
+  TSQLScriptProcessor setup(catalog);
   setup.ExecSQL(kSetup);
   std::string text(reinterpret_cast<const char*>(data), size);
   TTarnParams params;
@@ -28,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.value = TTarnValue::Integer(1);
   params.push_back(p);
   try {
-    TSQLScriptProcessor processor(catalog, &params, &fs);
+    TSQLScriptProcessor processor(catalog, &params);
     processor.Run(text, true, nullptr);
   } catch (const TarnTblException& e) {
     // A native error always carries its code in the message (names may hold NUL characters,

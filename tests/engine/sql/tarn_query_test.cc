@@ -37,6 +37,8 @@ class QueryOverTables : public ::testing::Test {
     database_.Open();
     memory_.SetDatabaseName("MEMORY");
     memory_.Open();
+    // The rows below write their dates year first, as the statements read them.
+    ll::Formats().ShortDateFormat = "yyyy-MM-dd";
     Exec("CREATE TABLE INVOICE (\"INDEX\" AUTOINC, Number INTEGER, Customer INTEGER, "
          "Job INTEGER, InvoiceDate DATE, IsQuote LOGICAL, TotalDue CURRENCY)");
     Exec("CREATE TABLE JOBS (\"INDEX\" AUTOINC, JobName STRING(20))");
@@ -54,6 +56,7 @@ class QueryOverTables : public ::testing::Test {
                        "TotalDue) VALUES ") + r);
   }
   void TearDown() override {
+    ll::ResetFormats();
     memory_.Close();
     database_.Close();
     std::filesystem::remove_all(folder_);
