@@ -358,7 +358,15 @@ int TTarnDataManager::IdIndex() const {
 }
 
 const TIndexList& TTarnDataManager::IndexList(int i) {
+  indexes_.at(i)->unreadWrites = 0;
+  return LoadedList(i);
+}
+
+bool TTarnDataManager::IndexMaintained(int i) const { return Maintained(*indexes_.at(i)); }
+
+const TIndexList& TTarnDataManager::LoadedList(int i) {
   TIndex& index = *indexes_.at(i);
+  if (index.state == TIndex::State::kDropped) index.state = TIndex::State::kInvalid;
   if (index.state == TIndex::State::kOnDisk) {
     TIndexFileInfo info;
     info.headersOk = true;
@@ -434,13 +442,26 @@ int TTarnDataManager::RecordAt(int i, int position) {
 }
 
 void TTarnDataManager::MaterializeAll() {
-  for (int i = 0; i < IndexCount(); ++i) IndexList(i);
+  for (int i = 0; i < IndexCount(); ++i)
+    if (Maintained(*indexes_[size_t(i)])) LoadedList(i);
+}
+
+// A temporary index serves an ORDER BY or a DISTINCT of one result; once that result is gone,
+// maintaining it would make every later write of the table pay for an index nobody reads.
+void TTarnDataManager::DropUnreadTemporaryIndexes() {
+  for (auto& index : indexes_) {
+    if (!index->header.IsTemporary() || index->state != TIndex::State::kLoaded) continue;
+    if (++index->unreadWrites <= kTemporaryIndexPatience) continue;
+    index->list.clear();
+    index->state = TIndex::State::kDropped;
+  }
 }
 
 // Before the first change after the index file was written, its stored change counter is set to
 // one that the table never reaches again, so that if the writing stops half way the next open
 // rebuilds the indexes instead of trusting lists that no longer match the records.
 void TTarnDataManager::BeginWrite() {
+  DropUnreadTemporaryIndexes();
   MaterializeAll();
   if (!idx_ || ReadOnly() || idxFileCounter_ != storage_.ChangeCounter()) return;
   uint32_t stale = storage_.ChangeCounter() - 1;
@@ -451,7 +472,8 @@ void TTarnDataManager::BeginWrite() {
 }
 
 void TTarnDataManager::InvalidateAll() {
-  for (auto& index : indexes_) index->state = TIndex::State::kInvalid;
+  for (auto& index : indexes_)
+    if (Maintained(*index)) index->state = TIndex::State::kInvalid;
 }
 
 void TTarnDataManager::RebuildInvalid() {
@@ -602,7 +624,10 @@ int TTarnDataManager::FindIndexForFields(const std::string& fields, const std::s
 // ---- searching --------------------------------------------------------------------------------
 
 int TTarnDataManager::Bound(int i, const uint8_t* key, int keyFields, bool partial, bool upper) {
-  if (indexes_.at(i)->state == TIndex::State::kInvalid) IndexList(i);
+  indexes_.at(i)->unreadWrites = 0;
+  if (indexes_[size_t(i)]->state == TIndex::State::kInvalid ||
+      indexes_[size_t(i)]->state == TIndex::State::kDropped)
+    IndexList(i);
   TKeyComparer cmp(Layout(), IndexHeader(i));
   // The first key field's summary orders most steps without comparing records in full; equal
   // summaries are compared in full unless the summary is exact and it is the only key field.
@@ -746,6 +771,8 @@ std::vector<bool> TTarnDataManager::MatchingRecords(int field, TCompareOp op, co
     for (int i = 0; i < IndexCount() && chosen < 0; ++i) {
       const TIndexHeader& h = IndexHeader(i);
       if (h.fields[0] != field) continue;
+      // Building a dropped temporary index again would cost more than reading every record.
+      if (!Maintained(*indexes_[size_t(i)])) continue;
       if (isString && h.IsCaseInsensitive(0) != caseInsensitive) continue;
       chosen = i;
     }
@@ -812,6 +839,7 @@ void TTarnDataManager::RemoveEntries(int record, const uint8_t* image,
   for (size_t i = 0; i < indexes_.size(); ++i) {
     if (onlyChanged && !(*onlyChanged)[i]) continue;
     TIndex& index = *indexes_[i];
+    if (!Maintained(index)) continue;
     int pos = PositionOf(index, record, image);
     if (pos < 0) throw ETarnError(msg::DeleteRecordPos(record));
     index.list.erase(size_t(pos));
@@ -823,6 +851,7 @@ void TTarnDataManager::InsertEntries(int record, const uint8_t* image,
   for (size_t i = 0; i < indexes_.size(); ++i) {
     if (onlyChanged && !(*onlyChanged)[i]) continue;
     TIndex& index = *indexes_[i];
+    if (!Maintained(index)) continue;
     TKeyComparer cmp(Layout(), index.header);
     TIndexList& list = index.list;
     // Records usually come in key order (counters, ids): one comparison places them last.
@@ -880,6 +909,7 @@ void TTarnDataManager::UpdateRecord(int n, const uint8_t* image,
   std::vector<uint8_t> after(image, image + Layout().RecordSize());
   std::vector<bool> changed(indexes_.size());
   for (size_t i = 0; i < indexes_.size(); ++i) {
+    if (!Maintained(*indexes_[i])) continue;
     TKeyComparer cmp(Layout(), indexes_[i]->header);
     changed[i] = cmp.CompareFull(before.data(), after.data()) != 0 ||
                  cmp.Compare(before.data(), after.data(), -1, false) != 0;
@@ -904,6 +934,7 @@ void TTarnDataManager::DeleteRecord(int n) {
     if (n != last) {
       std::vector<uint8_t> moved(Record(last), Record(last) + Layout().RecordSize());
       for (auto& index : indexes_) {
+        if (!Maintained(*index)) continue;
         int pos = PositionOf(*index, last, moved.data());
         if (pos < 0) throw ETarnError(msg::DeleteRecordLast(last));
         index->list.Set(size_t(pos), n);
