@@ -817,17 +817,31 @@ std::vector<bool> TTarnDataManager::MatchingRecords(int field, TCompareOp op, co
 
 // ---- writing ----------------------------------------------------------------------------------
 
-int TTarnDataManager::PositionOf(TIndex& index, int record, const uint8_t* image) {
+int TTarnDataManager::FullBound(const TIndex& index, const uint8_t* image, bool upper) {
   TKeyComparer cmp(Layout(), index.header);
-  TIndexList& list = index.list;
+  // The first key field's summary orders most steps without comparing the records in full
+  // (the full comparison only where the summaries are equal), as in Bound.
+  TSortPrefix first(Layout(), index.header, 0);
+  const uint64_t imageSummary = first.Of(image);
+  const TIndexList& list = index.list;
   int lo = 0, hi = int(list.size());
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    if (cmp.CompareFull(Record(list[size_t(mid)]), image) < 0)
+    const uint8_t* rec = Record(list[size_t(mid)]);
+    uint64_t s = first.Of(rec);
+    int c = s != imageSummary ? ((s < imageSummary) == first.Ascending() ? -1 : 1)
+                              : cmp.CompareFull(rec, image);
+    if (c < 0 || (upper && c == 0))
       lo = mid + 1;
     else
       hi = mid;
   }
+  return lo;
+}
+
+int TTarnDataManager::PositionOf(TIndex& index, int record, const uint8_t* image) {
+  TIndexList& list = index.list;
+  int lo = FullBound(index, image, false);
   if (lo < int(list.size()) && list[size_t(lo)] == record) return lo;
   // Equal (key, id) pairs only come from damaged files; fall back to a scan.
   size_t at = list.Find(record);
@@ -859,15 +873,7 @@ void TTarnDataManager::InsertEntries(int record, const uint8_t* image,
       list.push_back(record);
       continue;
     }
-    int lo = 0, hi = int(list.size());
-    while (lo < hi) {
-      int mid = lo + (hi - lo) / 2;
-      if (cmp.CompareFull(Record(list[size_t(mid)]), image) <= 0)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    list.insert(size_t(lo), record);
+    list.insert(size_t(FullBound(index, image, true)), record);
   }
 }
 
@@ -993,9 +999,21 @@ int TTarnDataManager::FindKeyViolation(const uint8_t* image, bool skipIdIndex,
   return -1;
 }
 
+bool TTarnDataManager::IdAboveAll(int32_t id) {
+  int i = IdIndex();
+  if (i < 0) return false;
+  const TIndexList& list = LoadedList(i);
+  if (list.empty()) return true;
+  int32_t highest = Layout().Id(Record(IndexHeader(i).IsAscending(0) ? list.back() : list[0]));
+  return id > highest;
+}
+
 int TTarnDataManager::InsertRecord(std::vector<uint8_t>& image,
                                    const std::vector<TBlobWrite>& blobs) {
-  if (FindRecordById(Layout().Id(image.data())) >= 0)
+  // A new id is usually above every id held (counters only grow): the id index's end tells so
+  // without a search.
+  const int32_t id = Layout().Id(image.data());
+  if (!IdAboveAll(id) && FindRecordById(id) >= 0)
     Layout().SetId(image.data(), std::max(LastId(), Layout().Id(image.data())) + 1);
   int bad = FindKeyViolation(image.data(), true);
   if (bad >= 0)

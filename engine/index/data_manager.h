@@ -268,11 +268,16 @@ class TTarnDataManager {
   static bool SameDefinition(const TIndexHeader& a, const TIndexHeader& b);
   void InvalidateAll();
   void WriteIndexFile();
+  // Binary search of index's list by (key, id) for `image`: the first position not before it,
+  // or with `upper` the first after it.
+  int FullBound(const TIndex& index, const uint8_t* image, bool upper);
   int PositionOf(TIndex& index, int record, const uint8_t* image);
   void RemoveEntries(int record, const uint8_t* image, std::vector<bool>* onlyChanged);
   void InsertEntries(int record, const uint8_t* image, const std::vector<bool>* onlyChanged);
   int Bound(int i, const uint8_t* key, int keyFields, bool partial, bool upper);
   int IdIndex() const;
+  // Whether `id` is above the id of every record (false when no index on the id tells).
+  bool IdAboveAll(int32_t id);
 
   TAbstractPlainFileSystem& fs_;
   TTableStorage storage_;
