@@ -642,10 +642,8 @@ int TTarnDataManager::Bound(int i, const uint8_t* key, int keyFields, bool parti
                                    index.list.size() == size_t(RecordCount())
                                ? &index.list
                                : nullptr;
-  int lo = 0, hi = RecordCount();
-  while (lo < hi) {
-    int mid = lo + (hi - lo) / 2;
-    const uint8_t* rec = Record(list ? (*list)[size_t(mid)] : RecordAt(i, mid));
+  auto before = [&](int32_t record) {
+    const uint8_t* rec = Record(record);
     int c;
     uint64_t s = summaries ? first.Of(rec) : 0;
     if (s != keySummary)
@@ -654,7 +652,13 @@ int TTarnDataManager::Bound(int i, const uint8_t* key, int keyFields, bool parti
       c = 0;
     else
       c = cmp.Compare(rec, key, keyFields, partial);
-    if (c < 0 || (upper && c == 0))
+    return c < 0 || (upper && c == 0);
+  };
+  if (list) return int(list->PartitionPoint(before));
+  int lo = 0, hi = RecordCount();
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (before(RecordAt(i, mid)))
       lo = mid + 1;
     else
       hi = mid;
@@ -823,20 +827,13 @@ int TTarnDataManager::FullBound(const TIndex& index, const uint8_t* image, bool 
   // (the full comparison only where the summaries are equal), as in Bound.
   TSortPrefix first(Layout(), index.header, 0);
   const uint64_t imageSummary = first.Of(image);
-  const TIndexList& list = index.list;
-  int lo = 0, hi = int(list.size());
-  while (lo < hi) {
-    int mid = lo + (hi - lo) / 2;
-    const uint8_t* rec = Record(list[size_t(mid)]);
+  return int(index.list.PartitionPoint([&](int32_t record) {
+    const uint8_t* rec = Record(record);
     uint64_t s = first.Of(rec);
     int c = s != imageSummary ? ((s < imageSummary) == first.Ascending() ? -1 : 1)
                               : cmp.CompareFull(rec, image);
-    if (c < 0 || (upper && c == 0))
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo;
+    return c < 0 || (upper && c == 0);
+  }));
 }
 
 int TTarnDataManager::PositionOf(TIndex& index, int record, const uint8_t* image) {

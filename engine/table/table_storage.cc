@@ -506,11 +506,6 @@ void TTableStorage::LoadRecords(int first, int count, uint8_t* out) {
                                                     " holds values no record can hold"));
 }
 
-const uint8_t* TTableStorage::Record(int n) {
-  CheckRecordNo(n);
-  return cache_.Get(n, recordCount_);
-}
-
 void TTableStorage::CheckWritable() const {
   if (!IsOpen()) throw ETarnError("Error in TTarnDataManager - table is not opened.");
   if (readOnly_) throw ETarnError("Error in TTarnDataManager - table is read only.");

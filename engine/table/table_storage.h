@@ -130,7 +130,10 @@ class TTableStorage {
   std::vector<uint8_t> NewRecord() const { return layout_.NewRecord(lastId_ + 1); }
 
   // The image of record n (valid until the next call on this storage).
-  const uint8_t* Record(int n);
+  const uint8_t* Record(int n) {
+    if (!dat_ || n < 0 || n >= recordCount_) CheckRecordNo(n);  // raises
+    return cache_.Get(n, recordCount_);
+  }
   // Appends a record; its id becomes the last id when larger. Returns its record number.
   int Append(const uint8_t* image, const std::vector<TBlobWrite>& blobs = {});
   // A hint that `count` records are about to be appended (see TAbstractFile::Reserve).
