@@ -358,7 +358,15 @@ int TTarnDataManager::IdIndex() const {
 }
 
 const TIndexList& TTarnDataManager::IndexList(int i) {
+  indexes_.at(i)->unreadWrites = 0;
+  return LoadedList(i);
+}
+
+bool TTarnDataManager::IndexMaintained(int i) const { return Maintained(*indexes_.at(i)); }
+
+const TIndexList& TTarnDataManager::LoadedList(int i) {
   TIndex& index = *indexes_.at(i);
+  if (index.state == TIndex::State::kDropped) index.state = TIndex::State::kInvalid;
   if (index.state == TIndex::State::kOnDisk) {
     TIndexFileInfo info;
     info.headersOk = true;
@@ -434,13 +442,26 @@ int TTarnDataManager::RecordAt(int i, int position) {
 }
 
 void TTarnDataManager::MaterializeAll() {
-  for (int i = 0; i < IndexCount(); ++i) IndexList(i);
+  for (int i = 0; i < IndexCount(); ++i)
+    if (Maintained(*indexes_[size_t(i)])) LoadedList(i);
+}
+
+// A temporary index serves an ORDER BY or a DISTINCT of one result; once that result is gone,
+// maintaining it would make every later write of the table pay for an index nobody reads.
+void TTarnDataManager::DropUnreadTemporaryIndexes() {
+  for (auto& index : indexes_) {
+    if (!index->header.IsTemporary() || index->state != TIndex::State::kLoaded) continue;
+    if (++index->unreadWrites <= kTemporaryIndexPatience) continue;
+    index->list.clear();
+    index->state = TIndex::State::kDropped;
+  }
 }
 
 // Before the first change after the index file was written, its stored change counter is set to
 // one that the table never reaches again, so that if the writing stops half way the next open
 // rebuilds the indexes instead of trusting lists that no longer match the records.
 void TTarnDataManager::BeginWrite() {
+  DropUnreadTemporaryIndexes();
   MaterializeAll();
   if (!idx_ || ReadOnly() || idxFileCounter_ != storage_.ChangeCounter()) return;
   uint32_t stale = storage_.ChangeCounter() - 1;
@@ -451,7 +472,8 @@ void TTarnDataManager::BeginWrite() {
 }
 
 void TTarnDataManager::InvalidateAll() {
-  for (auto& index : indexes_) index->state = TIndex::State::kInvalid;
+  for (auto& index : indexes_)
+    if (Maintained(*index)) index->state = TIndex::State::kInvalid;
 }
 
 void TTarnDataManager::RebuildInvalid() {
@@ -602,7 +624,10 @@ int TTarnDataManager::FindIndexForFields(const std::string& fields, const std::s
 // ---- searching --------------------------------------------------------------------------------
 
 int TTarnDataManager::Bound(int i, const uint8_t* key, int keyFields, bool partial, bool upper) {
-  if (indexes_.at(i)->state == TIndex::State::kInvalid) IndexList(i);
+  indexes_.at(i)->unreadWrites = 0;
+  if (indexes_[size_t(i)]->state == TIndex::State::kInvalid ||
+      indexes_[size_t(i)]->state == TIndex::State::kDropped)
+    IndexList(i);
   TKeyComparer cmp(Layout(), IndexHeader(i));
   // The first key field's summary orders most steps without comparing records in full; equal
   // summaries are compared in full unless the summary is exact and it is the only key field.
@@ -617,10 +642,8 @@ int TTarnDataManager::Bound(int i, const uint8_t* key, int keyFields, bool parti
                                    index.list.size() == size_t(RecordCount())
                                ? &index.list
                                : nullptr;
-  int lo = 0, hi = RecordCount();
-  while (lo < hi) {
-    int mid = lo + (hi - lo) / 2;
-    const uint8_t* rec = Record(list ? (*list)[size_t(mid)] : RecordAt(i, mid));
+  auto before = [&](int32_t record) {
+    const uint8_t* rec = Record(record);
     int c;
     uint64_t s = summaries ? first.Of(rec) : 0;
     if (s != keySummary)
@@ -629,7 +652,13 @@ int TTarnDataManager::Bound(int i, const uint8_t* key, int keyFields, bool parti
       c = 0;
     else
       c = cmp.Compare(rec, key, keyFields, partial);
-    if (c < 0 || (upper && c == 0))
+    return c < 0 || (upper && c == 0);
+  };
+  if (list) return int(list->PartitionPoint(before));
+  int lo = 0, hi = RecordCount();
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (before(RecordAt(i, mid)))
       lo = mid + 1;
     else
       hi = mid;
@@ -746,6 +775,8 @@ std::vector<bool> TTarnDataManager::MatchingRecords(int field, TCompareOp op, co
     for (int i = 0; i < IndexCount() && chosen < 0; ++i) {
       const TIndexHeader& h = IndexHeader(i);
       if (h.fields[0] != field) continue;
+      // Building a dropped temporary index again would cost more than reading every record.
+      if (!Maintained(*indexes_[size_t(i)])) continue;
       if (isString && h.IsCaseInsensitive(0) != caseInsensitive) continue;
       chosen = i;
     }
@@ -790,17 +821,24 @@ std::vector<bool> TTarnDataManager::MatchingRecords(int field, TCompareOp op, co
 
 // ---- writing ----------------------------------------------------------------------------------
 
-int TTarnDataManager::PositionOf(TIndex& index, int record, const uint8_t* image) {
+int TTarnDataManager::FullBound(const TIndex& index, const uint8_t* image, bool upper) {
   TKeyComparer cmp(Layout(), index.header);
+  // The first key field's summary orders most steps without comparing the records in full
+  // (the full comparison only where the summaries are equal), as in Bound.
+  TSortPrefix first(Layout(), index.header, 0);
+  const uint64_t imageSummary = first.Of(image);
+  return int(index.list.PartitionPoint([&](int32_t record) {
+    const uint8_t* rec = Record(record);
+    uint64_t s = first.Of(rec);
+    int c = s != imageSummary ? ((s < imageSummary) == first.Ascending() ? -1 : 1)
+                              : cmp.CompareFull(rec, image);
+    return c < 0 || (upper && c == 0);
+  }));
+}
+
+int TTarnDataManager::PositionOf(TIndex& index, int record, const uint8_t* image) {
   TIndexList& list = index.list;
-  int lo = 0, hi = int(list.size());
-  while (lo < hi) {
-    int mid = lo + (hi - lo) / 2;
-    if (cmp.CompareFull(Record(list[size_t(mid)]), image) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
+  int lo = FullBound(index, image, false);
   if (lo < int(list.size()) && list[size_t(lo)] == record) return lo;
   // Equal (key, id) pairs only come from damaged files; fall back to a scan.
   size_t at = list.Find(record);
@@ -812,6 +850,7 @@ void TTarnDataManager::RemoveEntries(int record, const uint8_t* image,
   for (size_t i = 0; i < indexes_.size(); ++i) {
     if (onlyChanged && !(*onlyChanged)[i]) continue;
     TIndex& index = *indexes_[i];
+    if (!Maintained(index)) continue;
     int pos = PositionOf(index, record, image);
     if (pos < 0) throw ETarnError(msg::DeleteRecordPos(record));
     index.list.erase(size_t(pos));
@@ -823,6 +862,7 @@ void TTarnDataManager::InsertEntries(int record, const uint8_t* image,
   for (size_t i = 0; i < indexes_.size(); ++i) {
     if (onlyChanged && !(*onlyChanged)[i]) continue;
     TIndex& index = *indexes_[i];
+    if (!Maintained(index)) continue;
     TKeyComparer cmp(Layout(), index.header);
     TIndexList& list = index.list;
     // Records usually come in key order (counters, ids): one comparison places them last.
@@ -830,15 +870,7 @@ void TTarnDataManager::InsertEntries(int record, const uint8_t* image,
       list.push_back(record);
       continue;
     }
-    int lo = 0, hi = int(list.size());
-    while (lo < hi) {
-      int mid = lo + (hi - lo) / 2;
-      if (cmp.CompareFull(Record(list[size_t(mid)]), image) <= 0)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    list.insert(size_t(lo), record);
+    list.insert(size_t(FullBound(index, image, true)), record);
   }
 }
 
@@ -880,6 +912,7 @@ void TTarnDataManager::UpdateRecord(int n, const uint8_t* image,
   std::vector<uint8_t> after(image, image + Layout().RecordSize());
   std::vector<bool> changed(indexes_.size());
   for (size_t i = 0; i < indexes_.size(); ++i) {
+    if (!Maintained(*indexes_[i])) continue;
     TKeyComparer cmp(Layout(), indexes_[i]->header);
     changed[i] = cmp.CompareFull(before.data(), after.data()) != 0 ||
                  cmp.Compare(before.data(), after.data(), -1, false) != 0;
@@ -904,6 +937,7 @@ void TTarnDataManager::DeleteRecord(int n) {
     if (n != last) {
       std::vector<uint8_t> moved(Record(last), Record(last) + Layout().RecordSize());
       for (auto& index : indexes_) {
+        if (!Maintained(*index)) continue;
         int pos = PositionOf(*index, last, moved.data());
         if (pos < 0) throw ETarnError(msg::DeleteRecordLast(last));
         index->list.Set(size_t(pos), n);
@@ -962,9 +996,21 @@ int TTarnDataManager::FindKeyViolation(const uint8_t* image, bool skipIdIndex,
   return -1;
 }
 
+bool TTarnDataManager::IdAboveAll(int32_t id) {
+  int i = IdIndex();
+  if (i < 0) return false;
+  const TIndexList& list = LoadedList(i);
+  if (list.empty()) return true;
+  int32_t highest = Layout().Id(Record(IndexHeader(i).IsAscending(0) ? list.back() : list[0]));
+  return id > highest;
+}
+
 int TTarnDataManager::InsertRecord(std::vector<uint8_t>& image,
                                    const std::vector<TBlobWrite>& blobs) {
-  if (FindRecordById(Layout().Id(image.data())) >= 0)
+  // A new id is usually above every id held (counters only grow): the id index's end tells so
+  // without a search.
+  const int32_t id = Layout().Id(image.data());
+  if (!IdAboveAll(id) && FindRecordById(id) >= 0)
     Layout().SetId(image.data(), std::max(LastId(), Layout().Id(image.data())) + 1);
   int bad = FindKeyViolation(image.data(), true);
   if (bad >= 0)

@@ -183,7 +183,9 @@ class TTarnDataManager {
   void AddIndex(const TIndexDef& def);
   void DeleteIndex(const std::string& name);
   // Builds an index "$_IDX_" + a random number not yet used; it lives until the table closes.
-  // Returns its name.
+  // Returns its name. Writes stop maintaining a temporary index that nobody has read through
+  // for kTemporaryIndexPatience writes: its list is dropped, and built again by sorting when it
+  // is next read (IndexList, searches), so readers always see it in order.
   std::string AddTemporaryIndex(const std::string& fields, const std::string& descFields,
                                 const std::string& caseInsFields);
   // The first index whose leading fields are `fields` (";"-separated, names compared ignoring
@@ -227,12 +229,22 @@ class TTarnDataManager {
 
   void SetBuildProgress(TBuildProgress progress) { buildProgress_ = std::move(progress); }
 
+  // Writes a temporary index is maintained through without being read before its list is
+  // dropped. Maintaining costs a search and a move per write; building again costs a sort of the
+  // table, so a reader that comes back within this many writes keeps it maintained.
+  static constexpr int kTemporaryIndexPatience = 16;
+  // Whether index i's list is held and maintained (false for a temporary index whose list was
+  // dropped for want of readers; it is built again when read).
+  bool IndexMaintained(int i) const;
+
  private:
   struct TIndex {
     TIndexHeader header;
     TIndexList list;
-    enum class State { kLoaded, kOnDisk, kInvalid } state = State::kInvalid;
+    // kDropped: a temporary index nobody read for a while; no list is kept or maintained.
+    enum class State { kLoaded, kOnDisk, kInvalid, kDropped } state = State::kInvalid;
     int filePosition = -1;  // position among the lists of the index file
+    int unreadWrites = 0;   // writes since a reader last used a temporary index
   };
 
   TIndexHeader MakeHeader(const TIndexDef& def) const;
@@ -241,7 +253,13 @@ class TTarnDataManager {
   TIndexHeader CompareHeader(int field, bool caseInsensitive) const;
   static bool Accepts(TCompareOp op, int c);
   void LoadIndexes();
+  // Index i's list, loaded or built, without counting as a read of it.
+  const TIndexList& LoadedList(int i);
   void MaterializeAll();
+  // Drops the list of every temporary index that went unread for too many writes.
+  void DropUnreadTemporaryIndexes();
+  // Whether writes maintain index `index` (its list is not dropped).
+  static bool Maintained(const TIndex& index) { return index.state != TIndex::State::kDropped; }
   void BeginWrite();
   void RebuildInvalid();
   bool InSortedOrder(const TIndex& index);
@@ -250,11 +268,16 @@ class TTarnDataManager {
   static bool SameDefinition(const TIndexHeader& a, const TIndexHeader& b);
   void InvalidateAll();
   void WriteIndexFile();
+  // Binary search of index's list by (key, id) for `image`: the first position not before it,
+  // or with `upper` the first after it.
+  int FullBound(const TIndex& index, const uint8_t* image, bool upper);
   int PositionOf(TIndex& index, int record, const uint8_t* image);
   void RemoveEntries(int record, const uint8_t* image, std::vector<bool>* onlyChanged);
   void InsertEntries(int record, const uint8_t* image, const std::vector<bool>* onlyChanged);
   int Bound(int i, const uint8_t* key, int keyFields, bool partial, bool upper);
   int IdIndex() const;
+  // Whether `id` is above the id of every record (false when no index on the id tells).
+  bool IdAboveAll(int32_t id);
 
   TAbstractPlainFileSystem& fs_;
   TTableStorage storage_;

@@ -86,6 +86,32 @@ class TIndexList {
   }
   // The position of the first `record` at or after `from`, or size().
   size_t Find(int32_t record, size_t from = 0) const;
+  // The first position whose record `before` rejects, where `before` accepts a prefix of the
+  // list and rejects the rest (a binary search). It descends once: over the chunks by their
+  // first records, then inside one chunk, so no step pays for finding its chunk.
+  template <class Before>
+  size_t PartitionPoint(Before before) const {
+    size_t lo = 0, hi = chunks_.size();
+    while (lo < hi) {
+      size_t mid = lo + (hi - lo) / 2;
+      if (before(chunks_[mid].front()))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo == 0) return 0;
+    // Chunk lo - 1 starts inside the accepted prefix (chunks are never empty).
+    const std::vector<int32_t>& chunk = chunks_[lo - 1];
+    size_t a = 1, b = chunk.size();
+    while (a < b) {
+      size_t mid = a + (b - a) / 2;
+      if (before(chunk[mid]))
+        a = mid + 1;
+      else
+        b = mid;
+    }
+    return starts_[lo - 1] + a;
+  }
 
  private:
   // The chunk holding position `pos` (< size(); size() gives the last chunk).

@@ -42,9 +42,13 @@ struct TBlobLogEntry {
 };
 
 // When the table layer rewrites the whole file instead of appending an entry: when the log would
-// grow past max(minLogBytes, base size), or one entry would be larger than max(minEntryBytes,
-// base size) (mostly a long free list, which every entry repeats). Process-wide; tests lower
-// them to reach a rewrite with few operations.
+// grow past max(minLogBytes, base size, headers size), or one entry would be larger than
+// max(minEntryBytes, base size) (mostly a long free list, which every entry repeats). The headers
+// size is what a rewrite builds at least (TBlobMap::HeadersSize): letting the log grow to it
+// spreads each rewrite over writes in proportion to its cost, so a write pays a constant share
+// however many records the table holds (a packed base is many times smaller than the image it
+// holds, so a limit by its size alone made writes pay more the larger the table). Process-wide;
+// tests lower them to reach a rewrite with few operations.
 struct TBlobLogLimits {
   size_t minLogBytes = 64 * 1024;
   size_t minEntryBytes = 4 * 1024;
@@ -56,6 +60,10 @@ uint32_t BaseAdler(const uint8_t* streamEnd);
 
 std::vector<uint8_t> EncodeBlobLogEntry(const TBlobLogEntry& entry, uint32_t baseAdler,
                                         uint32_t sequence);
+// The same bytes as EncodeBlobLogEntry(map.PendingChanges(), ...), written straight from the map
+// (a write's entry costs no copy of the free list and headers).
+std::vector<uint8_t> EncodePendingBlobChanges(const TBlobMap& map, uint32_t baseAdler,
+                                              uint32_t sequence);
 
 enum class TBlobLogRead {
   brEntry,    // a valid entry, decoded into `out`; `entrySize` bytes long

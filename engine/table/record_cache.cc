@@ -31,7 +31,7 @@ std::unique_ptr<TRecordCache::Page> TRecordCache::TakeOldest() {
   return page;
 }
 
-const uint8_t* TRecordCache::Get(int n, int recordCount) {
+const uint8_t* TRecordCache::Load(int n, int recordCount) {
   size_t pageNo = size_t(n / pageRecords_);
   int offset = n % pageRecords_;
   if (pageNo < pages_.size() && pages_[pageNo] && offset < pages_[pageNo]->count) {

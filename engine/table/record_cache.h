@@ -20,8 +20,20 @@ class TRecordCache {
   using Loader = std::function<void(int first, int count, uint8_t* out)>;
 
   void Configure(int recordSize, int pageRecords, bool cacheAll, int64_t byteBudget, Loader loader);
-  // The image of record n (0 <= n < recordCount).
-  const uint8_t* Get(int n, int recordCount);
+  // The image of record n (0 <= n < recordCount). A record of a page held is found inline
+  // (searches read many records each); other records load their page.
+  const uint8_t* Get(int n, int recordCount) {
+    size_t pageNo = size_t(n / pageRecords_);
+    if (pageNo < pages_.size() && pages_[pageNo]) {
+      Page& page = *pages_[pageNo];
+      int offset = n - int(pageNo) * pageRecords_;
+      if (offset < page.count) {
+        page.lastUse = ++tick_;
+        return page.data.data() + size_t(offset) * recordSize_;
+      }
+    }
+    return Load(n, recordCount);
+  }
   // Replaces the cached image of record n if its page is held (appending to the page's end too).
   void Put(int n, const uint8_t* image);
   // Forgets records from `recordCount` on (after deletes or a failed write).
@@ -36,6 +48,8 @@ class TRecordCache {
     uint64_t lastUse = 0;
     std::vector<uint8_t> data;
   };
+  // Get for a record whose page is not held (or not held whole).
+  const uint8_t* Load(int n, int recordCount);
   // Takes the least recently used page out of the cache, its bytes still counted as held.
   std::unique_ptr<Page> TakeOldest();
 

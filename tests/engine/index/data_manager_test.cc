@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "engine/index/key_compare.h"
 #include "engine/table/byte_io.h"
@@ -497,6 +498,76 @@ TEST_F(Indexes, BuiltIndexesEqualASortByTheFullComparison) {
     }
   }
 }
+
+}  // namespace
+}  // namespace ll
+
+namespace ll {
+namespace {
+
+using namespace testing_tables;
+
+// A temporary index that nobody reads stops being maintained by writes; read again, it is in
+// order. Writes mix appends, key changes and deletes (which move the last record into the freed
+// slot), read every `readEvery` writes (0: only at the end).
+class TemporaryIndexUse : public Indexes, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TemporaryIndexUse, ReadersAlwaysSeeTheRecordsInOrder) {
+  Create(Customers());
+  for (int k = 0; k < 60; ++k) Add("N" + std::to_string(k % 17), "C" + std::to_string(k % 5), double(k));
+  const int tmp = dm_->FindIndex(dm_->AddTemporaryIndex("City;Balance", "Balance", ""));
+  ASSERT_GE(tmp, 0);
+  const int readEvery = GetParam();
+  auto expectInOrder = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const TIndexList& list = dm_->IndexList(tmp);
+    ASSERT_EQ(int(list.size()), dm_->RecordCount());
+    std::vector<int32_t> all(size_t(dm_->RecordCount()));
+    std::iota(all.begin(), all.end(), 0);
+    dm_->SortByIndex(all, tmp);
+    EXPECT_EQ(list.ToVector(), all);
+  };
+  uint32_t seed = 7;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  const int writes = 4 * TTarnDataManager::kTemporaryIndexPatience;
+  for (int w = 1; w <= writes; ++w) {
+    int n = int(next() % uint32_t(dm_->RecordCount()));
+    switch (w % 3) {
+      case 0: Add("New" + std::to_string(w), "C" + std::to_string(next() % 7), double(next() % 50)); break;
+      case 1: {
+        auto rec = Row(*dm_, {std::string("E"), "C" + std::to_string(next() % 7), double(next() % 50)});
+        dm_->Layout().SetId(rec.data(), dm_->Layout().Id(dm_->Record(n)));
+        dm_->PostRecord(n, rec.data());
+        break;
+      }
+      default: dm_->DeleteRecord(n); break;
+    }
+    if (readEvery > 0 && w % readEvery == 0) {
+      expectInOrder("between writes");
+      EXPECT_TRUE(dm_->IndexMaintained(tmp));
+    }
+  }
+  if (readEvery == 0 || readEvery > TTarnDataManager::kTemporaryIndexPatience)
+    EXPECT_FALSE(dm_->IndexMaintained(tmp));
+  // The stored indexes were maintained throughout; the temporary one is built again when read.
+  EXPECT_TRUE(dm_->IndexMaintained(0));
+  expectInOrder("after the writes");
+  EXPECT_TRUE(dm_->IndexMaintained(tmp));
+  // Searches through a dropped list build it too.
+  for (int w = 0; w <= TTarnDataManager::kTemporaryIndexPatience; ++w) dm_->DeleteRecord(0);
+  EXPECT_FALSE(dm_->IndexMaintained(tmp));
+  auto key = Row(*dm_, {std::string(""), std::string("C3"), 0.0});
+  int pos = dm_->LowerBound(tmp, key.data(), 1);
+  EXPECT_TRUE(dm_->IndexMaintained(tmp));
+  ASSERT_LT(pos, dm_->RecordCount());
+  EXPECT_EQ(std::get<std::string>(dm_->Layout().GetValue(dm_->Record(dm_->RecordAt(tmp, pos)), 1)), "C3");
+  expectInOrder("after a search");
+  // A close forgets it, a reopen opens without it.
+  Reopen();
+  EXPECT_EQ(dm_->IndexCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadEvery, TemporaryIndexUse, ::testing::Values(1, 5, 40, 0));
 
 }  // namespace
 }  // namespace ll

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace ll {
@@ -23,6 +24,18 @@ void ExpectSame(const TIndexList& list, const std::vector<int32_t>& model) {
   }
   std::vector<int32_t> walked(list.begin(), list.end());
   ASSERT_EQ(walked, model);
+  // A binary search for every split point between an accepted prefix and the rest (chunk
+  // boundaries, both ends) lands on it.
+  std::unordered_map<int32_t, size_t> position;
+  for (size_t k = 0; k < model.size(); ++k) position[model[k]] = k;
+  std::vector<size_t> splits = {0, model.size()};
+  for (size_t k = 0; k < 60; ++k) splits.push_back(rng() % (model.size() + 1));
+  for (size_t k = TIndexList::kChunk; k <= model.size(); k += TIndexList::kChunk / 2) {
+    splits.push_back(k - 1);
+    splits.push_back(k);
+  }
+  for (size_t split : splits)
+    ASSERT_EQ(list.PartitionPoint([&](int32_t r) { return position.at(r) < split; }), split);
 }
 
 struct Mix {

@@ -2,7 +2,9 @@
 // editing through RequestLive, and narrowing the WHERE through indexes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -669,6 +671,67 @@ TEST_P(Plans, AreTheOnesChosen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Plans, ::testing::ValuesIn(kPlans));
+
+// ---- a sort on an unindexed column
+
+// An open live result sorted through a temporary index, while statements write the table and
+// the result is read every `readEvery` writes (0: only at the end): each reading shows the rows
+// in the order of the table's current contents, whether the writes kept the index or dropped it.
+class SortedLiveResult : public LiveQueries, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SortedLiveResult, FollowsWritesByOtherStatements) {
+  MakeInvoices();
+  std::map<int, int> due = {{1, 1025}, {2, 2000}, {3, 500}, {4, 750}};  // Number -> cents
+  auto insert = [&](int number, int cents) {
+    Exec("INSERT INTO INVOICE (Number, Customer, TotalDue) VALUES (" + std::to_string(number) +
+         ", 1, " + std::to_string(cents / 100) + "." + std::to_string(cents % 100 / 10) +
+         std::to_string(cents % 10) + ")");
+    due[number] = cents;
+  };
+  for (int n = 5; n <= 30; ++n) insert(n, (n * 37) % 900);
+  auto expected = [&] {
+    std::vector<std::pair<int, int>> rows;
+    for (auto [number, cents] : due) rows.push_back({-cents, number});
+    std::sort(rows.begin(), rows.end());
+    std::vector<int> out;
+    for (auto& r : rows) out.push_back(r.second);
+    return out;
+  };
+  TTarnQuery q;
+  q.SetDatabaseName(folder_);
+  q.SQL().SetText("SELECT Number, TotalDue FROM INVOICE ORDER BY TotalDue DESC, Number");
+  q.Open();
+  ll::TTarnDataManager& dm = *q.Cursor().dm;
+  const int sortIndex = q.Cursor().indexNo;
+  ASSERT_TRUE(dm.IndexHeader(sortIndex).IsTemporary());
+  ASSERT_EQ(Numbers(q), expected());
+  const int readEvery = GetParam();
+  int next = 31;
+  for (int w = 1; w <= 60; ++w) {
+    if (w % 3 == 0) {
+      insert(next++, (w * 53) % 900);
+    } else if (w % 3 == 1) {
+      int number = due.rbegin()->first - w % 5;
+      if (due.count(number) == 0) number = due.begin()->first;
+      int cents = (w * 71) % 900;
+      Exec("UPDATE INVOICE SET TotalDue = " + std::to_string(cents / 100) + "." +
+           std::to_string(cents % 100 / 10) + std::to_string(cents % 10) +
+           " WHERE Number = " + std::to_string(number));
+      due[number] = cents;
+    } else {
+      int number = std::next(due.begin(), static_cast<long>(w % due.size()))->first;
+      Exec("DELETE FROM INVOICE WHERE Number = " + std::to_string(number));
+      due.erase(number);
+    }
+    if (readEvery > 0 && w % readEvery == 0) ASSERT_EQ(Numbers(q), expected()) << "write " << w;
+  }
+  // Unread through the last writes, the index was left to be built again.
+  if (readEvery == 0) EXPECT_FALSE(dm.IndexMaintained(sortIndex));
+  EXPECT_EQ(Numbers(q), expected());
+  EXPECT_EQ(q.RecordCount(), static_cast<int>(due.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadEvery, SortedLiveResult, ::testing::Values(1, 7, 25, 0));
 
 }  // namespace
 }  // namespace ll::sql

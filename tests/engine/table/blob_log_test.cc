@@ -2,6 +2,8 @@
 // whole rewrite would store; torn, stale and damaged entries; when the file is rewritten whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <map>
 #include <random>
@@ -67,8 +69,11 @@ class MapWorkload {
   TBlobMap map_;
 };
 
+// The entry a table writes (straight from the map), checked against the entry of the changes.
 std::vector<uint8_t> Entry(const TBlobMap& map, uint32_t adler, uint32_t sequence) {
-  return EncodeBlobLogEntry(map.PendingChanges(), adler, sequence);
+  std::vector<uint8_t> direct = EncodePendingBlobChanges(map, adler, sequence);
+  EXPECT_EQ(direct, EncodeBlobLogEntry(map.PendingChanges(), adler, sequence));
+  return direct;
 }
 
 struct ReplayCase {
@@ -415,8 +420,8 @@ TEST_F(TableLog, TornEntryIsIgnoredAndTheNextAppendIsSound) {
   }
 }
 
-// The log stays within max(64 KiB, base) and each entry within max(4 KiB, base); past that the
-// file is rewritten whole. A long free list (many deletes) makes the entries large.
+// The log stays within max(64 KiB, base, headers) and each entry within max(4 KiB, base); past
+// that the file is rewritten whole. A long free list (many deletes) makes the entries large.
 TEST_F(TableLog, LogAndEntrySizesStayWithinTheLimits) {
   auto s = Open(fs_);
   const TBlobLogLimits& limits = BlobLogLimits();
@@ -425,7 +430,8 @@ TEST_F(TableLog, LogAndEntrySizesStayWithinTheLimits) {
   auto check = [&] {
     TBlobIndexFileState st = s->BlobIndexFileState();
     size_t base = size_t(st.baseBytes);
-    EXPECT_LE(size_t(st.logBytes), std::max(limits.minLogBytes, base));
+    EXPECT_LE(size_t(st.logBytes),
+              std::max({limits.minLogBytes, base, s->BlobMap().HeadersSize()}));
     if (st.logEntries == last.logEntries + 1) {
       ++entries;
       EXPECT_LE(size_t(st.logBytes - last.logBytes), std::max(limits.minEntryBytes, base));
@@ -448,6 +454,64 @@ TEST_F(TableLog, LogAndEntrySizesStayWithinTheLimits) {
   s->Close();
   auto r = Open(fs_, true);
   EXPECT_EQ(r->RecordCount(), 700);
+}
+
+// A rewrite compresses every header, so the log between two rewrites grows with the headers:
+// appending N records one by one rewrites the file a number of times that grows like log N, and
+// the bytes compressed stay below the bytes appended to the log.
+TEST_F(TableLog, RewritesDuringAppendsAreSpreadInProportionToTheirSize) {
+  LimitsGuard guard;
+  BlobLogLimits().minLogBytes = 1024;  // the proportional part decides, not the minimum
+  auto s = Open(fs_);
+  int rewrites = 0;
+  size_t compressed = 0, logged = 0;
+  TBlobIndexFileState last = s->BlobIndexFileState();
+  const int appends = 6000;
+  for (int i = 0; i < appends; ++i) {
+    Add(*s, "r", std::string(size_t(20 + i % 40), char('a' + i % 26)));
+    TBlobIndexFileState st = s->BlobIndexFileState();
+    if (st.logEntries == last.logEntries + 1) {
+      logged += size_t(st.logBytes - last.logBytes);
+    } else {
+      ++rewrites;
+      compressed += s->BlobMap().Image().size();
+    }
+    last = st;
+  }
+  EXPECT_LE(rewrites, 16);
+  EXPECT_LE(compressed, logged) << rewrites << " rewrites";
+  s->Close();
+  auto r = Open(fs_, true);
+  ASSERT_EQ(r->RecordCount(), appends);
+  EXPECT_EQ(Memo(*r, appends - 1), std::string(size_t(20 + (appends - 1) % 40), char('a' + (appends - 1) % 26)));
+}
+
+// A rewrite while the table is written stores the base uncompressed; the file reads back from
+// it as from a packed one (after a stop, read-only), and a close packs it again.
+TEST_F(TableLog, BaseRewrittenWhileWritingIsStoredThenPackedByTheClose) {
+  LimitsGuard guard;
+  BlobLogLimits().minLogBytes = 512;
+  auto s = Open(fs_);
+  int i = 0;
+  while (s->BlobIndexFileState().logEntries > 0 || i < 40)
+    Add(*s, "r" + std::to_string(i), std::string(size_t(30 + i % 20), char('a' + i % 26))), ++i;
+  const size_t image = s->BlobMap().Image().size();
+  EXPECT_GT(size_t(s->BlobIndexFileState().baseBytes), image);  // stored blocks and framing
+  auto stopped = Snapshot();
+  {
+    auto r = Open(*stopped, true);
+    EXPECT_EQ(r->BlobMap().Image(), s->BlobMap().Image());
+    for (int k = 0; k < i; ++k) ASSERT_EQ(Memo(*r, k), Memo(*s, k));
+  }
+  auto w = Open(*stopped);  // the close after a writable open packs it
+  w->Close();
+  EXPECT_LT(FileBytes(*stopped, "T.bif").size(), image);
+  s->Close();
+  auto r = Open(fs_, true);
+  EXPECT_LT(size_t(r->BlobIndexFileState().baseBytes), image);
+  ASSERT_EQ(r->RecordCount(), i);
+  for (int k = 0; k < i; ++k)
+    ASSERT_EQ(Memo(*r, k), std::string(size_t(30 + k % 20), char('a' + k % 26)));
 }
 
 TEST_F(TableLog, CloseFlushCopyAndWritableOpenLeaveNoLog) {
