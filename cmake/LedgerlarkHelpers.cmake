@@ -56,7 +56,10 @@ function(ll_test)
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")
   endif()
+  # A case of a table is named by its index, or by the suite's name generator: a case value
+  # printed as raw bytes would name the test by memory addresses that change from run to run.
   gtest_discover_tests(${T_NAME}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${properties})
