@@ -40,6 +40,7 @@ std::shared_ptr<const TSqlFormatSettings> SharedSqlFormats() {
 
 TTarnParams ConvertParams(const ll::TParams& params) {
   TTarnParams out;
+  out.reserve(static_cast<size_t>(params.Count()));
   for (int k = 0; k < params.Count(); ++k) {
     const ll::TParam& p = params[k];
     TTarnParam q;
