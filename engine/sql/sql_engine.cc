@@ -43,7 +43,7 @@ TTarnParams ConvertParams(const ll::TParams& params) {
   out.reserve(static_cast<size_t>(params.Count()));
   for (int k = 0; k < params.Count(); ++k) {
     const ll::TParam& p = params[k];
-    TTarnParam q;
+    TTarnParam& q = out.emplace_back();
     q.name = p.Name;
     FT type = static_cast<FT>(static_cast<int>(p.DataType));
     q.dataType = type;
@@ -69,7 +69,6 @@ TTarnParams ConvertParams(const ll::TParams& params) {
           break;
       }
     }
-    out.push_back(std::move(q));
   }
   return out;
 }
