@@ -62,27 +62,26 @@ void TTarnLexer::AddParameter(TTokenList& out, const std::string& name, int line
   out.push_back(ParameterToken(name, line, column));
 }
 
+const TTarnParam* TTarnLexer::FindParameter(const std::string& name, size_t* hint) const {
+  if (!params_) return nullptr;
+  auto named = [&](const TTarnParam& p) {
+    return SameText(p.name, name);
+  };
+  if (hint && *hint < params_->size() && named((*params_)[*hint])) return &(*params_)[*hint];
+  for (size_t k = 0; k < params_->size(); ++k) {
+    if (named((*params_)[k])) {
+      if (hint) *hint = k;
+      return &(*params_)[k];
+    }
+  }
+  return nullptr;
+}
+
 TToken TTarnLexer::ParameterToken(const std::string& name, int line, int column, size_t* hint) {
   TToken t;
   t.line = line;
   t.column = column;
-  const TTarnParam* found = nullptr;
-  auto named = [&](const TTarnParam& p) {
-    return SameText(p.name, name);
-  };
-  if (params_) {
-    if (hint && *hint < params_->size() && named((*params_)[*hint])) {
-      found = &(*params_)[*hint];
-    } else {
-      for (size_t k = 0; k < params_->size(); ++k) {
-        if (named((*params_)[k])) {
-          found = &(*params_)[k];
-          if (hint) *hint = k;
-          break;
-        }
-      }
-    }
-  }
+  const TTarnParam* found = FindParameter(name, hint);
   if (!found) {
     t.kind = TTokenKind::tkParameter;
     t.text = name;

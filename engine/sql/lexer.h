@@ -41,6 +41,10 @@ class TTarnLexer {
   // the parameter at that place in the list is looked at first, and the place the parameter
   // was found at is stored there.
   TToken ParameterToken(const std::string& name, int line, int column, size_t* hint = nullptr);
+  // The parameter the marker ":name" stands for, or null; `hint` as for ParameterToken.
+  const TTarnParam* FindParameter(const std::string& name, size_t* hint = nullptr) const;
+  // The formats parameter values are written in.
+  const TSqlFormatSettings& FormatSettings() const { return fs_; }
 
  private:
   // Scans the text, replacing markers as it meets them.

@@ -40,9 +40,10 @@ std::shared_ptr<const TSqlFormatSettings> SharedSqlFormats() {
 
 TTarnParams ConvertParams(const ll::TParams& params) {
   TTarnParams out;
+  out.reserve(static_cast<size_t>(params.Count()));
   for (int k = 0; k < params.Count(); ++k) {
     const ll::TParam& p = params[k];
-    TTarnParam q;
+    TTarnParam& q = out.emplace_back();
     q.name = p.Name;
     FT type = static_cast<FT>(static_cast<int>(p.DataType));
     q.dataType = type;
@@ -68,7 +69,6 @@ TTarnParams ConvertParams(const ll::TParams& params) {
           break;
       }
     }
-    out.push_back(std::move(q));
   }
   return out;
 }

@@ -574,6 +574,17 @@ class TTarnTableSource : public ITableSource {
            const TTarnValue& value) const {
     if (PutSameKind(image, k, value)) return;
     FT type = fields_[k].type;
+    if (!value.isNull && value.type == FT::ftString && ef_[k] >= 0 && blob_[k] &&
+        (type == FT::ftMemo || type == FT::ftFmtMemo)) {
+      // Text into a memo is stored as it is.
+      blobs[ef_[k]] = value.s;
+      return;
+    }
+    if ((type == FT::ftCurrency && value.type == FT::ftFloat) ||
+        (type == FT::ftBoolean && value.type == FT::ftString)) {
+      // Converted first, as the value the field object would be given is; then of its kind.
+      if (PutSameKind(image, k, ConvertValue(value, type, *formats_))) return;
+    }
     ll::TVariant v = FieldObject(k).Coerce(ToVariant(type, value, *formats_));
     int ef = ef_[k];
     const ll::TRecordLayout& layout = dm_->Layout();

@@ -389,6 +389,36 @@ TEST_P(StatementWrites, RequiredFieldsUniqueKeysAndPartialUpdates) {
   EXPECT_TRUE(Select("SELECT * FROM SM").empty());
 }
 
+// Values of another kind are stored as the field object stores them: a number in a currency
+// field to four places, text in a logical field as a truth value, text in a memo as it is.
+TEST_P(StatementWrites, ValuesOfAnotherKindTakeTheFieldsKind) {
+  Exec("CREATE TABLE K (Id AUTOINC, C CURRENCY, L LOGICAL, M MEMO, PRIMARY KEY (Id))");
+  struct Case {
+    const char* c;
+    const char* l;
+    const char* m;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"1.23456789", "'True'", "'memo text'", "1.2346|True|memo text"},
+      {"-0.00005", "' true '", "''", "-0.0001|True|<null>"},
+      {"0.00015", "'yes'", "'x'", "0.0001|False|x"},
+      {"-2.00025", "'FALSE'", "'two\nlines'", "-2.0003|False|two\r\nlines"},
+      {"12345678.99995", "'tRUE'", "NULL", "12345678.9999|True|<null>"},
+      {"7", "''", "'z'", "7|False|z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.c) + ", " + c.l + ", " + c.m);
+    Exec("DELETE FROM K");
+    Exec(std::string("INSERT INTO K (C, L, M) VALUES (") + c.c + ", " + c.l + ", " + c.m + ")");
+    EXPECT_EQ(Select("SELECT C, L, M FROM K"), (Rows{c.stored}));
+    // An update stores them alike.
+    Exec("UPDATE K SET C = NULL, L = NULL, M = NULL");
+    Exec(std::string("UPDATE K SET C = ") + c.c + ", L = " + c.l + ", M = " + c.m);
+    EXPECT_EQ(Select("SELECT C, L, M FROM K"), (Rows{c.stored}));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(HeldOpenOrNot, StatementWrites, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "TablesHeldOpen" : "TablesClosed";

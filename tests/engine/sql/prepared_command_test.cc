@@ -34,6 +34,11 @@ P S(const std::string& v) { return {ll::TFieldType::ftString, ll::TVariant(v)}; 
 P M(const std::string& v) { return {ll::TFieldType::ftMemo, ll::TVariant(v)}; }
 P D(double day) { return {ll::TFieldType::ftDate, ll::TVariant::FromDateTime(day)}; }
 P N() { return {ll::TFieldType::ftUnknown, ll::TVariant::Null()}; }
+P C(double v) { return {ll::TFieldType::ftCurrency, ll::TVariant(v)}; }
+P B(bool v) { return {ll::TFieldType::ftBoolean, ll::TVariant(v)}; }
+P W(const std::string& v) { return {ll::TFieldType::ftWideString, ll::TVariant(v)}; }
+P DT(double v) { return {ll::TFieldType::ftDateTime, ll::TVariant::FromDateTime(v)}; }
+P TM(double v) { return {ll::TFieldType::ftTime, ll::TVariant::FromDateTime(v)}; }
 using Values = std::vector<std::pair<std::string, P>>;
 
 constexpr const char* kCreate =
@@ -207,6 +212,19 @@ const std::vector<KeptCase> kCases = {
       {"", {{"N", L(5000000000)}, {"C", N()}, {"T", I(3)}, {"D", D(1)}}},
       {"", {{"N", I(12)}, {"C", N()}, {"T", S("4.5")}, {"D", N()}}},
       {"", {{"N", I(13)}, {"C", I(5)}, {"T", F(0.0)}, {"D", D(45002)}}}}},
+    // Values of every kind, and kinds that change between executions: the kept literals take
+    // exactly the values a fresh parse of the text makes.
+    {"InsertAcrossValueKinds",
+     "INSERT INTO INVOICE (Number, Customer, TotalDue, Note, Issued) VALUES (:N, -:C, :T, :M, :D)",
+     false,
+     {{"", {{"N", I(60)}, {"C", I(5)}, {"T", C(1.23456789)}, {"M", S("a")}, {"D", D(45000)}}},
+      {"", {{"N", I(61)}, {"C", I(-5)}, {"T", C(-0.00005)}, {"M", B(true)}, {"D", D(45001.75)}}},
+      {"", {{"N", I(62)}, {"C", I(0)}, {"T", F(-0.0)}, {"M", B(false)}, {"D", DT(45002.5)}}},
+      {"", {{"N", F(63.0)}, {"C", I(6)}, {"T", F(1e-7)}, {"M", W("wide \xc3\xa9")}, {"D", S("2024/01/31")}}},
+      {"", {{"N", F(64.5)}, {"C", I(7)}, {"T", I(7)}, {"M", W("")}, {"D", D(45003)}}},
+      {"", {{"N", I(-2147483647 - 1)}, {"C", I(8)}, {"T", F(1e20)}, {"M", W("x")}, {"D", TM(0.25)}}},
+      {"", {{"N", L(2147483648)}, {"C", I(9)}, {"T", F(123456789.123456789)}, {"M", M("memo")}, {"D", D(45004)}}},
+      {"", {{"N", I(65)}, {"C", I(10)}, {"T", C(0.1)}, {"M", S("")}, {"D", D(-1)}}}}},
     {"InsertWithoutFieldList",
      "INSERT INTO INVOICE VALUES (0, :N, :C, 1, 'n', '2024/01/02')",
      false,
