@@ -10,6 +10,23 @@
 namespace ll::report {
 namespace {
 
+// Writes the sign and the digits of `magnitude` at `p`, a `separator` between groups of three
+// when it is not '\0'; returns the end. `p` has room for 27 characters.
+char* WriteWholePart(char* p, bool negative, uint64_t magnitude, char separator) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (negative) *p++ = '-';
+  for (int i = n - 1; i >= 0; --i) {
+    *p++ = digits[i];
+    if (separator && i > 0 && i % 3 == 0) *p++ = separator;
+  }
+  return p;
+}
+
 // "#,##0.00" and "0.00" over a Currency amount of whole cents, the commonest cell of a document,
 // written straight from the fixed-point value. It gives what FormatFloat gives: with no third
 // or fourth decimal there is nothing to round. Anything else returns false.
@@ -21,21 +38,9 @@ bool FormatWholeCents(const TVariant& value, std::string_view format, std::strin
   const FormatSettings& fs = Formats();
   bool negative = raw < 0;
   uint64_t cents = static_cast<uint64_t>(negative ? -raw : raw) / 100;
-  char digits[32];
-  int n = 0;
-  uint64_t whole = cents / 100;
-  do {
-    digits[n++] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole);
   // Put together in a buffer and assigned once.
   char text[64];
-  char* p = text;
-  if (negative) *p++ = '-';
-  for (int i = n - 1; i >= 0; --i) {
-    *p++ = digits[i];
-    if (grouped && i > 0 && i % 3 == 0 && fs.ThousandSeparator) *p++ = fs.ThousandSeparator;
-  }
+  char* p = WriteWholePart(text, negative, cents / 100, grouped ? fs.ThousandSeparator : '\0');
   *p++ = fs.DecimalSeparator;
   *p++ = static_cast<char>('0' + (cents % 100) / 10);
   *p++ = static_cast<char>('0' + cents % 10);
@@ -72,22 +77,10 @@ bool FormatWholeNumber(const TVariant& value, std::string_view format, std::stri
       return false;
   }
   if (whole == INT64_MIN || whole > 999999999999999 || whole < -999999999999999) return false;
-  const FormatSettings& fs = Formats();
   bool negative = whole < 0;
   uint64_t magnitude = static_cast<uint64_t>(negative ? -whole : whole);
-  char digits[32];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
   char text[64];
-  char* p = text;
-  if (negative) *p++ = '-';
-  for (int i = n - 1; i >= 0; --i) {
-    *p++ = digits[i];
-    if (grouped && i > 0 && i % 3 == 0 && fs.ThousandSeparator) *p++ = fs.ThousandSeparator;
-  }
+  char* p = WriteWholePart(text, negative, magnitude, grouped ? Formats().ThousandSeparator : '\0');
   out.assign(text, static_cast<size_t>(p - text));
   return true;
 }
