@@ -334,4 +334,22 @@ void TTarnDataManagers::ReleaseUser(TTarnDatabaseManager& db, TTarnDataManager* 
   }
 }
 
+std::string OpenFailureText(const TOpenResult& r, const std::string& table) {
+  switch (r.code) {
+    case TOpenResultCode::orTableMissing:
+      return "TTarnDataset.OpenTable - table \"" + table + "\" does not exist.";
+    case TOpenResultCode::orNoPassword:
+      return "TTarnDataset.OpenTable - no password specified.";
+    case TOpenResultCode::orInvalidPassword:
+      return "TTarnDataset.OpenTable - invalid password.";
+    case TOpenResultCode::orFilesMissing:
+      return "TTarnDataset.OpenTable - table \"" + table +
+             "\" does not exist or some files of table are missed or locked.";
+    case TOpenResultCode::orCorruptedBlobHeaders:
+      return "TTarnDataset.OpenTable - table \"" + table + "\" has a corrupted blob headers.";
+    default:
+      return "TTarnDataset.OpenTable - error.";
+  }
+}
+
 }  // namespace ll

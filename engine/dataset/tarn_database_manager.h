@@ -101,6 +101,10 @@ class TTarnDataManagers {
                                    const TOpenOptions& options, TOpenResult& result);
 };
 
+// The text a dataset raises when `table` cannot be opened for the reason `result` gives, e.g.
+// "TTarnDataset.OpenTable - table \"<name>\" does not exist.".
+std::string OpenFailureText(const TOpenResult& result, const std::string& table);
+
 inline constexpr const char* kBothInMemoryModes =
     "TTarnDataManager.ConnectDataset - Cannot open dataset in both InMemory and other modes.";
 inline constexpr const char* kBothTemporaryModes =

@@ -8,6 +8,7 @@
 #include "engine/dataset/tarn_database.h"
 #include "engine/dataset/tarn_database_manager.h"
 #include "engine/dataset/tarn_session.h"
+#include "engine/dataset/tarn_table_operations.h"
 #include "engine/index/index_messages.h"
 #include "engine/index/restructure.h"
 #include "engine/table/table_errors.h"
@@ -44,68 +45,6 @@ std::string Quote(const std::string& s) {
   e.options = static_cast<uint8_t>(d.Options);
   return e;
 }
-
-// The database a closed table works in for table operations (create, delete, restructure).
-class TableScope {
- public:
-  TableScope(TTarnTable& table, const std::string& dbName, const std::string& dbFile,
-             bool inMemory)
-      : table_(table) {
-    TTarnSession* session = TTarnSession::Get(table.SessionName(), true);
-    db_ = session->FindDatabase(dbName);
-    if (!db_) {
-      own_ = std::make_unique<TTarnDatabase>(nullptr);
-      own_->SetSessionName(table.SessionName());
-      own_->SetDatabaseName(dbName.empty() && (inMemory || dbFile.empty()) ? "MEMORY" : dbName);
-      own_->SetDatabaseFileName(dbFile);
-      own_->SetInMemory(inMemory);
-      own_->SetTemporary(true);
-      db_ = own_.get();
-    }
-    if (!db_->Connected()) {
-      db_->Open();
-      openedHere_ = true;
-    }
-  }
-  ~TableScope() {
-    if (own_) {
-      try {
-        own_->Close();
-      } catch (...) {
-        // A database component of this operation alone; its tables were closed by then.
-      }
-    } else if (openedHere_ && db_->DataSetCount() == 0 && !db_->KeepConnection()) {
-      try {
-        db_->Close();
-      } catch (...) {
-        // Connected here only for this operation, with no dataset open in it.
-      }
-    }
-  }
-  TTarnDatabaseManager& Manager() { return *db_->Manager(); }
-  TAbstractPlainFileSystem& Fs() { return *db_->Manager()->FileSystem; }
-  // Open by some dataset, in the database or as its memory copy.
-  bool Busy(const std::string& name) {
-    TTarnDataManager* dm = TTarnDataManagers::Find(Manager(), name);
-    return (dm && dm->DatasetCount() > 0) || TTarnDataManagers::OpenInOtherMode(Manager(), name);
-  }
-  // Drops the memory copy of a table whose files in the database were replaced or removed.
-  void DropCopy(const std::string& name) {
-    if (!Manager().KeepsFiles()) return;
-    std::string copy = TTarnMemoryCopies::FindDatabaseName(Manager().Key, Manager().StoreMode);
-    if (copy.empty()) return;
-    if (TAbstractPlainFileSystem* memory =
-            TPFSManager::Instance().FindPFSHandle(copy, static_cast<int>(TStoreMode::smMemory)))
-      TTarnDataManager::DeleteTable(*memory, name);
-    TTarnMemoryCopies::Forget(copy, name);
-  }
-
- private:
-  TTarnTable& table_;
-  TTarnDatabase* db_ = nullptr;
-  std::unique_ptr<TTarnDatabase> own_;
-  bool openedHere_ = false;
-};
 
 }  // namespace
 
@@ -171,43 +110,13 @@ const std::string& TTarnTable::CursorDatabaseFileName() const {
 }
 bool TTarnTable::CursorInMemory() const { return copyDatabase_.empty() ? inMemory_ : true; }
 
+TTarnTableAddress TTarnTable::Address() const {
+  return {SessionName(), databaseName_, databaseFileName_, inMemory_, tableName_};
+}
+
 void TTarnTable::PrepareMemoryCopy() {
   copyDatabase_.clear();
-  TTarnSessionLock lock(TTarnSession::Get(SessionName(), true));
-  TableScope scope(*this, databaseName_, databaseFileName_, inMemory_);
-  TTarnDatabaseManager& source = scope.Manager();
-  if (!source.KeepsFiles()) return;  // a memory database holds the table in memory already
-  std::string copy = TTarnMemoryCopies::DatabaseName(source.Key, source.StoreMode);
-  TAbstractPlainFileSystem* memory = TPFSManager::Instance().GetPFSHandle(copy, TStoreMode::smMemory);
-  if (TTarnDatabaseManager* copyDb = TTarnDatabaseManager::Find(copy, TStoreMode::smMemory)) {
-    if (TTarnDataManagers::Find(*copyDb, tableName_)) {
-      copyDatabase_ = copy;  // shares the copy other datasets have open
-      return;
-    }
-  }
-  if (TTarnDataManagers::Find(source, tableName_)) throw Exception(kBothInMemoryModes);
-  bool haveCopy = TTarnDataManager::TableExists(*memory, tableName_);
-  if (!haveCopy || !TTarnMemoryCopies::Unsaved(copy, tableName_)) {
-    if (TTarnDataManager::TableExists(scope.Fs(), tableName_)) {
-      try {
-        TTableStorage::CopyTableFiles(scope.Fs(), tableName_, *memory, tableName_);
-      } catch (...) {
-        try {
-          TTarnDataManager::DeleteTable(*memory, tableName_);
-        } catch (...) {
-          // A partial copy in memory, forgotten just below; the table on disk is untouched.
-        }
-        TTarnMemoryCopies::Forget(copy, tableName_);
-        throw;
-      }
-      TTarnMemoryCopies::Copied(copy, tableName_);
-    } else if (haveCopy) {
-      // The table left its database and its copy holds nothing unsaved: it is gone.
-      TTarnDataManager::DeleteTable(*memory, tableName_);
-      TTarnMemoryCopies::Forget(copy, tableName_);
-    }
-  }
-  copyDatabase_ = copy;
+  copyDatabase_ = TTarnTables::PrepareMemoryCopy(Address());
 }
 
 bool TTarnTable::AutoIndexes() const {
@@ -492,12 +401,7 @@ void TTarnTable::InternalClose() {
 bool TTarnTable::Exists() const {
   TTarnCursor& c = Cursor();
   if (c.dm) return true;
-  try {
-    TableScope scope(const_cast<TTarnTable&>(*this), databaseName_, databaseFileName_, inMemory_);
-    return TTarnDataManager::TableExists(scope.Fs(), tableName_);
-  } catch (const Exception&) {
-    return false;
-  }
+  return TTarnTables::Exists(Address());
 }
 
 void TTarnTable::CreateTable() {
@@ -508,11 +412,6 @@ void TTarnTable::CreateTable() {
     if (f->FieldKind() == fkData && FieldDefs().IndexOf(f->FieldName()) < 0)
       FieldDefs().Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
   }
-  TableScope scope(*this, databaseName_, databaseFileName_, inMemory_);
-  if (scope.Busy(tableName_))
-    throw Exception("TTarnDataSet.InternalCreateTable - Table is busy, table " + tableName_);
-  if (blobBlockSize_ < 1)
-    throw Exception("TTarnDataSet.InternalCreateTable - BlobBlockSize must be > 0");
   TCreateTableParams params;
   for (const db::TFieldDef& d : FieldDefs()) params.fields.push_back(ToEngine(d));
   for (const db::TIndexDef& d : indexDefs_) params.indexes.push_back(ToEngine(d));
@@ -521,27 +420,17 @@ void TTarnTable::CreateTable() {
   params.options.blobCompression = blobCompression_;
   params.options.encrypted = encrypted_;
   params.options.password = password_;
-  TTarnDataManager::CreateTable(scope.Fs(), tableName_, params);
-  scope.DropCopy(tableName_);
+  TTarnTables::Create(Address(), params);
 }
 
 void TTarnTable::DeleteTable() {
   if (Active()) throw Exception("Error in TTarnDataset.InternalDeleteTable - table is opened.");
-  TableScope scope(*this, databaseName_, databaseFileName_, inMemory_);
-  if (scope.Busy(tableName_))
-    throw Exception("TTarnDataSet.InternalDeleteTable - Table is busy, table " + tableName_);
-  TTarnDataManager::DeleteTable(scope.Fs(), tableName_);
-  scope.DropCopy(tableName_);
+  TTarnTables::Delete(Address());
 }
 
 void TTarnTable::RenameTable(const std::string& newName) {
   if (Active()) throw Exception("Error in TTarnDataset.InternalRenameTable - table is opened.");
-  TableScope scope(*this, databaseName_, databaseFileName_, inMemory_);
-  if (scope.Busy(tableName_))
-    throw Exception("TTarnDataSet.InternalRenameTable - Table is busy, table " + tableName_);
-  TTarnDataManager::RenameTable(scope.Fs(), tableName_, newName);
-  scope.DropCopy(tableName_);
-  scope.DropCopy(newName);
+  TTarnTables::Rename(Address(), newName);
   tableName_ = newName;
 }
 
@@ -562,7 +451,7 @@ void TTarnTable::SaveTable() {
   if (copyDatabase_.empty()) return;  // a memory database: there is nowhere else to write
   TTarnSessionLock lock(TTarnSession::Get(SessionName(), true));
   TTarnDataManager& dm = *Cursor().dm;
-  TableScope scope(*this, databaseName_, databaseFileName_, inMemory_);
+  TTarnTableScope scope(Address());
   TTarnDatabaseManager& target = scope.Manager();
   // Opening the table both ways is refused, so nobody reads the files being replaced.
   if (TTarnDataManagers::Find(target, tableName_)) throw Exception(kBothInMemoryModes);
@@ -718,9 +607,6 @@ void TTarnTable::DoRestructure(bool encrypted, const std::string& password,
                                TCompressionLevel compression, int blockSize) {
   if (Active())
     throw Exception("Error in TTarnDataset.InternalRestructureTable - table is opened.");
-  TableScope scope(*this, databaseName_, databaseFileName_, inMemory_);
-  if (scope.Busy(tableName_))
-    throw Exception("TTarnDataSet.InternalRestructureTable - Table is busy, table " + tableName_);
   TRestructureParams params;
   for (const db::TFieldDef& d : restructureFieldDefs_) params.fields.push_back(ToEngine(d));
   for (const db::TIndexDef& d : restructureIndexDefs_) params.indexes.push_back(ToEngine(d));
@@ -732,8 +618,7 @@ void TTarnTable::DoRestructure(bool encrypted, const std::string& password,
   params.options.blobBlockSize = blockSize;
   params.sourcePassword = password_;
   if (OnProgress) params.progress = [this](double percent) { OnProgress(this, percent, ppRestructure); };
-  ll::RestructureTable(scope.Fs(), tableName_, params);  // reports 100 % at the end
-  scope.DropCopy(tableName_);
+  TTarnTables::Restructure(Address(), params);
 }
 
 }  // namespace ll

@@ -13,6 +13,7 @@
 
 #include "engine/dataset/build_indexes_view.h"
 #include "engine/dataset/tarn_dataset.h"
+#include "engine/dataset/tarn_table_operations.h"
 #include "framework/db/data_source.h"
 #include "framework/db/field_defs.h"
 
@@ -131,6 +132,7 @@ class TTarnTable : public TTarnDataset {
 
  private:
   void MasterChanged();
+  TTarnTableAddress Address() const;
   // Before an open in memory: when the database keeps files, points the open at the memory copy
   // of the table, making the copy from the database's files when no copy is open and the last
   // one holds nothing unsaved.

@@ -8,6 +8,7 @@
 #include "engine/dataset/tarn_database_manager.h"
 #include "engine/dataset/tarn_session.h"
 #include "engine/dataset/tarn_table.h"
+#include "engine/dataset/tarn_table_operations.h"
 #include "engine/index/data_manager.h"
 #include "engine/sql/native_errors.h"
 #include "engine/sql/tarn_table_source.h"
@@ -32,14 +33,27 @@ std::string JoinNames(const std::vector<std::string>& names, const std::vector<b
   return out;
 }
 
-// Appends an index definition of a statement to a table component's index definitions.
-void AddEngineIndexDef(ll::TIndexDefs& out, const TIndexDef& idx) {
+// A statement's field and index definitions in the table layer's form.
+ll::TFieldDef EngineField(const TFieldDef& f) {
+  ll::TFieldDef e;
+  e.name = f.name;
+  e.type = ToEngine(f.type);
+  e.size = f.size;
+  e.required = f.required;
+  return e;
+}
+
+ll::TIndexDef EngineIndex(const TIndexDef& idx) {
   ll::TIndexOptions options = 0;
   if (idx.primary) options |= ll::ixPrimary;
   if (idx.unique || idx.primary) options |= ll::ixUnique;
-  auto& d = out.Add(idx.name, JoinNames(idx.fields, nullptr), options);
-  d.DescFields = JoinNames(idx.fields, &idx.descending);
-  d.CaseInsFields = JoinNames(idx.fields, &idx.caseInsensitive);
+  ll::TIndexDef e;
+  e.name = idx.name;
+  e.fields = JoinNames(idx.fields, nullptr);
+  e.options = static_cast<uint8_t>(options);
+  e.descFields = JoinNames(idx.fields, &idx.descending);
+  e.caseInsFields = JoinNames(idx.fields, &idx.caseInsensitive);
+  return e;
 }
 
 std::vector<std::string> SplitNames(const std::string& text) {
@@ -99,21 +113,31 @@ void TTarnCatalog::EnsureDatabaseOf(const TTableLocation& where) const {
     const_cast<TTarnCatalog*>(this)->EnsureDatabase(where.database, "", false);
 }
 
-std::unique_ptr<ll::TTarnTable> TTarnCatalog::MakeTable(const TTableLocation& where) const {
-  auto t = std::make_unique<ll::TTarnTable>();
-  t->SetSessionName(place_.sessionName);
+ll::TTarnTableAddress TTarnCatalog::AddressOf(const TTableLocation& where) const {
   EnsureDatabaseOf(where);
-  bool memory = where.memory || CompareTextIgnoringCase(where.database, "MEMORY") == 0;
-  if (memory) {
-    t->SetDatabaseName("MEMORY");
+  ll::TTarnTableAddress address;
+  address.sessionName = place_.sessionName;
+  if (where.memory || CompareTextIgnoringCase(where.database, "MEMORY") == 0) {
+    address.databaseName = "MEMORY";
   } else if (!where.database.empty()) {
-    t->SetDatabaseName(where.database);
+    address.databaseName = where.database;
   } else {
-    t->SetDatabaseName(place_.databaseName);
-    t->SetDatabaseFileName(place_.databaseFileName);
-    t->SetInMemory(place_.inMemory);
+    address.databaseName = place_.databaseName;
+    address.databaseFileName = place_.databaseFileName;
+    address.inMemory = place_.inMemory;
   }
-  t->SetTableName(where.name);
+  address.tableName = where.name;
+  return address;
+}
+
+std::unique_ptr<ll::TTarnTable> TTarnCatalog::MakeTable(const TTableLocation& where) const {
+  ll::TTarnTableAddress address = AddressOf(where);
+  auto t = std::make_unique<ll::TTarnTable>();
+  t->SetSessionName(address.sessionName);
+  t->SetDatabaseName(address.databaseName);
+  t->SetDatabaseFileName(address.databaseFileName);
+  t->SetInMemory(address.inMemory);
+  t->SetTableName(address.tableName);
   if (!where.password.empty()) t->SetPassword(where.password);
   if (where.filledOnce) t->SetCacheEnabled(false);
   return t;
@@ -229,23 +253,32 @@ std::shared_ptr<ITableSource> TTarnCatalog::OpenTable(const TTableLocation& wher
   return MakeTableSource(std::move(t), SharedFormats());
 }
 
-bool TTarnCatalog::TableExists(const TTableLocation& where) { return MakeTable(where)->Exists(); }
+bool TTarnCatalog::TableExists(const TTableLocation& where) {
+  return ll::TTarnTables::Exists(AddressOf(where));
+}
+
+void TTarnCatalog::SetLastAutoInc(const ll::TTarnTableAddress& address,
+                                  const std::string& password, int64_t value) {
+  ll::TTarnTableUse use(address, password);
+  use.Dm().SetLastId(static_cast<int32_t>(value));
+  use.Close();
+}
 
 void TTarnCatalog::CreateTable(const TTableLocation& where, const TTableDef& def) {
   ReleaseTables();
-  auto t = MakeTable(where);
-  for (const auto& f : def.fields)
-    t->FieldDefs().Add(f.name, ToEngine(f.type), f.size, f.required);
-  for (const auto& idx : def.indexes) AddEngineIndexDef(t->IndexDefs(), idx);
-  t->SetAutoIndexes(def.autoIndexes);
-  t->SetBLOBBlockSize(def.blobBlockSize);
-  t->SetBLOBCompression(static_cast<ll::TCompressionLevel>(def.blobCompression));
-  if (!def.password.empty()) {
-    t->SetEncrypted(true);
-    t->SetPassword(def.password);
-  }
+  ll::TTarnTableAddress address = AddressOf(where);
+  // An unprotected table keeps the statement's password as the one it is opened with.
+  const std::string& password = def.password.empty() ? where.password : def.password;
+  ll::TCreateTableParams params;
+  for (const auto& f : def.fields) params.fields.push_back(EngineField(f));
+  for (const auto& idx : def.indexes) params.indexes.push_back(EngineIndex(idx));
+  params.autoIndexes = def.autoIndexes;
+  params.options.blobBlockSize = def.blobBlockSize;
+  params.options.blobCompression = static_cast<ll::TCompressionLevel>(def.blobCompression);
+  params.options.encrypted = !def.password.empty();
+  params.options.password = password;
   try {
-    t->CreateTable();
+    ll::TTarnTables::Create(address, params);
   } catch (const TarnTblException&) {
     throw;
   } catch (const ll::EAbort&) {
@@ -253,18 +286,14 @@ void TTarnCatalog::CreateTable(const TTableLocation& where, const TTableDef& def
   } catch (const ll::Exception&) {
     RaiseNative(2014, {where.name});
   }
-  if (def.lastAutoInc >= 0) {
-    t->Open();
-    t->Cursor().dm->SetLastId(static_cast<int32_t>(def.lastAutoInc));
-    t->Close();
-  }
+  if (def.lastAutoInc >= 0) SetLastAutoInc(address, password, def.lastAutoInc);
 }
 
 void TTarnCatalog::DropTable(const TTableLocation& where) {
   ReleaseTables();
-  auto t = MakeTable(where);
+  ll::TTarnTableAddress address = AddressOf(where);
   try {
-    t->DeleteTable();
+    ll::TTarnTables::Delete(address);
   } catch (const ll::Exception&) {
     RaiseNative(2033, {where.name});
   }
@@ -273,41 +302,35 @@ void TTarnCatalog::DropTable(const TTableLocation& where) {
 void TTarnCatalog::RestructureTable(const TTableLocation& where, const TTableDef& def,
                                     const std::vector<int>& sourceField) {
   ReleaseTables();
-  auto t = MakeTable(where);
-  t->Open();
-  auto& defs = t->RestructureFieldDefs();
-  defs.Clear();
-  for (const auto& f : def.fields) defs.Add(f.name, ToEngine(f.type), f.size, f.required);
+  ll::TTarnTableAddress address = AddressOf(where);
+  ll::TRestructureParams params;
+  for (const auto& f : def.fields) params.fields.push_back(EngineField(f));
   // The statement's index list: indexes on dropped fields have already left it.
-  auto& indexes = t->RestructureIndexDefs();
-  indexes.Clear();
-  for (const auto& idx : def.indexes) AddEngineIndexDef(indexes, idx);
-  t->Close();
-  t->RestructureTable(!def.password.empty(), def.password,
-                      static_cast<ll::TCompressionLevel>(def.blobCompression), def.blobBlockSize);
-  if (def.lastAutoInc >= 0) {
-    t->Open();
-    t->Cursor().dm->SetLastId(static_cast<int32_t>(def.lastAutoInc));
-    t->Close();
-  }
+  for (const auto& idx : def.indexes) params.indexes.push_back(EngineIndex(idx));
+  params.keepAutomaticIndexes = true;
+  params.options.encrypted = !def.password.empty();
+  params.options.password = def.password;
+  params.options.blobCompression = static_cast<ll::TCompressionLevel>(def.blobCompression);
+  params.options.blobBlockSize = def.blobBlockSize;
+  params.sourcePassword = where.password;
+  ll::TTarnTables::Restructure(address, params);
+  if (def.lastAutoInc >= 0)
+    SetLastAutoInc(address, def.password.empty() ? where.password : def.password, def.lastAutoInc);
 }
 
 TTableDef TTarnCatalog::Describe(const TTableLocation& where) {
-  auto t = MakeTable(where);
-  t->Open();
+  ll::TTarnTableUse use(AddressOf(where), where.password, !where.filledOnce);
+  ll::TTarnDataManager& dm = use.Dm();
   TTableDef def;
   def.name = where.name;
-  for (int k = 0; k < t->FieldDefs().Count(); ++k) {
-    const auto& d = t->FieldDefs()[k];
-    def.fields.push_back({d.Name, FromEngine(d.DataType), d.Size, d.Required});
-  }
-  for (int k = 0; k < t->IndexDefs().Count(); ++k) {
-    const auto& d = t->IndexDefs()[k];
-    if (!d.Name.empty() && (d.Name[0] == '@' || d.Name[0] == '$')) continue;
+  for (const ll::TFieldDef& d : dm.FieldDefs())
+    def.fields.push_back({d.name, FromEngine(d.type), d.size, d.required});
+  for (const ll::TIndexDef& d : dm.IndexDefs()) {
+    if (!d.name.empty() && (d.name[0] == '@' || d.name[0] == '$')) continue;
     TIndexDef idx;
-    idx.name = d.Name;
-    idx.fields = SplitNames(d.Fields);
-    auto desc = SplitNames(d.DescFields), nocase = SplitNames(d.CaseInsFields);
+    idx.name = d.name;
+    idx.fields = SplitNames(d.fields);
+    auto desc = SplitNames(d.descFields), nocase = SplitNames(d.caseInsFields);
     for (const auto& f : idx.fields) {
       idx.descending.push_back(std::any_of(desc.begin(), desc.end(), [&](const std::string& x) {
         return CompareTextIgnoringCase(x, f) == 0;
@@ -316,43 +339,45 @@ TTableDef TTarnCatalog::Describe(const TTableLocation& where) {
         return CompareTextIgnoringCase(x, f) == 0;
       }));
     }
-    idx.primary = (d.Options & ll::ixPrimary) != 0;
-    idx.unique = (d.Options & ll::ixUnique) != 0;
+    idx.primary = (d.options & ll::ixPrimary) != 0;
+    idx.unique = (d.options & ll::ixUnique) != 0;
     def.indexes.push_back(idx);
   }
-  def.lastAutoInc = t->Cursor().dm->LastId();
+  def.lastAutoInc = dm.LastId();
   // The table's own settings, so a restructure that does not change them keeps them.
-  const ll::TTableStorage& storage = t->Cursor().dm->Storage();
+  const ll::TTableStorage& storage = dm.Storage();
   if (storage.Encrypted()) def.password = where.password;
   def.blobCompression = static_cast<int>(storage.BlobCompression());
   def.blobBlockSize = storage.BlobBlockSize();
-  t->Close();
+  use.Close();
   return def;
 }
 
 void TTarnCatalog::AddIndex(const TTableLocation& where, const TIndexDef& index) {
   ReleaseTables();
-  auto t = MakeTable(where);
+  ll::TTarnTableUse use(AddressOf(where), where.password, !where.filledOnce);
   ll::TIndexOptions options = 0;
   if (index.primary) options |= ll::ixPrimary;
   if (index.unique) options |= ll::ixUnique;
-  t->AddIndex(index.name, JoinNames(index.fields, nullptr), options,
-              JoinNames(index.fields, &index.descending),
-              JoinNames(index.fields, &index.caseInsensitive));
+  ll::TIndexDef def;
+  def.name = index.name;
+  def.fields = JoinNames(index.fields, nullptr);
+  def.options = static_cast<uint8_t>(options);
+  def.descFields = JoinNames(index.fields, &index.descending);
+  def.caseInsFields = JoinNames(index.fields, &index.caseInsensitive);
+  use.Dm().AddIndex(def);
+  use.Close();
 }
 
 void TTarnCatalog::DeleteIndex(const TTableLocation& where, const std::string& name) {
   ReleaseTables();
-  MakeTable(where)->DeleteIndex(name);
+  ll::TTarnTableUse use(AddressOf(where), where.password, !where.filledOnce);
+  use.Dm().DeleteIndex(name);
+  use.Close();
 }
 
 std::vector<std::string> TTarnCatalog::TableNames() {
-  TTableLocation any;
-  any.name = "$names";
-  auto t = MakeTable(any);
   std::vector<std::string> names;
-  ll::TTarnDatabase* db = nullptr;
-  (void)db;
   ll::TTarnDatabase probe;
   probe.SetSessionName(place_.sessionName);
   probe.SetDatabaseName(place_.databaseName.empty() ? "$tarnsql" : place_.databaseName);
@@ -374,10 +399,9 @@ std::vector<std::string> TTarnCatalog::TableNames() {
 }
 
 int64_t TTarnCatalog::LastAutoInc(const TTableLocation& where) {
-  auto t = MakeTable(where);
-  t->Open();
-  int64_t v = t->Cursor().dm->LastId();
-  t->Close();
+  ll::TTarnTableUse use(AddressOf(where), where.password, !where.filledOnce);
+  int64_t v = use.Dm().LastId();
+  use.Close();
   return v;
 }
 

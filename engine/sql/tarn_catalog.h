@@ -23,6 +23,7 @@ class TTarnDatabaseManager;
 class TTarnDataManager;
 class TTarnSession;
 class TTarnTable;
+struct TTarnTableAddress;
 }
 
 namespace ll::sql {
@@ -59,7 +60,10 @@ class TTarnCatalog : public ICatalog {
   // when it names one and the session lacks it, while the catalog lives.
   void EnsureDatabaseOf(const TTableLocation& where) const;
 
-  // A closed table component pointed at `where`.
+  // Where the table `where` lives, as a table component would name it.
+  ll::TTarnTableAddress AddressOf(const TTableLocation& where) const;
+  // A closed table component pointed at `where`, for the tables a statement reads that are not
+  // attached directly (below).
   std::unique_ptr<ll::TTarnTable> MakeTable(const TTableLocation& where) const;
 
   // A table of a connected database of the session (the statement's own, another it names, or
@@ -89,6 +93,9 @@ class TTarnCatalog : public ICatalog {
   bool IsDirect(const TTableLocation& where) const;
   // The database holding `where` in `session` when connected with a file system, else null.
   ll::TTarnDatabase* DirectDatabase(ll::TTarnSession* session, const TTableLocation& where) const;
+  // Sets the id counter of a table just created or restructured.
+  static void SetLastAutoInc(const ll::TTarnTableAddress& address, const std::string& password,
+                             int64_t value);
   // Keeps the table `direct` attached to open until ReleaseTables.
   void Hold(const TTableLocation& where, const TDirectTable& direct);
 

@@ -810,6 +810,177 @@ TEST_P(DdlOverTables, AProtectedTableIsNotAlteredWithoutItsPassword) {
   }
 }
 
+// ---- definitions read back through a table component opened afresh
+
+enum class Holder { kNobody, kShared, kExclusive };
+
+struct ReadBackCase {
+  const char* label;
+  const char* setup;     // a script making table T
+  Holder holder;         // how another component holds T open while `sql` runs
+  const char* sql;
+  const char* password;  // T's password afterwards
+  const char* fields;    // "name:type" in the component's order
+  const char* indexes;   // "name(fields)" sorted, automatic ones included
+  std::vector<std::string> rows;  // "id:Name" in id order after one more INSERT of 'new'
+};
+
+// "name:type,..." of a table's field definitions.
+std::string FieldList(TTarnTable& t) {
+  std::string out;
+  for (int k = 0; k < t.FieldDefs().Count(); ++k) {
+    FT type = t.FieldDefs()[k].DataType;
+    const char* name = type == FT::ftString    ? "String"
+                       : type == FT::ftInteger ? "Integer"
+                       : type == FT::ftAutoInc ? "AutoInc"
+                                               : "other";
+    out += (k ? "," : "") + t.FieldDefs()[k].Name + ":" + name;
+  }
+  return out;
+}
+
+std::string IndexList(TTarnTable& t) {
+  std::vector<std::string> names;
+  for (const auto& d : t.Cursor().dm->IndexDefs()) names.push_back(d.name + "(" + d.fields + ")");
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
+  return out;
+}
+
+TEST_P(DdlOverTables, DefinitionsReadBackThroughAFreshTable) {
+  const ReadBackCase cases[] = {
+      {"created with a key and an id counter", "", Holder::kNobody,
+       "CREATE TABLE T (ID AUTOINC, Name STRING(10), Qty INTEGER, PRIMARY KEY (Name), "
+       "LASTAUTOINC 7)",
+       "", "Name:String,Qty:Integer,ID:AutoInc", "@ID(ID),PRIMARY(Name)", {"8:new"}},
+      {"index added while the table is held", "CREATE TABLE T (ID AUTOINC, Name STRING(10));"
+       "INSERT INTO T (Name) VALUES ('b'); INSERT INTO T (Name) VALUES ('a')",
+       Holder::kShared, "CREATE INDEX ByName ON T (Name DESC)", "", "Name:String,ID:AutoInc",
+       "@ID(ID),ByName(Name)", {"1:b", "2:a", "3:new"}},
+      {"index dropped while the table is held", "CREATE TABLE T (ID AUTOINC, Name STRING(10));"
+       "CREATE INDEX ByName ON T (Name); INSERT INTO T (Name) VALUES ('b')",
+       Holder::kShared, "DROP INDEX T.ByName", "", "Name:String,ID:AutoInc", "@ID(ID)",
+       {"1:b", "2:new"}},
+      {"a field dropped with its index", "CREATE TABLE T (ID AUTOINC, Name STRING(10), Qty INTEGER);"
+       "CREATE INDEX ByQty ON T (Qty); CREATE INDEX ByName ON T (Name);"
+       "INSERT INTO T (Name, Qty) VALUES ('b', 2)",
+       Holder::kNobody, "ALTER TABLE T DROP Qty", "", "Name:String,ID:AutoInc",
+       "@ID(ID),ByName(Name)", {"1:b", "2:new"}},
+      // The id counter is set with the new password, after the table was rebuilt under it.
+      {"a protected table given a new password and id counter",
+       "CREATE TABLE T (ID AUTOINC, Name STRING(10), PASSWORD 'old');"
+       "INSERT INTO T PASSWORD 'old' (Name) VALUES ('b')",
+       Holder::kNobody, "ALTER TABLE T PASSWORD 'old' NEW PASSWORD 'new', LASTAUTOINC 50", "new",
+       "Name:String,ID:AutoInc", "@ID(ID)", {"1:b", "51:new"}},
+  };
+  for (const ReadBackCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (*c.setup) Exec(c.setup);
+    auto holder = Table("T");
+    if (c.holder != Holder::kNobody) holder->Open();
+    Exec(c.sql);
+    holder->Close();
+    std::string with = *c.password ? std::string(" PASSWORD '") + c.password + "'" : "";
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "as changed" : "after reopening");
+      auto t = Table("T", c.password);
+      t->Open();
+      EXPECT_EQ(FieldList(*t), c.fields);
+      EXPECT_EQ(IndexList(*t), c.indexes);
+      t->Close();
+      Reopen();
+    }
+    Exec("INSERT INTO T" + with + " (Name) VALUES ('new')");
+    EXPECT_EQ(Rows("T", "Name", c.password), c.rows);
+    Exec("DROP TABLE T" + with);
+  }
+}
+
+// ---- refusals: a table held elsewhere, missing tables and indexes
+
+struct RefusalCase {
+  const char* sql;
+  Holder holder;        // how another component holds table Held open meanwhile
+  const char* message;  // the whole text of the refusal
+};
+
+// Every refusal keeps its text, and neither the held table nor the others change: fields,
+// indexes and records are as before, seen through a table component opened afresh.
+TEST_P(DdlOverTables, RefusedDefinitionsSayWhyAndChangeNothing) {
+  Exec("CREATE TABLE Held (ID AUTOINC, Name STRING(10), Qty INTEGER)");
+  Exec("CREATE INDEX ByName ON Held (Name)");
+  Exec("INSERT INTO Held (Name, Qty) VALUES ('one', 1)");
+  Exec("CREATE TABLE Sec (ID AUTOINC, Qty INTEGER, PASSWORD 'pw')");
+  Exec("CREATE INDEX ByQty ON Sec PASSWORD 'pw' (Qty)");
+  // A record to check a password against.
+  Exec("INSERT INTO Sec PASSWORD 'pw' (Qty) VALUES (5)");
+  Exec("CREATE TABLE Other (ID AUTOINC, Name STRING(10))");
+  const char* kHeldBusyRestructure = "TTarnDataSet.InternalRestructureTable - Table is busy, table Held";
+  const char* kHeldDrop = "Error dropping table: 'Held' - Native error: 02033";
+  const char* kHeldExclusive = "TTarnDataSet.InternalOpen - Table is opened exclusively, table Held";
+  const char* kMissing = "TTarnDataset.OpenTable - table \"Missing\" does not exist.";
+  const char* kNoPassword = "TTarnDataset.OpenTable - no password specified.";
+  const RefusalCase cases[] = {
+      {"ALTER TABLE Held ADD Extra INTEGER", Holder::kShared, kHeldBusyRestructure},
+      {"DROP TABLE Held", Holder::kShared, kHeldDrop},
+      {"SELECT Name INTO Held FROM Other", Holder::kShared, kHeldDrop},
+      {"ALTER TABLE Held ADD Extra INTEGER", Holder::kExclusive, kHeldExclusive},
+      {"CREATE INDEX ByQty ON Held (Qty)", Holder::kExclusive, kHeldExclusive},
+      {"DROP INDEX Held.ByName", Holder::kExclusive, kHeldExclusive},
+      {"DROP TABLE Held", Holder::kExclusive, kHeldDrop},
+      {"ALTER TABLE Missing ADD Extra INTEGER", Holder::kNobody, kMissing},
+      {"CREATE INDEX ByQty ON Missing (Qty)", Holder::kNobody, kMissing},
+      {"DROP INDEX Missing.ByQty", Holder::kNobody, kMissing},
+      {"DROP INDEX Held.Nope", Holder::kNobody,
+       "Error in TTarnDataManager.DeleteIndex - index \"Nope\" doesn't exist!"},
+      {"CREATE INDEX ByName ON Held (Qty)", Holder::kNobody,
+       "Error in TTarnDataManager.InternalAddIndex - index \"ByName\" already exists!"},
+      {"CREATE INDEX ByQty2 ON Sec (Qty)", Holder::kNobody, kNoPassword},
+      {"CREATE INDEX ByQty2 ON Sec PASSWORD 'bad' (Qty)", Holder::kNobody,
+       "TTarnDataset.OpenTable - invalid password."},
+      {"DROP INDEX Sec.ByQty", Holder::kNobody, kNoPassword},
+      {"ALTER TABLE Sec ADD Extra INTEGER", Holder::kNobody, kNoPassword},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    auto holder = Table("Held");
+    if (c.holder != Holder::kNobody) {
+      holder->SetExclusive(c.holder == Holder::kExclusive);
+      holder->Open();
+    }
+    std::string got;
+    try {
+      Exec(c.sql);
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, c.message);
+    if (c.holder != Holder::kNobody) {
+      EXPECT_TRUE(holder->Active());
+      EXPECT_EQ(holder->FieldByName("Name")->AsString(), "one");
+      holder->Close();
+    }
+    auto t = Table("Held");
+    t->Open();
+    EXPECT_EQ(t->FieldDefs().Count(), 3);
+    EXPECT_EQ(t->FieldDefs().IndexOf("Extra"), -1);
+    std::vector<std::string> indexes = t->GetIndexNames();
+    std::sort(indexes.begin(), indexes.end());
+    EXPECT_EQ(indexes, (std::vector<std::string>{"@ID", "ByName"}));
+    t->Close();
+    EXPECT_EQ(Rows("Held", "Name"), (std::vector<std::string>{"1:one"}));
+    auto sec = Table("Sec", "pw");
+    sec->Open();
+    indexes = sec->GetIndexNames();
+    std::sort(indexes.begin(), indexes.end());
+    EXPECT_EQ(indexes, (std::vector<std::string>{"@ID", "ByQty"}));
+    EXPECT_EQ(sec->FieldDefs().Count(), 2);
+  }
+  EXPECT_FALSE(Table("Missing")->Exists());
+}
+
 // ---- DROP TABLE
 
 TEST_P(DdlOverTables, DropTableRemovesTheTableAndFreesItsName) {
