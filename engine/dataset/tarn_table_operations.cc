@@ -153,7 +153,7 @@ std::string TTarnTables::PrepareMemoryCopy(const TTarnTableAddress& where) {
 TTarnTableUse::TTarnTableUse(const TTarnTableAddress& where, const std::string& password,
                              bool cacheEnabled)
     : session_(TTarnSession::Get(where.sessionName, true)) {
-  session_->Lock();
+  TTarnSessionLock lock(session_);
   try {
     TTarnTableAddress open = where;
     if (where.inMemory) {
@@ -169,15 +169,16 @@ TTarnTableUse::TTarnTableUse(const TTarnTableAddress& where, const std::string& 
     TOpenResult result;
     dm_ = TTarnDataManagers::AcquireForUser(*manager_, where.tableName, this, options, result);
     if (!dm_) throw Exception(OpenFailureText(result, where.tableName));
+    readOnly_ = options.readOnly;
   } catch (...) {
     scope_.reset();
-    session_->Unlock();
     throw;
   }
 }
 
 void TTarnTableUse::Close() {
   if (!scope_) return;
+  TTarnSessionLock lock(session_);
   std::string error;
   if (dm_) {
     try {
@@ -188,7 +189,6 @@ void TTarnTableUse::Close() {
     dm_ = nullptr;
   }
   scope_.reset();
-  session_->Unlock();
   if (!error.empty()) throw Exception(error);
 }
 
@@ -196,7 +196,7 @@ TTarnTableUse::~TTarnTableUse() {
   try {
     Close();
   } catch (const std::exception&) {
-    // Closed early by an error on its way out; that error is the one the caller sees, and a
+    // Closed early by an error on its way out, or by a reader that had nothing to write; a
     // stale index file is rebuilt from the records by the next open.
   }
 }

@@ -74,12 +74,13 @@ class TTarnTables {
   static std::string PrepareMemoryCopy(const TTarnTableAddress& where);
 };
 
-// A table opened for one operation by a user that is no dataset (a definition statement reading
-// its definitions or changing its indexes). It shares the data manager of every dataset that
-// holds the table open, holds the session lock while it lives, and closes the table at the end
-// unless others hold it. Opening is refused as a dataset's open is (the table held
+// A table opened by a user that is no dataset (a definition statement reading its definitions
+// or changing its indexes, a statement reading a table no database component connects). It
+// shares the data manager of every dataset that holds the table open and closes the table at
+// the end unless others hold it. Opening is refused as a dataset's open is (the table held
 // exclusively, open in the other in-memory mode, a temporary table) and fails with a dataset's
-// texts (OpenFailureText). An in-memory address opens the table's memory copy.
+// texts (OpenFailureText). An in-memory address opens the table's memory copy. The session lock
+// is held while opening and closing; the user holds it (Session) around what it does between.
 class TTarnTableUse {
  public:
   TTarnTableUse(const TTarnTableAddress& where, const std::string& password,
@@ -89,6 +90,9 @@ class TTarnTableUse {
   TTarnTableUse& operator=(const TTarnTableUse&) = delete;
 
   TTarnDataManager& Dm() { return *dm_; }
+  TTarnSession* Session() const { return session_; }
+  TTarnDatabaseManager* Manager() const { return manager_; }
+  bool ReadOnly() const { return readOnly_; }  // the database's read-only setting
   // Lets go of the table now; raises what closing it raised (the index file could not be
   // written). The destructor lets go of a table not closed so, silently: an error is on its way.
   void Close();
@@ -99,6 +103,7 @@ class TTarnTableUse {
   std::unique_ptr<TTarnTableScope> scope_;
   TTarnDatabaseManager* manager_ = nullptr;
   TTarnDataManager* dm_ = nullptr;
+  bool readOnly_ = false;
 };
 
 }  // namespace ll

@@ -11,7 +11,7 @@
 #include "engine/dataset/tarn_database_manager.h"
 #include "engine/dataset/tarn_session.h"
 #include "engine/dataset/tarn_dataset.h"
-#include "engine/dataset/tarn_table.h"
+#include "engine/dataset/tarn_table_operations.h"
 #include "engine/index/key_compare.h"
 #include "engine/sql/index_probe.h"
 #include "engine/sql/kept_statement.h"
@@ -140,11 +140,10 @@ struct LiveState : TKeptStatement {
   TRow row;
   std::vector<uint8_t> image;
   // Keeps the table (and its indexes) open: for a table of a connected database its data
-  // manager acquired directly, with this state as the user it knows, which spares making a
-  // table component and the record view and field objects its open builds; else a table
-  // component's open. A kept statement opened again over a table someone else holds open keeps
-  // nothing open itself: the query's cursor holds the table.
-  std::unique_ptr<ll::TTarnTable> table;
+  // manager acquired directly, with this state as the user it knows; else the table opened for
+  // this select alone (TTarnCatalog::OpenUse). A kept statement opened again over a table
+  // someone else holds open keeps nothing open itself: the query's cursor holds the table.
+  std::unique_ptr<ll::TTarnTableUse> table;
   ll::TTarnDatabaseManager* manager = nullptr;
   ll::TTarnDataManager* dm = nullptr;
   ll::TTarnSession* session = nullptr;
@@ -170,7 +169,7 @@ struct LiveState : TKeptStatement {
     } catch (...) {
       // A live SELECT only reads: releasing its table writes nothing of its own.
     }
-    table.reset();  // a table opened as a component closes with it
+    table.reset();  // a table opened for this select alone closes with it
     manager = nullptr;
     dm = nullptr;
     session = nullptr;
@@ -188,9 +187,8 @@ struct LiveState : TKeptStatement {
       session = direct.session;
       return;
     }
-    table = catalog->MakeTable(where);
-    table->Open();
-    dm = table->Cursor().dm;
+    table = catalog->OpenUse(where);
+    dm = &table->Dm();
   }
 
   int Field(ll::TTarnDataManager& dm, int column) const {

@@ -1,13 +1,13 @@
 #include "engine/sql/tarn_catalog.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_database.h"
 #include "engine/dataset/tarn_database_manager.h"
 #include "engine/dataset/tarn_session.h"
-#include "engine/dataset/tarn_table.h"
 #include "engine/dataset/tarn_table_operations.h"
 #include "engine/index/data_manager.h"
 #include "engine/sql/native_errors.h"
@@ -130,17 +130,8 @@ ll::TTarnTableAddress TTarnCatalog::AddressOf(const TTableLocation& where) const
   return address;
 }
 
-std::unique_ptr<ll::TTarnTable> TTarnCatalog::MakeTable(const TTableLocation& where) const {
-  ll::TTarnTableAddress address = AddressOf(where);
-  auto t = std::make_unique<ll::TTarnTable>();
-  t->SetSessionName(address.sessionName);
-  t->SetDatabaseName(address.databaseName);
-  t->SetDatabaseFileName(address.databaseFileName);
-  t->SetInMemory(address.inMemory);
-  t->SetTableName(address.tableName);
-  if (!where.password.empty()) t->SetPassword(where.password);
-  if (where.filledOnce) t->SetCacheEnabled(false);
-  return t;
+std::unique_ptr<ll::TTarnTableUse> TTarnCatalog::OpenUse(const TTableLocation& where) const {
+  return std::make_unique<ll::TTarnTableUse>(AddressOf(where), where.password, !where.filledOnce);
 }
 
 bool TTarnCatalog::IsDirect(const TTableLocation& where) const {
@@ -248,9 +239,7 @@ std::shared_ptr<ITableSource> TTarnCatalog::OpenTable(const TTableLocation& wher
     Hold(where, direct);
     return source;
   }
-  auto t = MakeTable(where);
-  t->Open();
-  return MakeTableSource(std::move(t), SharedFormats());
+  return MakeTableSource(where.name, OpenUse(where), SharedFormats());
 }
 
 bool TTarnCatalog::TableExists(const TTableLocation& where) {
@@ -260,7 +249,10 @@ bool TTarnCatalog::TableExists(const TTableLocation& where) {
 void TTarnCatalog::SetLastAutoInc(const ll::TTarnTableAddress& address,
                                   const std::string& password, int64_t value) {
   ll::TTarnTableUse use(address, password);
-  use.Dm().SetLastId(static_cast<int32_t>(value));
+  {
+    ll::TTarnSessionLock lock(use.Session());
+    use.Dm().SetLastId(static_cast<int32_t>(value));
+  }
   use.Close();
 }
 
@@ -321,6 +313,7 @@ void TTarnCatalog::RestructureTable(const TTableLocation& where, const TTableDef
 TTableDef TTarnCatalog::Describe(const TTableLocation& where) {
   ll::TTarnTableUse use(AddressOf(where), where.password, !where.filledOnce);
   ll::TTarnDataManager& dm = use.Dm();
+  std::optional<ll::TTarnSessionLock> lock(std::in_place, use.Session());
   TTableDef def;
   def.name = where.name;
   for (const ll::TFieldDef& d : dm.FieldDefs())
@@ -349,6 +342,7 @@ TTableDef TTarnCatalog::Describe(const TTableLocation& where) {
   if (storage.Encrypted()) def.password = where.password;
   def.blobCompression = static_cast<int>(storage.BlobCompression());
   def.blobBlockSize = storage.BlobBlockSize();
+  lock.reset();
   use.Close();
   return def;
 }
@@ -365,14 +359,20 @@ void TTarnCatalog::AddIndex(const TTableLocation& where, const TIndexDef& index)
   def.options = static_cast<uint8_t>(options);
   def.descFields = JoinNames(index.fields, &index.descending);
   def.caseInsFields = JoinNames(index.fields, &index.caseInsensitive);
-  use.Dm().AddIndex(def);
+  {
+    ll::TTarnSessionLock lock(use.Session());
+    use.Dm().AddIndex(def);
+  }
   use.Close();
 }
 
 void TTarnCatalog::DeleteIndex(const TTableLocation& where, const std::string& name) {
   ReleaseTables();
   ll::TTarnTableUse use(AddressOf(where), where.password, !where.filledOnce);
-  use.Dm().DeleteIndex(name);
+  {
+    ll::TTarnSessionLock lock(use.Session());
+    use.Dm().DeleteIndex(name);
+  }
   use.Close();
 }
 

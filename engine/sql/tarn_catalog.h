@@ -6,8 +6,9 @@
 // table; the catalog keeps it open from one statement to the next until ReleaseTables (the end of
 // a script) or a statement that changes a table's definition, so a script of many statements
 // opens each table once instead of once per statement. Anything else (a memory copy of a file
-// database, a result table filled once, a database the session lacks) opens through a table
-// component.
+// database, a result table filled once, a database the session lacks) is opened for the
+// statement alone (OpenUse). Definition statements work on the database's files and data
+// managers (engine/dataset/tarn_table_operations.h); no table component is made.
 #pragma once
 
 #include <memory>
@@ -22,7 +23,7 @@ class TTarnDatabase;
 class TTarnDatabaseManager;
 class TTarnDataManager;
 class TTarnSession;
-class TTarnTable;
+class TTarnTableUse;
 struct TTarnTableAddress;
 }
 
@@ -62,9 +63,10 @@ class TTarnCatalog : public ICatalog {
 
   // Where the table `where` lives, as a table component would name it.
   ll::TTarnTableAddress AddressOf(const TTableLocation& where) const;
-  // A closed table component pointed at `where`, for the tables a statement reads that are not
-  // attached directly (below).
-  std::unique_ptr<ll::TTarnTable> MakeTable(const TTableLocation& where) const;
+  // The table `where` opened for a statement that cannot attach to it directly (below): a memory
+  // copy of a file database's table, a result table read once (its records not cached), a
+  // table of a database the session lacks. Raises a dataset's open errors.
+  std::unique_ptr<ll::TTarnTableUse> OpenUse(const TTableLocation& where) const;
 
   // A table of a connected database of the session (the statement's own, another it names, or
   // MEMORY), attached for `user` straight to the database's data managers (open already when
@@ -72,8 +74,8 @@ class TTarnCatalog : public ICatalog {
   // and field objects a statement never uses. `user` only tells the statement apart from the
   // table's other users (ll::TTarnDataManagers::AcquireForUser). `dm` is null for anything else
   // (a memory copy of a file database, a result table filled once, a database the session
-  // lacks, a table that cannot be opened): open it through the component, which also gives the
-  // errors their texts. The caller releases an acquired table (ReleaseUser) under the session
+  // lacks, a table that cannot be opened): open it with OpenUse, which also gives the errors
+  // their texts. The caller releases an acquired table (ReleaseUser) under the session
   // lock.
   struct TDirectTable {
     ll::TTarnDatabaseManager* manager = nullptr;

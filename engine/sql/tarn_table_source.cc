@@ -11,7 +11,7 @@
 #include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_database_manager.h"
 #include "engine/dataset/tarn_session.h"
-#include "engine/dataset/tarn_table.h"
+#include "engine/dataset/tarn_table_operations.h"
 #include "engine/index/data_manager.h"
 #include "engine/index/key_compare.h"
 #include "engine/sql/index_probe.h"
@@ -136,20 +136,14 @@ ll::TVariant ToVariant(FT type, const TTarnValue& v, const TSqlFormatSettings& f
 // component opened without an index shows it.
 class TTarnTableSource : public ITableSource {
  public:
-  // Over a table component opened for this statement.
-  TTarnTableSource(std::unique_ptr<ll::TTarnTable> table,
+  // Over a table opened for this statement (MakeTableSource).
+  TTarnTableSource(std::string name, std::unique_ptr<ll::TTarnTableUse> table,
                    std::shared_ptr<const TSqlFormatSettings> formats)
-      : table_(std::move(table)), name_(table_->TableName()), formats_(std::move(formats)) {
-    ll::TTarnCursor& c = table_->Cursor();
-    dm_ = c.dm;
-    serial_ = dm_ ? dm_->Serial() : 0;
+      : table_(std::move(table)), name_(std::move(name)), formats_(std::move(formats)) {
+    dm_ = &table_->Dm();
     session_ = table_->Session();
-    readOnly_ = c.readOnly;
-    for (int k = 0; k < table_->FieldDefs().Count(); ++k) {
-      const auto& d = table_->FieldDefs()[k];
-      AddField(d.Name, d.DataType, d.Size, d.Required,
-               k < static_cast<int>(c.fieldMap.size()) ? c.fieldMap[k] : -1);
-    }
+    readOnly_ = table_->ReadOnly() || dm_->ReadOnly();
+    AddStoredFields();
   }
   // Over the table `name` of a database's data managers, acquired by Acquire with the source
   // itself as the user the data manager knows it by: no table component is made or opened.
@@ -172,7 +166,7 @@ class TTarnTableSource : public ITableSource {
     try {
       if (manager_) {
         Release();
-      } else if (table_ && table_->Active()) {
+      } else if (table_) {
         table_->Close();
       }
     } catch (...) {
@@ -626,7 +620,7 @@ class TTarnTableSource : public ITableSource {
                                     : "Error in TTarnDataSet.InternalPost - table is read only.");
   }
 
-  std::unique_ptr<ll::TTarnTable> table_;  // the component opened for the source, if any
+  std::unique_ptr<ll::TTarnTableUse> table_;  // the table opened for the source, if any
   std::string name_;
   // The settings text is read as a date with, and a date written as text, when a value is stored.
   std::shared_ptr<const TSqlFormatSettings> formats_;
@@ -678,9 +672,10 @@ std::optional<std::vector<int64_t>> TTarnTableSource::FindMatching(int field, TM
 
 }  // namespace
 
-std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> table,
+std::shared_ptr<ITableSource> MakeTableSource(std::string name,
+                                              std::unique_ptr<ll::TTarnTableUse> table,
                                               std::shared_ptr<const TSqlFormatSettings> formats) {
-  return std::make_shared<TTarnTableSource>(std::move(table), std::move(formats));
+  return std::make_shared<TTarnTableSource>(std::move(name), std::move(table), std::move(formats));
 }
 
 std::shared_ptr<ITableSource> OpenDirectTableSource(const TTarnCatalog& catalog,

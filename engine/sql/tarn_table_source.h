@@ -13,23 +13,25 @@ namespace ll {
 class TTarnDatabaseManager;
 class TTarnDataManager;
 class TTarnSession;
-class TTarnTable;
+class TTarnTableUse;
 }
 
 namespace ll::sql {
 
 struct TRowReferences;
 
-// Over a table component opened for this statement; the component closes with the source.
-// Stored values are converted with `formats` (the catalog's).
-std::shared_ptr<ITableSource> MakeTableSource(std::unique_ptr<ll::TTarnTable> table,
+// Over a table opened for this statement that no connected database component holds (a memory
+// copy of a file database's table, a result table read once, a database the session lacks);
+// the table closes with the source. Stored values are converted with `formats` (the catalog's).
+std::shared_ptr<ITableSource> MakeTableSource(std::string name,
+                                              std::unique_ptr<ll::TTarnTableUse> table,
                                               std::shared_ptr<const TSqlFormatSettings> formats);
 
 // Over the table `where` of `catalog`, acquired straight from its database's data managers
 // (TTarnCatalog::AcquireDirect) with the source itself as the user they know it by, as a table
 // component's open would but without making one; released under the session's lock when the
 // source goes. `direct` tells what was acquired. Null, holding nothing, when the table cannot be
-// acquired directly: open it through a table component then.
+// acquired directly: open it with TTarnCatalog::OpenUse then.
 std::shared_ptr<ITableSource> OpenDirectTableSource(const TTarnCatalog& catalog,
                                                     const TTableLocation& where,
                                                     std::shared_ptr<const TSqlFormatSettings> formats,

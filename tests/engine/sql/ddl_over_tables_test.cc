@@ -18,6 +18,7 @@
 #include "engine/dataset/tarn_blob_stream.h"
 #include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_database.h"
+#include "engine/dataset/tarn_database_manager.h"
 #include "engine/dataset/tarn_query.h"
 #include "engine/dataset/tarn_table.h"
 #include "engine/dataset/tarn_tbl_exception.h"
@@ -979,6 +980,64 @@ TEST_P(DdlOverTables, RefusedDefinitionsSayWhyAndChangeNothing) {
     EXPECT_EQ(sec->FieldDefs().Count(), 2);
   }
   EXPECT_FALSE(Table("Missing")->Exists());
+}
+
+// ---- statements of an in-memory query: the tables' memory copies
+
+// A query switched to InMemory reads and writes the memory copy of each table, the copy an
+// in-memory table component works on, and leaves the database's files alone until a save.
+TEST_P(DdlOverTables, AnInMemoryQueryWorksOnTheMemoryCopies) {
+  Exec("CREATE TABLE M (ID AUTOINC, Name STRING(10))");
+  Exec("INSERT INTO M (Name) VALUES ('disk')");
+  auto query = [&] {
+    auto q = std::make_unique<TTarnQuery>();
+    q->SetDatabaseName(dbName_);
+    q->SetInMemory(true);
+    return q;
+  };
+  auto copy = Table("M");
+  copy->SetInMemory(true);
+  copy->Open();
+  copy->Append();
+  copy->FieldByName("Name")->SetAsString("copy");
+  copy->Post();
+  {
+    auto q = query();
+    q->SQL().SetText("INSERT INTO M (Name) VALUES ('sql')");
+    q->ExecSQL();
+    q->SQL().SetText("CREATE INDEX ByName ON M (Name)");
+    q->ExecSQL();
+    q->SQL().SetText("UPDATE M SET Name = Name || '+' WHERE Name <> 'disk'");
+    q->ExecSQL();
+    EXPECT_EQ(q->RowsAffected(), 2);
+  }
+  copy->Close();
+  copy->Open();
+  copy->SetIndexName("ByName");
+  std::vector<std::string> names;
+  for (copy->First(); !copy->Eof(); copy->Next())
+    names.push_back(copy->FieldByName("Name")->AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"copy+", "disk", "sql+"}));
+  copy->Close();
+  // The files hold what they held; while a table is open from them its copy is refused.
+  EXPECT_EQ(Rows("M", "Name"), (std::vector<std::string>{"1:disk"}));
+  auto files = Table("M");
+  files->Open();
+  EXPECT_EQ(files->IndexDefs().Find("ByName"), nullptr);
+  files->Close();
+  auto disk = Table("M");
+  disk->Open();
+  for (const char* sql : {"INSERT INTO M (Name) VALUES ('x')", "CREATE INDEX ByName2 ON M (Name)"}) {
+    SCOPED_TRACE(sql);
+    auto q = query();
+    q->SQL().SetText(sql);
+    try {
+      q->ExecSQL();
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), kBothInMemoryModes);
+    }
+  }
 }
 
 // ---- DROP TABLE
