@@ -228,6 +228,16 @@ void TTarnDatabaseManager::DetachDataSet(TTarnDataset* ds) {
   DataSets.erase(std::remove(DataSets.begin(), DataSets.end(), ds), DataSets.end());
 }
 
+void TTarnDatabaseManager::AttachUser(const void* user) {
+  std::lock_guard<std::recursive_mutex> g(ListLock());
+  if (std::find(Users.begin(), Users.end(), user) == Users.end()) Users.push_back(user);
+}
+
+void TTarnDatabaseManager::DetachUser(const void* user) {
+  std::lock_guard<std::recursive_mutex> g(ListLock());
+  Users.erase(std::remove(Users.begin(), Users.end(), user), Users.end());
+}
+
 std::recursive_mutex& TTarnDataManagers::ListLock() {
   static auto* m = new std::recursive_mutex();
   return *m;

@@ -38,6 +38,9 @@ class TTarnDatabaseManager {
   TAbstractPlainFileSystem* FileSystem = nullptr;
   std::vector<TTarnDatabase*> Databases;
   std::vector<TTarnDataset*> DataSets;
+  // Users that are no dataset holding a table of this database open (TTarnTableUse): the
+  // manager stays while they do, though closing the database closes only its datasets.
+  std::vector<const void*> Users;
 
   // The manager of `key` and `mode` (also matched against the DatabaseName of its components),
   // or nullptr. Takes the list lock.
@@ -54,7 +57,9 @@ class TTarnDatabaseManager {
   void DetachDatabase(TTarnDatabase* db);
   void AttachDataSet(TTarnDataset* ds);
   void DetachDataSet(TTarnDataset* ds);
-  bool Unused() const { return Databases.empty() && DataSets.empty(); }
+  void AttachUser(const void* user);
+  void DetachUser(const void* user);
+  bool Unused() const { return Databases.empty() && DataSets.empty() && Users.empty(); }
   // Whether the tables live in files (a folder, or a container not held in memory): a table
   // opened with InMemory then works on a memory copy of its files.
   bool KeepsFiles() const {

@@ -162,6 +162,7 @@ TTarnTableUse::TTarnTableUse(const TTarnTableAddress& where, const std::string& 
     }
     scope_ = std::make_unique<TTarnTableScope>(open);
     manager_ = &scope_->Manager();
+    manager_->AttachUser(this);
     TOpenOptions options;
     options.readOnly = scope_->Database().ReadOnly() || manager_->ReadOnly;
     options.password = password;
@@ -171,7 +172,10 @@ TTarnTableUse::TTarnTableUse(const TTarnTableAddress& where, const std::string& 
     if (!dm_) throw Exception(OpenFailureText(result, where.tableName));
     readOnly_ = options.readOnly;
   } catch (...) {
+    if (manager_) manager_->DetachUser(this);
     scope_.reset();
+    TTarnDatabaseManager::ReleaseIfUnused(manager_);
+    manager_ = nullptr;
     throw;
   }
 }
@@ -188,7 +192,11 @@ void TTarnTableUse::Close() {
     }
     dm_ = nullptr;
   }
+  manager_->DetachUser(this);
   scope_.reset();
+  // The database may have been closed meanwhile, leaving the manager to this user alone.
+  TTarnDatabaseManager::ReleaseIfUnused(manager_);
+  manager_ = nullptr;
   if (!error.empty()) throw Exception(error);
 }
 
