@@ -4,7 +4,6 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_database.h"
 #include "engine/dataset/tarn_database_manager.h"
 #include "engine/dataset/tarn_session.h"
@@ -259,7 +258,7 @@ void TTarnCatalog::SetLastAutoInc(const ll::TTarnTableAddress& address,
 void TTarnCatalog::CreateTable(const TTableLocation& where, const TTableDef& def) {
   ReleaseTables();
   ll::TTarnTableAddress address = AddressOf(where);
-  // An unprotected table keeps the statement's password as the one it is opened with.
+  // The new table is opened afterwards (LASTAUTOINC) with its own password, else the statement's.
   const std::string& password = def.password.empty() ? where.password : def.password;
   ll::TCreateTableParams params;
   for (const auto& f : def.fields) params.fields.push_back(EngineField(f));
