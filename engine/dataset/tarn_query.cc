@@ -1,11 +1,14 @@
 #include "engine/dataset/tarn_query.h"
 
+#include "engine/dataset/tarn_table_operations.h"
+
 #include <algorithm>
 
 #include "engine/dataset/tarn_cursor.h"
 #include "engine/dataset/tarn_database.h"
 #include "engine/dataset/tarn_database_manager.h"
 #include "engine/dataset/tarn_sql_engine.h"
+#include "engine/dataset/tarn_table_operations.h"
 #include "engine/dataset/tarn_tbl_exception.h"
 
 namespace ll {
@@ -76,9 +79,12 @@ void TTarnQuery::BindParamsFromSource() {
 
 const std::string& TTarnQuery::CursorTableName() const { return result_->TableName; }
 const std::string& TTarnQuery::CursorDatabaseName() const {
+  if (!copyDatabase_.empty()) return copyDatabase_;
   return result_->DatabaseName.empty() && !result_->InMemory ? databaseName_ : result_->DatabaseName;
 }
 const std::string& TTarnQuery::CursorDatabaseFileName() const {
+  static const std::string kNone;
+  if (!copyDatabase_.empty()) return kNone;
   return result_->DatabaseName.empty() && !result_->InMemory ? databaseFileName_
                                                               : result_->DatabaseFileName;
 }
@@ -111,7 +117,18 @@ void TTarnQuery::InternalOpen() {
     throw;
   }
   for (const std::string& n : borrowed) params_.ParamByName(n).Clear();
-  TTarnDataset::InternalOpen();
+  // A live result in memory over a table of a file database reads the table's memory copy, the
+  // one the statement ran against.
+  copyDatabase_.clear();
+  try {
+    if (inMemory_ && result_->Live && result_->DatabaseName.empty())
+      copyDatabase_ = TTarnTables::PrepareMemoryCopy(
+          {SessionName(), databaseName_, databaseFileName_, true, result_->TableName});
+    TTarnDataset::InternalOpen();
+  } catch (...) {
+    copyDatabase_.clear();
+    throw;
+  }
 }
 
 void TTarnQuery::FillFieldDefs() {
@@ -215,7 +232,13 @@ void TTarnQuery::InternalClose() {
   c.windowSkip = 0;
   c.windowMax = -1;
   c.distinctFields.clear();
-  TTarnDataset::InternalClose();
+  try {
+    TTarnDataset::InternalClose();
+  } catch (...) {
+    copyDatabase_.clear();
+    throw;
+  }
+  copyDatabase_.clear();
   result_->FillOnOpen = nullptr;
   result_->SqlFilter = nullptr;
   result_->SqlCandidates = nullptr;

@@ -109,6 +109,9 @@ class TTarnQuery : public TTarnDataset {
   ParamsLink dataLink_{this};
   int rowsAffected_ = 0;
   std::unique_ptr<TTarnQueryResult> result_;
+  // The memory database of the copy a live result over a file database's table is open in,
+  // when the query runs in memory (as an in-memory table component's open).
+  std::string copyDatabase_;
   std::shared_ptr<void> prepared_;
 };
 

@@ -1010,6 +1010,12 @@ TEST_P(DdlOverTables, AnInMemoryQueryWorksOnTheMemoryCopies) {
     q->SQL().SetText("UPDATE M SET Name = Name || '+' WHERE Name <> 'disk'");
     q->ExecSQL();
     EXPECT_EQ(q->RowsAffected(), 2);
+    // A live result reads the copy too.
+    q->SQL().SetText("SELECT Name FROM M WHERE ID > 0");
+    q->Open();
+    std::vector<std::string> names;
+    for (q->First(); !q->Eof(); q->Next()) names.push_back(q->FieldByName("Name")->AsString());
+    EXPECT_EQ(names, (std::vector<std::string>{"disk", "copy+", "sql+"}));
   }
   copy->Close();
   copy->Open();
