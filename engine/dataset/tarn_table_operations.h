@@ -81,6 +81,8 @@ class TTarnTables {
 // exclusively, open in the other in-memory mode, a temporary table) and fails with a dataset's
 // texts (OpenFailureText). An in-memory address opens the table's memory copy. The session lock
 // is held while opening and closing; the user holds it (Session) around what it does between.
+// The database manager stays while the table is open, also when the database component it was
+// opened through closes first (closing a database closes its datasets, not these users).
 class TTarnTableUse {
  public:
   TTarnTableUse(const TTarnTableAddress& where, const std::string& password,
@@ -98,7 +100,6 @@ class TTarnTableUse {
   void Close();
 
  private:
-
   TTarnSession* session_ = nullptr;
   std::unique_ptr<TTarnTableScope> scope_;
   TTarnDatabaseManager* manager_ = nullptr;
