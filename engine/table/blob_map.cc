@@ -91,6 +91,11 @@ void TBlobMap::Free(const std::vector<TBlobRun>& runs) {
     if (r.count > 0) free_.push_back(r);
 }
 
+size_t TBlobMap::HeadersSize() const {
+  return size_t(kBlobFileHeaderSize) + size_t(kBlobHeaderSize) * headers_.size() +
+         sizeof(uint32_t) * 2 * free_.size();
+}
+
 std::vector<uint8_t> TBlobMap::Image() const {
   size_t runTotal = 0;
   for (const auto& h : headers_) runTotal += h.runs.size();

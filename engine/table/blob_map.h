@@ -84,6 +84,9 @@ class TBlobMap {
   void SetEndBlock(uint32_t block) { endBlock_ = std::max(endBlock_, block); }
 
   // The uncompressed image and the base of the ".bif" file (length + zlib stream).
+  // HeadersSize: the image without the blobs' run lists (file header, blob headers, free runs),
+  // what building and compressing a base costs at least.
+  size_t HeadersSize() const;
   std::vector<uint8_t> Image() const;
   std::vector<uint8_t> FileBytes() const;
 

@@ -148,7 +148,7 @@ void TTableStorage::WriteBlobIndex() {
     return;
   }
   // Usually one log entry at the end of the file; the whole file when the log has grown to the
-  // size of the base or the entry is as large as the base. The file ends where the last entry
+  // size of the base and of the blob headers, or the entry is as large as the base (blob_log.h). The file ends where the last entry
   // ended: anything after it was cut when the file was opened for writing, and a write that
   // failed part way leaves bifRewrite_ set.
   if (!bifRewrite_) {
@@ -157,7 +157,7 @@ void TTableStorage::WriteBlobIndex() {
     const TBlobLogLimits& limits = BlobLogLimits();
     size_t logBytes = size_t(bifLogEnd_ - bifBaseEnd_) + entry.size();
     size_t base = size_t(bifBaseEnd_);
-    if (logBytes <= std::max(limits.minLogBytes, base) &&
+    if (logBytes <= std::max({limits.minLogBytes, base, blobs_.HeadersSize()}) &&
         entry.size() <= std::max(limits.minEntryBytes, base)) {
       bifRewrite_ = true;  // until the entry is known to be written whole
       WriteAt(bif_, bifLogEnd_, entry.data(), entry.size());
