@@ -88,7 +88,8 @@ class TBlobMap {
   // what building and compressing a base costs at least.
   size_t HeadersSize() const;
   std::vector<uint8_t> Image() const;
-  std::vector<uint8_t> FileBytes() const;
+  // `compress` false: the zlib stream holds the image in stored blocks (no compression).
+  std::vector<uint8_t> FileBytes(bool compress = true) const;
 
   // Changes since the last ClearChanges: the record count, the whole free list and every
   // changed header still present, in header order.

@@ -169,24 +169,26 @@ void TTableStorage::WriteBlobIndex() {
       return;
     }
   }
-  RewriteBlobIndex();
+  RewriteBlobIndex(false);
 }
 
-void TTableStorage::RewriteBlobIndex() {
+void TTableStorage::RewriteBlobIndex(bool compress) {
   bifRewrite_ = true;
-  std::vector<uint8_t> bytes = blobs_.FileBytes();
+  std::vector<uint8_t> bytes = blobs_.FileBytes(compress);
   WriteAt(bif_, 0, bytes.data(), bytes.size());
   if (bif_->Size() != int64_t(bytes.size())) bif_->SetSize(int64_t(bytes.size()));
   bifBaseEnd_ = bifLogEnd_ = int64_t(bytes.size());
   bifAdler_ = BaseAdler(bytes.data() + bytes.size());
   bifEntries_ = 0;
   bifRewrite_ = false;
+  bifStored_ = !compress;
   blobs_.ClearChanges();
   blobsDirty_ = false;
 }
 
 void TTableStorage::CompactBlobIndex() {
-  if (bif_ && (blobsDirty_ || bifRewrite_ || bifLogEnd_ != bifBaseEnd_)) RewriteBlobIndex();
+  if (bif_ && (blobsDirty_ || bifRewrite_ || bifStored_ || bifLogEnd_ != bifBaseEnd_))
+    RewriteBlobIndex();
 }
 
 TBlobIndexFileState TTableStorage::BlobIndexFileState() const {

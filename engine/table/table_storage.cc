@@ -317,6 +317,9 @@ TOpenResult TTableStorage::LoadBlobMap() {
   // A log, or bytes after the base that are not one (a torn entry, an older file's tail): the
   // file is rewritten as a base alone when it is opened for writing.
   bifRewrite_ = file.size() != where.baseEnd;
+  // A base no smaller than its image was stored uncompressed by a rewrite during writing (and
+  // the close that packs it did not come): the next close packs it.
+  bifStored_ = where.baseEnd >= 4 + size_t(GetU32(file.data()));
   int64_t blockSize = blobs_.BlockSize();
   blobs_.SetEndBlock(uint32_t(std::min<int64_t>((bdf_->Size() + blockSize - 1) / blockSize,
                                                 0xFFFFFFFFll)));
@@ -386,6 +389,7 @@ void TTableStorage::CloseFiles() {
   bifBaseEnd_ = bifLogEnd_ = 0;
   bifEntries_ = 0;
   bifRewrite_ = false;
+  bifStored_ = false;
 }
 
 void TTableStorage::Close() {

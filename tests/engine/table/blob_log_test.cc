@@ -483,6 +483,34 @@ TEST_F(TableLog, RewritesDuringAppendsAreSpreadInProportionToTheirSize) {
   EXPECT_EQ(Memo(*r, appends - 1), std::string(size_t(20 + (appends - 1) % 40), char('a' + (appends - 1) % 26)));
 }
 
+// A rewrite while the table is written stores the base uncompressed; the file reads back from
+// it as from a packed one (after a stop, read-only), and a close packs it again.
+TEST_F(TableLog, BaseRewrittenWhileWritingIsStoredThenPackedByTheClose) {
+  LimitsGuard guard;
+  BlobLogLimits().minLogBytes = 512;
+  auto s = Open(fs_);
+  int i = 0;
+  while (s->BlobIndexFileState().logEntries > 0 || i < 40)
+    Add(*s, "r" + std::to_string(i), std::string(size_t(30 + i % 20), char('a' + i % 26))), ++i;
+  const size_t image = s->BlobMap().Image().size();
+  EXPECT_GT(size_t(s->BlobIndexFileState().baseBytes), image);  // stored blocks and framing
+  auto stopped = Snapshot();
+  {
+    auto r = Open(*stopped, true);
+    EXPECT_EQ(r->BlobMap().Image(), s->BlobMap().Image());
+    for (int k = 0; k < i; ++k) ASSERT_EQ(Memo(*r, k), Memo(*s, k));
+  }
+  auto w = Open(*stopped);  // the close after a writable open packs it
+  w->Close();
+  EXPECT_LT(FileBytes(*stopped, "T.bif").size(), image);
+  s->Close();
+  auto r = Open(fs_, true);
+  EXPECT_LT(size_t(r->BlobIndexFileState().baseBytes), image);
+  ASSERT_EQ(r->RecordCount(), i);
+  for (int k = 0; k < i; ++k)
+    ASSERT_EQ(Memo(*r, k), std::string(size_t(30 + k % 20), char('a' + k % 26)));
+}
+
 TEST_F(TableLog, CloseFlushCopyAndWritableOpenLeaveNoLog) {
   auto s = Open(fs_);
   for (int i = 0; i < 5; ++i) Add(*s, "r", std::string(70, char('a' + i)));
