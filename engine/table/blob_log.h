@@ -60,6 +60,10 @@ uint32_t BaseAdler(const uint8_t* streamEnd);
 
 std::vector<uint8_t> EncodeBlobLogEntry(const TBlobLogEntry& entry, uint32_t baseAdler,
                                         uint32_t sequence);
+// The same bytes as EncodeBlobLogEntry(map.PendingChanges(), ...), written straight from the map
+// (a write's entry costs no copy of the free list and headers).
+std::vector<uint8_t> EncodePendingBlobChanges(const TBlobMap& map, uint32_t baseAdler,
+                                              uint32_t sequence);
 
 enum class TBlobLogRead {
   brEntry,    // a valid entry, decoded into `out`; `entrySize` bytes long

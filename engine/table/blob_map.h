@@ -95,6 +95,10 @@ class TBlobMap {
   // changed header still present, in header order.
   TBlobLogEntry PendingChanges() const;
   size_t ChangedHeaderCount() const { return changed_.size(); }
+  // The header numbers changed since ClearChanges, each once, in no order (some may be past
+  // the headers now held).
+  const std::vector<uint32_t>& ChangedHeaders() const { return changed_; }
+  const TBlobHeader& HeaderAt(size_t i) const { return headers_[i]; }
   void ClearChanges();
 
   // Applies one log entry. Every value is checked against the map (header numbers below the new

@@ -152,8 +152,7 @@ void TTableStorage::WriteBlobIndex() {
   // ended: anything after it was cut when the file was opened for writing, and a write that
   // failed part way leaves bifRewrite_ set.
   if (!bifRewrite_) {
-    TBlobLogEntry changes = blobs_.PendingChanges();
-    std::vector<uint8_t> entry = EncodeBlobLogEntry(changes, bifAdler_, bifEntries_);
+    std::vector<uint8_t> entry = EncodePendingBlobChanges(blobs_, bifAdler_, bifEntries_);
     const TBlobLogLimits& limits = BlobLogLimits();
     size_t logBytes = size_t(bifLogEnd_ - bifBaseEnd_) + entry.size();
     size_t base = size_t(bifBaseEnd_);

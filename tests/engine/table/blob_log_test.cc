@@ -69,8 +69,11 @@ class MapWorkload {
   TBlobMap map_;
 };
 
+// The entry a table writes (straight from the map), checked against the entry of the changes.
 std::vector<uint8_t> Entry(const TBlobMap& map, uint32_t adler, uint32_t sequence) {
-  return EncodeBlobLogEntry(map.PendingChanges(), adler, sequence);
+  std::vector<uint8_t> direct = EncodePendingBlobChanges(map, adler, sequence);
+  EXPECT_EQ(direct, EncodeBlobLogEntry(map.PendingChanges(), adler, sequence));
+  return direct;
 }
 
 struct ReplayCase {
