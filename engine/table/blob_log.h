@@ -44,10 +44,10 @@ struct TBlobLogEntry {
 // When the table layer rewrites the whole file instead of appending an entry: when the log would
 // grow past max(minLogBytes, base size, headers size), or one entry would be larger than
 // max(minEntryBytes, base size) (mostly a long free list, which every entry repeats). The headers
-// size is what a rewrite compresses at least (TBlobMap::HeadersSize): letting the log grow to it
+// size is what a rewrite builds at least (TBlobMap::HeadersSize): letting the log grow to it
 // spreads each rewrite over writes in proportion to its cost, so a write pays a constant share
-// however many records the table holds (the compressed base alone is many times smaller, and
-// kept rewrites about as often as every few thousand writes whatever their cost). Process-wide;
+// however many records the table holds (a packed base is many times smaller than the image it
+// holds, so a limit by its size alone made writes pay more the larger the table). Process-wide;
 // tests lower them to reach a rewrite with few operations.
 struct TBlobLogLimits {
   size_t minLogBytes = 64 * 1024;

@@ -1,5 +1,6 @@
 // The blob index of a table: block size, the blob headers of every record and the free runs of
-// the blob data file, as kept in memory and stored (zlib level 1) in the ".bif" file.
+// the blob data file, as kept in memory and stored (zlib level 1, or stored deflate blocks for a
+// base rewritten while the table is written) in the ".bif" file.
 //
 // Image: 24-byte blob file header (block size, free run count, blob fields per record K, record
 // count, version 4.5); 32-byte blob headers, K per record in record order; the run lists of every
