@@ -88,7 +88,10 @@ void TTarnSingleFileSystem::Open(const std::string& fileName, const std::string&
   Close();
   pages_.Open(fileName, password, readOnly);
   // A compaction killed before its end leaves its new container beside this one.
-  if (!pages_.ReadOnly()) volume_.RemoveStale(fileName + "_new");
+  if (!pages_.ReadOnly()) {
+    volume_.RemoveStale(fileName + "_new");
+    volume_.RemoveStale(TPageFileManager::JournalPath(fileName + "_new"));
+  }
   fileName_ = fileName;
   password_ = pages_.Encrypted() ? password : std::string();
   LoadStructures();
