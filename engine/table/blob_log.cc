@@ -183,4 +183,24 @@ TBlobLogRead DecodeBlobLogEntry(const uint8_t* p, size_t left, uint32_t baseAdle
   return TBlobLogRead::brEntry;
 }
 
+std::vector<uint8_t> BlobIndexCopy(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> out(bytes.size() + kBlobCopyTrailerSize);
+  if (!bytes.empty()) std::memcpy(out.data(), bytes.data(), bytes.size());
+  uint8_t* t = out.data() + bytes.size();
+  PutU32(t, uint32_t(bytes.size()));
+  PutU32(t + 4, Crc32(bytes.data(), bytes.size()));
+  std::memcpy(t + 8, kBlobCopyTag, 8);
+  return out;
+}
+
+bool FindBlobIndexCopy(const std::vector<uint8_t>& file, size_t& at, size_t& size) {
+  if (file.size() < kBlobCopyTrailerSize) return false;
+  const uint8_t* t = file.data() + file.size() - kBlobCopyTrailerSize;
+  if (std::memcmp(t + 8, kBlobCopyTag, 8) != 0) return false;
+  size = GetU32(t);
+  if (size == 0 || size > file.size() - kBlobCopyTrailerSize) return false;
+  at = file.size() - kBlobCopyTrailerSize - size;
+  return Crc32(file.data() + at, size) == GetU32(t + 4);
+}
+
 }  // namespace ll

@@ -74,4 +74,18 @@ TBlobLogRead DecodeBlobLogEntry(const uint8_t* p, size_t left, uint32_t baseAdle
                                 uint32_t sequence, TBlobLogEntry& out, size_t& entrySize,
                                 std::string& error);
 
+// The copy a rewrite leaves at the end of the file before it writes the new base over the old
+// one in place: a stop part way through that overwrite leaves neither base whole, so the copy
+// goes first, at max(file size, new size) where the overwrite cannot reach it, followed by a
+// trailer: copy length (4), CRC-32 of the copy (4), tag "BIFCOPY1" (8). The cut to the new
+// size that ends the rewrite removes it. A file that ends with a whole copy was stopped during
+// a rewrite; the copy holds the newest index and is read instead of what starts the file.
+inline constexpr char kBlobCopyTag[8] = {'B', 'I', 'F', 'C', 'O', 'P', 'Y', '1'};
+inline constexpr size_t kBlobCopyTrailerSize = 16;
+// `bytes` and their trailer, as written at the end of the file.
+std::vector<uint8_t> BlobIndexCopy(const std::vector<uint8_t>& bytes);
+// Where the whole copy ending `file` starts and how long it is; false when the file does not
+// end with one.
+bool FindBlobIndexCopy(const std::vector<uint8_t>& file, size_t& at, size_t& size);
+
 }  // namespace ll

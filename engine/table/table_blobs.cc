@@ -174,6 +174,13 @@ void TTableStorage::WriteBlobIndex() {
 void TTableStorage::RewriteBlobIndex(bool compress) {
   bifRewrite_ = true;
   std::vector<uint8_t> bytes = blobs_.FileBytes(compress);
+  // The new base goes over the old file in place, which is not one step: first a copy of it
+  // where that write cannot reach, so a stop at any point leaves one whole index (blob_log.h).
+  const int64_t old = bif_->Size();
+  if (old > 0) {
+    std::vector<uint8_t> copy = BlobIndexCopy(bytes);
+    WriteAt(bif_, std::max(old, int64_t(bytes.size())), copy.data(), copy.size());
+  }
   WriteAt(bif_, 0, bytes.data(), bytes.size());
   if (bif_->Size() != int64_t(bytes.size())) bif_->SetSize(int64_t(bytes.size()));
   bifBaseEnd_ = bifLogEnd_ = int64_t(bytes.size());
