@@ -341,7 +341,7 @@ bool TPageFileManager::WriteRawPage(uint32_t pageNo, TPageKind kind, int32_t nex
 }
 
 bool TPageFileManager::WritePages(uint32_t firstPage, uint32_t count, TPageKind kind,
-                                  uint8_t* pages, const TTarnKey* key) {
+                                  uint8_t* pages, const TTarnKey* key, bool fresh) {
   if (readOnly_ || firstPage == 0 || firstPage >= header_.totalPageCount ||
       count > header_.totalPageCount - firstPage) {
     lastError_ = kErrHeaderWrite;
@@ -353,7 +353,7 @@ bool TPageFileManager::WritePages(uint32_t firstPage, uint32_t count, TPageKind 
     if (key) key->Encrypt(page + page_header::kSize, DataSize());
     FillHeader(page, kind, kNoPage, key != nullptr);
   }
-  if (!Journal(firstPage, count, pages) || !WriteToFile(firstPage, count, pages)) {
+  if ((!fresh && !Journal(firstPage, count, pages)) || !WriteToFile(firstPage, count, pages)) {
     lastError_ = kErrDataWrite;
     return false;
   }

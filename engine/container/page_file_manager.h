@@ -68,9 +68,11 @@ class TPageFileManager {
   // decrypting each; false at the first bad page.
   bool ReadPages(uint32_t firstPage, uint32_t count, TPageKind kind, uint8_t* pages,
                  const TTarnKey* key);
-  // Fills, encrypts and writes `count` consecutive pages with one transfer.
+  // Fills, encrypts and writes `count` consecutive pages with one transfer. `fresh`: the pages
+  // hold nothing anyone reads yet (file pages past the file's end), so a cut write of them loses
+  // nothing and they skip the journal.
   bool WritePages(uint32_t firstPage, uint32_t count, TPageKind kind, uint8_t* pages,
-                  const TTarnKey* key);
+                  const TTarnKey* key, bool fresh = false);
   // Fills the page header, encrypts the data bytes in place when `key` is given, sets the
   // checksum and writes the whole page.
   bool WritePage(uint32_t pageNo, TPageKind kind, int32_t next, uint8_t* page, const TTarnKey* key);
