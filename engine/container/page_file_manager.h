@@ -22,7 +22,8 @@
 // the last write when it completed, and completes it when it was cut. A record cut while it
 // was written fails its CRC and is ignored: the container was not touched yet. The first page
 // write makes the journal; a writable open (once the pages are back in place) and a clean close
-// remove it. The header page (256 bytes within one system page) is not journalled.
+// remove it. The header page (256 bytes within one system page) is not journalled, nor are
+// pages written `fresh` (see WritePages).
 #pragma once
 
 #include <cstdint>

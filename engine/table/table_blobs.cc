@@ -148,9 +148,9 @@ void TTableStorage::WriteBlobIndex() {
     return;
   }
   // Usually one log entry at the end of the file; the whole file when the log has grown to the
-  // size of the base and of the blob headers, or the entry is as large as the base (blob_log.h). The file ends where the last entry
-  // ended: anything after it was cut when the file was opened for writing, and a write that
-  // failed part way leaves bifRewrite_ set.
+  // size of the base and of the blob headers, or the entry is as large as the base (blob_log.h).
+  // The file ends where the last entry ended: anything after it was cut when the file was opened
+  // for writing, and a write that failed part way leaves bifRewrite_ set.
   if (!bifRewrite_) {
     std::vector<uint8_t> entry = EncodePendingBlobChanges(blobs_, bifAdler_, bifEntries_);
     const TBlobLogLimits& limits = BlobLogLimits();
