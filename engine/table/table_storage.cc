@@ -297,6 +297,12 @@ TOpenResult TTableStorage::LoadBlobMap() {
             "table \"" + tableName_ + "\" does not exist or some files of table are missed or locked."};
   std::vector<uint8_t> file(size_t(bif_->Size()));
   if (!file.empty()) ReadAt(bif_, 0, file.data(), file.size());
+  // A rewrite stopped part way leaves its copy of the new index at the end (blob_log.h).
+  size_t copyAt = 0, copySize = 0;
+  const bool fromCopy = FindBlobIndexCopy(file, copyAt, copySize);
+  if (fromCopy)
+    file = std::vector<uint8_t>(file.begin() + std::ptrdiff_t(copyAt),
+                                file.begin() + std::ptrdiff_t(copyAt + copySize));
   std::string error;
   bool decompressFailed = false;
   TBlobMap map;
@@ -316,7 +322,10 @@ TOpenResult TTableStorage::LoadBlobMap() {
   bifEntries_ = where.entries;
   // A log, or bytes after the base that are not one (a torn entry, an older file's tail): the
   // file is rewritten as a base alone when it is opened for writing.
-  bifRewrite_ = file.size() != where.baseEnd;
+  bifRewrite_ = fromCopy || file.size() != where.baseEnd;
+  // A base no smaller than its image was stored uncompressed by a rewrite during writing (and
+  // the close that packs it did not come): the next close packs it.
+  bifStored_ = where.baseEnd >= 4 + size_t(GetU32(file.data()));
   int64_t blockSize = blobs_.BlockSize();
   blobs_.SetEndBlock(uint32_t(std::min<int64_t>((bdf_->Size() + blockSize - 1) / blockSize,
                                                 0xFFFFFFFFll)));
@@ -386,6 +395,7 @@ void TTableStorage::CloseFiles() {
   bifBaseEnd_ = bifLogEnd_ = 0;
   bifEntries_ = 0;
   bifRewrite_ = false;
+  bifStored_ = false;
 }
 
 void TTableStorage::Close() {

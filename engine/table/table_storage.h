@@ -239,8 +239,11 @@ class TTableStorage {
   // Appends the blob changes since the last write to the blob index as one log entry, or
   // rewrites the whole file (see RewriteBlobIndex) when the log has grown too long.
   void WriteBlobIndex();
-  // Writes the blob index as a base alone: the file is cut to it and the log is gone.
-  void RewriteBlobIndex();
+  // Writes the blob index as a base alone: the file is cut to it and the log is gone. A rewrite
+  // the log's length calls for while the table is written stores the base without compressing
+  // it (a tenth of the work; the file stays readable as ever); `compress` packs it, as close,
+  // flush and open do.
+  void RewriteBlobIndex(bool compress = true);
   // RewriteBlobIndex when the file has a log or unwritten changes (close, flush, end of a bulk
   // load, copies).
   void CompactBlobIndex();
@@ -275,6 +278,7 @@ class TTableStorage {
   uint32_t bifAdler_ = 0;
   uint32_t bifEntries_ = 0;
   bool bifRewrite_ = false;
+  bool bifStored_ = false;  // the base was written without compression
   std::vector<TFieldDef> fieldDefs_;
   std::unordered_map<std::string, int> fieldNumbers_;  // by NameKey
   bool bulkLoad_ = false;
