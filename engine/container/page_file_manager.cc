@@ -186,7 +186,7 @@ std::vector<uint8_t> TPageFileManager::ReadJournalRecord() {
   const uint32_t stored = GetU32(record.data() + kJournalCrcOffset);
   PutU32(record.data() + kJournalCrcOffset, 0);
   // A record cut while it was written: the container was not touched yet.
-  if (Crc32(record.data(), record.size()) != stored) return {};
+  if (Crc32c(record.data(), record.size()) != stored) return {};
   return record;
 }
 
@@ -219,7 +219,7 @@ bool TPageFileManager::Journal(uint32_t firstPage, uint32_t count, const uint8_t
   PutU32(head + 24, 0);
   PutU32(head + kJournalCrcOffset, 0);
   std::memcpy(head + kJournalHead, pages, bytes);
-  PutU32(head + kJournalCrcOffset, Crc32(head, journalRecord_.size()));
+  PutU32(head + kJournalCrcOffset, Crc32c(head, journalRecord_.size()));
   return journal_->WriteAt(0, head, static_cast<int64_t>(journalRecord_.size())) ==
          static_cast<int64_t>(journalRecord_.size());
 }
