@@ -270,9 +270,10 @@ TEST_P(MixedWrites, UpdatesAndDeletesBetweenInsertsLeaveTheOtherRecordsIntact) {
     int n = dm->InsertRecord(rec);
     model.push_back({dm->Layout().Id(dm->Record(n)), {name, city}});
     if (k % 10 == 3) {
-      // Update an earlier record from an image the record cache holds.
+      // An earlier record gets a new name.
       int target = (k * 31) % dm->RecordCount();
-      std::vector<uint8_t> image(dm->Record(target), dm->Record(target) + dm->Layout().RecordSize());
+      const uint8_t* held = dm->Record(target);
+      std::vector<uint8_t> image(held, held + dm->Layout().RecordSize());
       dm->Layout().SetValue(image.data(), 0, std::string("U") + std::to_string(k));
       dm->UpdateRecord(target, image.data());
       for (auto& m : model)
