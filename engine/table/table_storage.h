@@ -19,6 +19,7 @@
 // increased so that every view rebuilds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -225,8 +226,11 @@ class TTableStorage {
   // Tells the change listeners (each once) and realises supplied records: before any write.
   void BeforeWrite();
   void NotifyListeners();
-  std::vector<uint8_t> HeaderBytes() const;
-  std::vector<uint8_t> FileImage(const uint8_t* image) const;
+  using THeaderBytes = std::array<uint8_t, kTableHeaderSize>;
+  THeaderBytes HeaderBytes() const;
+  // The file form of a record image, in a buffer of this storage that the next call reuses
+  // (every record write makes one; none allocates).
+  const uint8_t* FileImage(const uint8_t* image);
   // Turns a record image in place into its file form (check area, encryption).
   void SealFileImage(uint8_t* rec) const;
   // Forgets supplied records never written (the table as it was before Supply).
@@ -290,6 +294,9 @@ class TTableStorage {
   std::shared_ptr<const TTarnKey> cipher_;
   TRecordCache cache_;
   std::vector<uint8_t> scratch_;
+  std::vector<uint8_t> fileImage_;  // FileImage's buffer
+  THeaderBytes header_{};           // the header last written (WriteHeader)
+  bool headerBuilt_ = false;        // header_ holds this opening's header
   std::shared_ptr<TRecordSupplier> supplier_;
   int32_t suppliedFirstId_ = 0;  // id of supplied record 0
   int32_t lastIdBeforeSupply_ = 0;
