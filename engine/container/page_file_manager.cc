@@ -17,6 +17,10 @@ uint32_t DataChecksum(TChecksumKind kind, const uint8_t* data, size_t size) {
   return kind == TChecksumKind::kCrc16 ? Crc16Arc(data, size) : XorWords(data, size);
 }
 
+constexpr char kJournalMagic[8] = {'Z', 'Q', 'P', 'J', 'R', 'N', 'L', '1'};
+constexpr size_t kJournalHead = 32;
+constexpr size_t kJournalCrcOffset = 28;
+
 }  // namespace
 
 void TPageFileManager::CheckSizes(uint32_t pageSize, uint32_t extentSize) {
@@ -67,8 +71,15 @@ void TPageFileManager::CreateWithBlock(const std::string& path, uint32_t pageSiz
   key_ = cipher ? KeyForText(keyText_) : nullptr;
   path_ = path;
   readOnly_ = false;
+  CloseJournal(false);
+  journalPages_.clear();
+  // A journal left by an earlier container of this name must not be replayed into this one.
+  if (volume_.KeepsPageJournal() && !volume_.RemoveStale(JournalPath(path)))
+    throw Exception("Cannot create file \"" + path + "\". \"" + JournalPath(path) +
+                    "\" cannot be removed.");
   file_.Create(path, maxPartSize, exclusive);
   WriteNewHeaderPage();
+  StartJournal();
 }
 
 void TPageFileManager::Open(const std::string& path, const std::string& password, bool readOnly) {
@@ -108,12 +119,114 @@ void TPageFileManager::Open(const std::string& path, const std::string& password
     keyText_ = *keyText;
     key_ = KeyForText(keyText_);
   }
+  journalPages_.clear();
+  RecoverJournal();
+  StartJournal();
 }
 
 void TPageFileManager::Close() {
+  // Everything written is in the file: the journal is no longer needed.
+  CloseJournal(true);
+  journalPages_.clear();
   file_.Close();
   key_.reset();
   keyText_.clear();
+}
+
+uint32_t TPageFileManager::Identity() const {
+  return Crc32(header_.passwordBlock.data(), header_.passwordBlock.size());
+}
+
+void TPageFileManager::RecoverJournal() {
+  if (!volume_.KeepsPageJournal() || !volume_.Exists(JournalPath(path_))) return;
+  std::vector<uint8_t> record = ReadJournalRecord();
+  // A writable open is done with the journal once its pages are in place.
+  if (record.empty()) {
+    if (!readOnly_) volume_.Remove(JournalPath(path_));
+    return;
+  }
+  const uint32_t pageSize = header_.pageSize, first = GetU32(record.data() + 12);
+  const uint32_t count = GetU32(record.data() + 16);
+  const uint8_t* pages = record.data() + kJournalHead;
+  // Pages past the container's end belonged to extents the header never took in.
+  uint32_t usable = first >= header_.totalPageCount ? 0
+                                                     : std::min(count, header_.totalPageCount - first);
+  if (readOnly_) {
+    for (uint32_t i = 0; i < usable; ++i)
+      journalPages_[first + i].assign(pages + size_t(i) * pageSize,
+                                      pages + size_t(i + 1) * pageSize);
+  } else {
+    if (usable > 0 && !WriteToFile(first, usable, pages)) {
+      file_.Close();
+      throw Exception(kCorruptHeader);
+    }
+    volume_.Remove(JournalPath(path_));
+  }
+}
+
+std::vector<uint8_t> TPageFileManager::ReadJournalRecord() {
+  std::string error;
+  std::unique_ptr<TPhysicalFile> journal =
+      volume_.Open(JournalPath(path_), TPhysicalOpenMode::kReadOnly, error);
+  if (!journal) return {};
+  const int64_t size = journal->Size();
+  uint8_t head[kJournalHead];
+  if (size < static_cast<int64_t>(kJournalHead) ||
+      journal->ReadAt(0, head, kJournalHead) != static_cast<int64_t>(kJournalHead))
+    return {};
+  const uint32_t pageSize = GetU32(head + 8), first = GetU32(head + 12), count = GetU32(head + 16);
+  if (std::memcmp(head, kJournalMagic, 8) != 0 || pageSize != header_.pageSize || count == 0 ||
+      first == 0 || GetU32(head + 20) != Identity() ||
+      static_cast<int64_t>(kJournalHead) + static_cast<int64_t>(count) * pageSize > size)
+    return {};
+  std::vector<uint8_t> record(kJournalHead + static_cast<size_t>(count) * pageSize);
+  if (journal->ReadAt(0, record.data(), static_cast<int64_t>(record.size())) !=
+      static_cast<int64_t>(record.size()))
+    return {};
+  const uint32_t stored = GetU32(record.data() + kJournalCrcOffset);
+  PutU32(record.data() + kJournalCrcOffset, 0);
+  // A record cut while it was written: the container was not touched yet.
+  if (Crc32c(record.data(), record.size()) != stored) return {};
+  return record;
+}
+
+void TPageFileManager::StartJournal() {
+  journalWanted_ = !readOnly_ && volume_.KeepsPageJournal();
+}
+
+void TPageFileManager::CloseJournal(bool remove) {
+  journalWanted_ = false;
+  if (!journal_) return;
+  journal_.reset();
+  if (remove) volume_.Remove(JournalPath(path_));
+}
+
+bool TPageFileManager::Journal(uint32_t firstPage, uint32_t count, const uint8_t* pages) {
+  if (!journalWanted_) return true;
+  if (!journal_) {
+    std::string error;
+    journal_ = volume_.Open(JournalPath(path_), TPhysicalOpenMode::kCreate, error);
+    if (!journal_) return false;
+  }
+  const size_t bytes = static_cast<size_t>(count) * header_.pageSize;
+  journalRecord_.resize(kJournalHead + bytes);
+  uint8_t* head = journalRecord_.data();
+  std::memcpy(head, kJournalMagic, 8);
+  PutU32(head + 8, header_.pageSize);
+  PutU32(head + 12, firstPage);
+  PutU32(head + 16, count);
+  PutU32(head + 20, Identity());
+  PutU32(head + 24, 0);
+  PutU32(head + kJournalCrcOffset, 0);
+  std::memcpy(head + kJournalHead, pages, bytes);
+  PutU32(head + kJournalCrcOffset, Crc32c(head, journalRecord_.size()));
+  return journal_->WriteAt(0, head, static_cast<int64_t>(journalRecord_.size())) ==
+         static_cast<int64_t>(journalRecord_.size());
+}
+
+bool TPageFileManager::WriteToFile(uint32_t firstPage, uint32_t count, const uint8_t* pages) {
+  const int64_t pageSize = header_.pageSize;
+  return file_.Write(static_cast<int64_t>(firstPage) * pageSize, pages, count * pageSize);
 }
 
 void TPageFileManager::WriteHeader() {
@@ -155,8 +268,14 @@ bool TPageFileManager::ReadRawPage(uint32_t pageNo, TPageKind kind, uint8_t* pag
     lastError_ = kErrHeaderRead;
     return false;
   }
-  int64_t got = file_.ReadSome(static_cast<int64_t>(pageNo) * header_.pageSize, page,
-                               header_.pageSize);
+  int64_t got;
+  auto journalled = journalPages_.find(pageNo);
+  if (journalled != journalPages_.end()) {
+    std::memcpy(page, journalled->second.data(), header_.pageSize);
+    got = header_.pageSize;
+  } else {
+    got = file_.ReadSome(static_cast<int64_t>(pageNo) * header_.pageSize, page, header_.pageSize);
+  }
   if (got < static_cast<int64_t>(header_.pageSize)) {
     lastError_ = got < static_cast<int64_t>(page_header::kSize) ? kErrHeaderRead : kErrDataRead;
     return false;
@@ -174,6 +293,11 @@ bool TPageFileManager::ReadPages(uint32_t firstPage, uint32_t count, TPageKind k
   }
   const int64_t pageSize = header_.pageSize;
   int64_t got = file_.ReadSome(firstPage * pageSize, pages, count * pageSize);
+  for (auto it = journalPages_.lower_bound(firstPage);
+       it != journalPages_.end() && it->first < firstPage + count; ++it) {
+    std::memcpy(pages + (it->first - firstPage) * pageSize, it->second.data(), pageSize);
+    got = std::max(got, (it->first - firstPage + 1) * pageSize);
+  }
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t* page = pages + i * pageSize;
     if (got < (i + 1) * pageSize) {
@@ -209,7 +333,7 @@ bool TPageFileManager::WriteRawPage(uint32_t pageNo, TPageKind kind, int32_t nex
     return false;
   }
   FillHeader(page, kind, next, encrypted);
-  if (!file_.Write(static_cast<int64_t>(pageNo) * header_.pageSize, page, header_.pageSize)) {
+  if (!Journal(pageNo, 1, page) || !WriteToFile(pageNo, 1, page)) {
     lastError_ = kErrDataWrite;
     return false;
   }
@@ -217,7 +341,7 @@ bool TPageFileManager::WriteRawPage(uint32_t pageNo, TPageKind kind, int32_t nex
 }
 
 bool TPageFileManager::WritePages(uint32_t firstPage, uint32_t count, TPageKind kind,
-                                  uint8_t* pages, const TTarnKey* key) {
+                                  uint8_t* pages, const TTarnKey* key, bool fresh) {
   if (readOnly_ || firstPage == 0 || firstPage >= header_.totalPageCount ||
       count > header_.totalPageCount - firstPage) {
     lastError_ = kErrHeaderWrite;
@@ -229,7 +353,7 @@ bool TPageFileManager::WritePages(uint32_t firstPage, uint32_t count, TPageKind 
     if (key) key->Encrypt(page + page_header::kSize, DataSize());
     FillHeader(page, kind, kNoPage, key != nullptr);
   }
-  if (!file_.Write(firstPage * pageSize, pages, count * pageSize)) {
+  if ((!fresh && !Journal(firstPage, count, pages)) || !WriteToFile(firstPage, count, pages)) {
     lastError_ = kErrDataWrite;
     return false;
   }

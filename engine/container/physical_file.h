@@ -47,6 +47,9 @@ class TContainerVolume {
   virtual int64_t NowFileTime() = 0;
   // True when files of this volume live in memory only.
   virtual bool InMemory() const { return false; }
+  // True when containers on this volume keep a page journal (see page_file_manager.h): files
+  // that outlive the process. A memory volume loses everything with the process anyway.
+  virtual bool KeepsPageJournal() const { return !InMemory(); }
   // Gives `to` the permissions of `from` (nothing to do where files have none).
   virtual bool CopyPermissions(const std::string& from, const std::string& to) { return true; }
   // Removes a file left behind by a writer that is gone. True when nothing is left at `path`;

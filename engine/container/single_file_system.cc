@@ -88,7 +88,10 @@ void TTarnSingleFileSystem::Open(const std::string& fileName, const std::string&
   Close();
   pages_.Open(fileName, password, readOnly);
   // A compaction killed before its end leaves its new container beside this one.
-  if (!pages_.ReadOnly()) volume_.RemoveStale(fileName + "_new");
+  if (!pages_.ReadOnly()) {
+    volume_.RemoveStale(fileName + "_new");
+    volume_.RemoveStale(TPageFileManager::JournalPath(fileName + "_new"));
+  }
   fileName_ = fileName;
   password_ = pages_.Encrypted() ? password : std::string();
   LoadStructures();
@@ -298,17 +301,26 @@ void TTarnSingleFileSystem::WriteRange(OpenFile& file, int64_t position, const u
   const int64_t pageSize = pages_.PageSize();
   if (batch_.size() < static_cast<size_t>(kBatchPages * pageSize)) batch_.resize(kBatchPages * pageSize);
   uint32_t batchFirst = 0, inBatch = 0;
+  // Pages past the old end hold nothing read yet: until the entry below takes the new size, a
+  // cut write of them loses nothing, so they skip the page journal. A batch is all one or other.
+  bool batchFresh = false;
   auto flush = [&] {
     if (inBatch == 0) return;
-    if (!pages_.WritePages(batchFirst, inBatch, TPageKind::kFileData, batch_.data(), file.key.get()))
+    if (!pages_.WritePages(batchFirst, inBatch, TPageKind::kFileData, batch_.data(), file.key.get(),
+                           batchFresh))
       throw Exception("TTarnSingleFileSystem.FileWrite - can not write page, pageNo = " +
                       std::to_string(batchFirst) + ", error = " + std::to_string(pages_.LastError()));
     inBatch = 0;
   };
   for (int64_t index = from / dataSize; index * dataSize < end; ++index) {
     const uint32_t pageNo = map.dataPages[index];
-    if (inBatch > 0 && (pageNo != batchFirst + inBatch || inBatch == kBatchPages)) flush();
-    if (inBatch == 0) batchFirst = pageNo;
+    const bool fresh = index >= oldPages;
+    if (inBatch > 0 && (pageNo != batchFirst + inBatch || inBatch == kBatchPages || fresh != batchFresh))
+      flush();
+    if (inBatch == 0) {
+      batchFirst = pageNo;
+      batchFresh = fresh;
+    }
     uint8_t* page = batch_.data() + inBatch * pageSize;
     uint8_t* body = page + page_header::kSize;
     const int64_t pageStart = index * dataSize;

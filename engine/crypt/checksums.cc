@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace ll {
@@ -20,6 +21,57 @@ constexpr std::array<uint16_t, 256> MakeCrc16Table() {
 }
 
 constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
+
+// Eight tables for CRC-32C eight bytes at a time where the processor has no CRC instruction.
+struct TCrc32cTables {
+  std::array<std::array<uint32_t, 256>, 8> t{};
+  constexpr TCrc32cTables() {
+    for (unsigned i = 0; i < 256; ++i) {
+      uint32_t crc = i;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0x82F63B78u : crc >> 1;
+      t[0][i] = crc;
+    }
+    for (unsigned i = 0; i < 256; ++i)
+      for (unsigned k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+  }
+};
+
+constexpr TCrc32cTables kCrc32c;
+
+uint32_t Crc32cPortable(uint32_t crc, const uint8_t* p, size_t size) {
+  const auto& t = kCrc32c.t;
+  for (; size >= 8; p += 8, size -= 8) {
+    uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + 4, 4);
+    if constexpr (std::endian::native == std::endian::big) {
+      lo = __builtin_bswap32(lo);
+      hi = __builtin_bswap32(hi);
+    }
+    lo ^= crc;
+    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+          t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+  }
+  for (; size > 0; ++p, --size) crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
+  return crc;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) uint32_t Crc32cHardware(uint32_t crc, const uint8_t* p,
+                                                           size_t size) {
+  uint64_t wide = crc;
+  for (; size >= 8; p += 8, size -= 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    wide = __builtin_ia32_crc32di(wide, v);
+  }
+  crc = static_cast<uint32_t>(wide);
+  for (; size > 0; ++p, --size) crc = __builtin_ia32_crc32qi(crc, *p);
+  return crc;
+}
+
+const bool kHasCrcInstruction = __builtin_cpu_supports("sse4.2");
+#endif
 constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -42,6 +94,14 @@ uint32_t Crc32(const void* data, size_t size) {
     size -= chunk;
   }
   return static_cast<uint32_t>(crc);
+}
+
+uint32_t Crc32c(const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+#if defined(__x86_64__)
+  if (kHasCrcInstruction) return ~Crc32cHardware(~0u, bytes, size);
+#endif
+  return ~Crc32cPortable(~0u, bytes, size);
 }
 
 uint32_t XorWords(const void* data, size_t size) {

@@ -1,5 +1,5 @@
 // Checksums the engine stores: CRC-16/ARC (password blocks), CRC-32 (record and blob checks, kept
-// as Base64 text) and the XOR of 32-bit words (page and header checks).
+// as Base64 text), CRC-32C (the page journal) and the XOR of 32-bit words (page and header checks).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,11 @@ uint16_t Crc16Arc(const void* data, size_t size);
 
 // CRC-32 (IEEE, reflected, initial value all ones, final inversion).
 uint32_t Crc32(const void* data, size_t size);
+
+// CRC-32C (Castagnoli, reflected polynomial 0x82F63B78, initial value all ones, final inversion;
+// "123456789" -> 0xE3069283). Uses the processor's CRC instruction where it has one, so checking
+// every page written costs a fraction of CRC-32's time.
+uint32_t Crc32c(const void* data, size_t size);
 
 // XOR of the little-endian 32-bit words of `data`; a trailing partial word counts as if padded
 // with zeros.

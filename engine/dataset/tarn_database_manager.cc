@@ -35,9 +35,12 @@ std::vector<DataManagerEntry>& DataManagerList() {
 
 std::string Lower(const std::string& s) { return FoldedText(s); }
 
-DataManagerEntry* FindEntry(TTarnDatabaseManager& db, const std::string& lowerTable) {
+// The entry of `table` (any case): an entry's name is folded, so it equals the folded `table`
+// exactly when the two are the same text ignoring case. Statements look their tables up every
+// time they run; no folded copy is made for it.
+DataManagerEntry* FindEntry(TTarnDatabaseManager& db, std::string_view table) {
   for (auto& e : DataManagerList())
-    if (e.db == &db && e.table == lowerTable) return &e;
+    if (e.db == &db && SameText(e.table, table)) return &e;
   return nullptr;
 }
 
@@ -245,10 +248,8 @@ std::recursive_mutex& TTarnDataManagers::ListLock() {
 
 TTarnDataManager* TTarnDataManagers::Find(TTarnDatabaseManager& db, const std::string& table) {
   std::lock_guard<std::recursive_mutex> g(ListLock());
-  std::string lower = Lower(table);
-  for (auto& e : DataManagerList())
-    if (e.db == &db && e.table == lower) return e.dm.get();
-  return nullptr;
+  DataManagerEntry* e = FindEntry(db, table);
+  return e ? e->dm.get() : nullptr;
 }
 
 bool TTarnDataManagers::OpenInOtherMode(TTarnDatabaseManager& db, const std::string& table) {
@@ -268,7 +269,7 @@ bool TTarnDataManagers::OpenInOtherMode(TTarnDatabaseManager& db, const std::str
     if (!name.empty()) other = TTarnDatabaseManager::Find(name, TStoreMode::smMemory);
   }
   if (!other) return false;
-  DataManagerEntry* e = FindEntry(*other, Lower(table));
+  DataManagerEntry* e = FindEntry(*other, table);
   return e && e->dm->DatasetCount() > 0;
 }
 
@@ -293,7 +294,7 @@ TTarnDataManager* TTarnDataManagers::Acquire(TTarnDatabaseManager& db, const std
   std::lock_guard<std::recursive_mutex> g(ListLock());
   result = TOpenResult{};
   if (OpenInOtherMode(db, table)) throw Exception(kBothInMemoryModes);
-  if (DataManagerEntry* e = FindEntry(db, Lower(table))) {
+  if (DataManagerEntry* e = FindEntry(db, table)) {
     // An entry always has a dataset: the last one leaving frees it.
     TTarnDataManager* dm = e->dm.get();
     if (e->temporary != temporary) throw Exception(kBothTemporaryModes);

@@ -823,15 +823,26 @@ std::vector<bool> TTarnDataManager::MatchingRecords(int field, TCompareOp op, co
 
 int TTarnDataManager::FullBound(const TIndex& index, const uint8_t* image, bool upper) {
   TKeyComparer cmp(Layout(), index.header);
-  // The first key field's summary orders most steps without comparing the records in full
-  // (the full comparison only where the summaries are equal), as in Bound.
+  // The first key field's summary orders most steps without comparing the records in full, as
+  // in Bound. Where it is exact and equal, the next key field's summary (the id's after the last
+  // key field) orders the step, as when an index is sorted: records sharing a first key (the
+  // lines of one invoice) are placed without the full comparison, which is left for equal
+  // summaries.
   TSortPrefix first(Layout(), index.header, 0);
-  const uint64_t imageSummary = first.Of(image);
+  TSortPrefix second(Layout(), index.header, first.Exact() ? 1 : -1);
+  const uint64_t imageFirst = first.Of(image);
+  const uint64_t imageSecond = second.Of(image);
   return int(index.list.PartitionPoint([&](int32_t record) {
     const uint8_t* rec = Record(record);
+    int c;
     uint64_t s = first.Of(rec);
-    int c = s != imageSummary ? ((s < imageSummary) == first.Ascending() ? -1 : 1)
-                              : cmp.CompareFull(rec, image);
+    if (s != imageFirst) {
+      c = (s < imageFirst) == first.Ascending() ? -1 : 1;
+    } else {
+      uint64_t t = second.Of(rec);
+      c = t != imageSecond ? ((t < imageSecond) == second.Ascending() ? -1 : 1)
+                           : cmp.CompareFull(rec, image);
+    }
     return c < 0 || (upper && c == 0);
   }));
 }
@@ -893,11 +904,17 @@ int TTarnDataManager::AppendRecord(const uint8_t* image, const std::vector<TBlob
     InvalidateAll();
     return n;
   }
+  // The image may be one the record cache holds, which the append can move: it is copied into
+  // a buffer kept for this, so no append allocates.
+  appendCopy_.assign(image, image + Layout().RecordSize());
+  return AppendOwnImage(appendCopy_.data(), blobs);
+}
+
+int TTarnDataManager::AppendOwnImage(const uint8_t* image, const std::vector<TBlobWrite>& blobs) {
   BeginWrite();
-  std::vector<uint8_t> copy(image, image + Layout().RecordSize());
-  int n = storage_.Append(copy.data(), blobs);
+  int n = storage_.Append(image, blobs);
   try {
-    InsertEntries(n, copy.data(), nullptr);
+    InsertEntries(n, image, nullptr);
   } catch (...) {
     InvalidateAll();
     throw;
@@ -1016,7 +1033,9 @@ int TTarnDataManager::InsertRecord(std::vector<uint8_t>& image,
   if (bad >= 0)
     throw EKeyViolation(msg::KeyViolation(true, TableName(), IndexHeader(bad).name),
                         IndexHeader(bad).name);
-  return AppendRecord(image.data(), blobs);
+  if (bulk_) return AppendRecord(image.data(), blobs);
+  // The caller's image is no cached record: it is appended without a copy.
+  return AppendOwnImage(image.data(), blobs);
 }
 
 void TTarnDataManager::PostRecord(int n, const uint8_t* image,

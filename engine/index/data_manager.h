@@ -275,6 +275,8 @@ class TTarnDataManager {
   void RemoveEntries(int record, const uint8_t* image, std::vector<bool>* onlyChanged);
   void InsertEntries(int record, const uint8_t* image, const std::vector<bool>* onlyChanged);
   int Bound(int i, const uint8_t* key, int keyFields, bool partial, bool upper);
+  // AppendRecord outside a bulk load for an image that no record read can move.
+  int AppendOwnImage(const uint8_t* image, const std::vector<TBlobWrite>& blobs);
   int IdIndex() const;
   // Whether `id` is above the id of every record (false when no index on the id tells).
   bool IdAboveAll(int32_t id);
@@ -290,6 +292,7 @@ class TTarnDataManager {
   TBuildProgress buildProgress_;
   bool bulk_ = false;
   uint64_t serial_ = 0;
+  std::vector<uint8_t> appendCopy_;  // AppendRecord's copy of the image
 };
 
 }  // namespace ll

@@ -1,5 +1,6 @@
 #include "engine/table/blob_log.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/crypt/checksums.h"
@@ -93,6 +94,52 @@ std::vector<uint8_t> EncodeBlobLogEntry(const TBlobLogEntry& entry, uint32_t bas
   return out;
 }
 
+std::vector<uint8_t> EncodePendingBlobChanges(const TBlobMap& map, uint32_t baseAdler,
+                                              uint32_t sequence) {
+  std::vector<uint32_t> order;
+  order.reserve(map.ChangedHeaders().size());
+  for (uint32_t i : map.ChangedHeaders())
+    if (i < map.HeaderCount()) order.push_back(i);
+  std::sort(order.begin(), order.end());
+  const std::vector<TBlobRun>& freeRuns = map.FreeRuns();
+  size_t payload = 12 + freeRuns.size() * kBlobRunSize;
+  for (uint32_t i : order)
+    payload += 8 + map.HeaderAt(i).runs.size() * kBlobRunSize + 8 + kBlobCheckSize;
+  std::vector<uint8_t> out(kBlobLogHeadSize + payload + kBlobLogCrcSize);
+  uint8_t* p = out.data();
+  auto put = [&p](uint32_t v) {
+    PutU32(p, v);
+    p += 4;
+  };
+  std::memcpy(p, kBlobLogTag, 4);
+  p += 4;
+  put(baseAdler);
+  put(sequence);
+  put(uint32_t(payload));
+  put(uint32_t(map.RecordCount()));
+  put(uint32_t(freeRuns.size()));
+  for (const auto& r : freeRuns) {
+    put(r.first);
+    put(r.count);
+  }
+  put(uint32_t(order.size()));
+  for (uint32_t i : order) {
+    const TBlobHeader& h = map.HeaderAt(i);
+    put(i);
+    put(uint32_t(h.runs.size()));
+    for (const auto& r : h.runs) {
+      put(r.first);
+      put(r.count);
+    }
+    put(h.storedLength);
+    put(h.originalLength);
+    PutShortString(p, kBlobCheckSize, h.check);
+    p += kBlobCheckSize;
+  }
+  put(Crc32(out.data(), size_t(p - out.data())));
+  return out;
+}
+
 TBlobLogRead DecodeBlobLogEntry(const uint8_t* p, size_t left, uint32_t baseAdler,
                                 uint32_t sequence, TBlobLogEntry& out, size_t& entrySize,
                                 std::string& error) {
@@ -134,6 +181,26 @@ TBlobLogRead DecodeBlobLogEntry(const uint8_t* p, size_t left, uint32_t baseAdle
   }
   out = std::move(e);
   return TBlobLogRead::brEntry;
+}
+
+std::vector<uint8_t> BlobIndexCopy(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> out(bytes.size() + kBlobCopyTrailerSize);
+  if (!bytes.empty()) std::memcpy(out.data(), bytes.data(), bytes.size());
+  uint8_t* t = out.data() + bytes.size();
+  PutU32(t, uint32_t(bytes.size()));
+  PutU32(t + 4, Crc32(bytes.data(), bytes.size()));
+  std::memcpy(t + 8, kBlobCopyTag, 8);
+  return out;
+}
+
+bool FindBlobIndexCopy(const std::vector<uint8_t>& file, size_t& at, size_t& size) {
+  if (file.size() < kBlobCopyTrailerSize) return false;
+  const uint8_t* t = file.data() + file.size() - kBlobCopyTrailerSize;
+  if (std::memcmp(t + 8, kBlobCopyTag, 8) != 0) return false;
+  size = GetU32(t);
+  if (size == 0 || size > file.size() - kBlobCopyTrailerSize) return false;
+  at = file.size() - kBlobCopyTrailerSize - size;
+  return Crc32(file.data() + at, size) == GetU32(t + 4);
 }
 
 }  // namespace ll

@@ -9,6 +9,7 @@
 #include "engine/table/blob_log.h"
 #include "engine/table/byte_io.h"
 #include "engine/table/table_format.h"
+#include "framework/core/exceptions.h"
 
 namespace ll {
 
@@ -91,6 +92,11 @@ void TBlobMap::Free(const std::vector<TBlobRun>& runs) {
     if (r.count > 0) free_.push_back(r);
 }
 
+size_t TBlobMap::HeadersSize() const {
+  return size_t(kBlobFileHeaderSize) + size_t(kBlobHeaderSize) * headers_.size() +
+         sizeof(uint32_t) * 2 * free_.size();
+}
+
 std::vector<uint8_t> TBlobMap::Image() const {
   size_t runTotal = 0;
   for (const auto& h : headers_) runTotal += h.runs.size();
@@ -125,9 +131,18 @@ std::vector<uint8_t> TBlobMap::Image() const {
   return img;
 }
 
-std::vector<uint8_t> TBlobMap::FileBytes() const {
+std::vector<uint8_t> TBlobMap::FileBytes(bool compress) const {
   std::vector<uint8_t> img = Image();
-  std::vector<uint8_t> packed = CompressBuffer(img, TCompressionLevel::clFastest);
+  std::vector<uint8_t> packed;
+  if (compress) {
+    packed = CompressBuffer(img, TCompressionLevel::clFastest);
+  } else {
+    uLongf size = compressBound(uLong(img.size()));
+    packed.resize(size_t(size));
+    if (compress2(packed.data(), &size, img.data(), uLong(img.size()), Z_NO_COMPRESSION) != Z_OK)
+      throw Exception("Cannot store the blob index");
+    packed.resize(size_t(size));
+  }
   std::vector<uint8_t> out(4);
   PutU32(out.data(), uint32_t(img.size()));
   out.insert(out.end(), packed.begin(), packed.end());

@@ -1,5 +1,6 @@
 // The blob index of a table: block size, the blob headers of every record and the free runs of
-// the blob data file, as kept in memory and stored (zlib level 1) in the ".bif" file.
+// the blob data file, as kept in memory and stored (zlib level 1, or stored deflate blocks for a
+// base rewritten while the table is written) in the ".bif" file.
 //
 // Image: 24-byte blob file header (block size, free run count, blob fields per record K, record
 // count, version 4.5); 32-byte blob headers, K per record in record order; the run lists of every
@@ -84,13 +85,21 @@ class TBlobMap {
   void SetEndBlock(uint32_t block) { endBlock_ = std::max(endBlock_, block); }
 
   // The uncompressed image and the base of the ".bif" file (length + zlib stream).
+  // HeadersSize: the image without the blobs' run lists (file header, blob headers, free runs),
+  // what building and compressing a base costs at least.
+  size_t HeadersSize() const;
   std::vector<uint8_t> Image() const;
-  std::vector<uint8_t> FileBytes() const;
+  // `compress` false: the zlib stream holds the image in stored blocks (no compression).
+  std::vector<uint8_t> FileBytes(bool compress = true) const;
 
   // Changes since the last ClearChanges: the record count, the whole free list and every
   // changed header still present, in header order.
   TBlobLogEntry PendingChanges() const;
   size_t ChangedHeaderCount() const { return changed_.size(); }
+  // The header numbers changed since ClearChanges, each once, in no order (some may be past
+  // the headers now held).
+  const std::vector<uint32_t>& ChangedHeaders() const { return changed_; }
+  const TBlobHeader& HeaderAt(size_t i) const { return headers_[i]; }
   void ClearChanges();
 
   // Applies one log entry. Every value is checked against the map (header numbers below the new

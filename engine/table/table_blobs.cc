@@ -148,16 +148,15 @@ void TTableStorage::WriteBlobIndex() {
     return;
   }
   // Usually one log entry at the end of the file; the whole file when the log has grown to the
-  // size of the base or the entry is as large as the base. The file ends where the last entry
-  // ended: anything after it was cut when the file was opened for writing, and a write that
-  // failed part way leaves bifRewrite_ set.
+  // size of the base and of the blob headers, or the entry is as large as the base (blob_log.h).
+  // The file ends where the last entry ended: anything after it was cut when the file was opened
+  // for writing, and a write that failed part way leaves bifRewrite_ set.
   if (!bifRewrite_) {
-    TBlobLogEntry changes = blobs_.PendingChanges();
-    std::vector<uint8_t> entry = EncodeBlobLogEntry(changes, bifAdler_, bifEntries_);
+    std::vector<uint8_t> entry = EncodePendingBlobChanges(blobs_, bifAdler_, bifEntries_);
     const TBlobLogLimits& limits = BlobLogLimits();
     size_t logBytes = size_t(bifLogEnd_ - bifBaseEnd_) + entry.size();
     size_t base = size_t(bifBaseEnd_);
-    if (logBytes <= std::max(limits.minLogBytes, base) &&
+    if (logBytes <= std::max({limits.minLogBytes, base, blobs_.HeadersSize()}) &&
         entry.size() <= std::max(limits.minEntryBytes, base)) {
       bifRewrite_ = true;  // until the entry is known to be written whole
       WriteAt(bif_, bifLogEnd_, entry.data(), entry.size());
@@ -169,24 +168,33 @@ void TTableStorage::WriteBlobIndex() {
       return;
     }
   }
-  RewriteBlobIndex();
+  RewriteBlobIndex(false);
 }
 
-void TTableStorage::RewriteBlobIndex() {
+void TTableStorage::RewriteBlobIndex(bool compress) {
   bifRewrite_ = true;
-  std::vector<uint8_t> bytes = blobs_.FileBytes();
+  std::vector<uint8_t> bytes = blobs_.FileBytes(compress);
+  // The new base goes over the old file in place, which is not one step: first a copy of it
+  // where that write cannot reach, so a stop at any point leaves one whole index (blob_log.h).
+  const int64_t old = bif_->Size();
+  if (old > 0) {
+    std::vector<uint8_t> copy = BlobIndexCopy(bytes);
+    WriteAt(bif_, std::max(old, int64_t(bytes.size())), copy.data(), copy.size());
+  }
   WriteAt(bif_, 0, bytes.data(), bytes.size());
   if (bif_->Size() != int64_t(bytes.size())) bif_->SetSize(int64_t(bytes.size()));
   bifBaseEnd_ = bifLogEnd_ = int64_t(bytes.size());
   bifAdler_ = BaseAdler(bytes.data() + bytes.size());
   bifEntries_ = 0;
   bifRewrite_ = false;
+  bifStored_ = !compress;
   blobs_.ClearChanges();
   blobsDirty_ = false;
 }
 
 void TTableStorage::CompactBlobIndex() {
-  if (bif_ && (blobsDirty_ || bifRewrite_ || bifLogEnd_ != bifBaseEnd_)) RewriteBlobIndex();
+  if (bif_ && (blobsDirty_ || bifRewrite_ || bifStored_ || bifLogEnd_ != bifBaseEnd_))
+    RewriteBlobIndex();
 }
 
 TBlobIndexFileState TTableStorage::BlobIndexFileState() const {

@@ -147,6 +147,7 @@ TOpenResult TTableStorage::Open(const TOpenOptions& options) {
   if (IsOpen()) return {};
   readOnly_ = options.readOnly;
   password_ = options.password;
+  headerBuilt_ = false;
   TOpenResult r;
   try {
     r = OpenFiles(options);
@@ -297,6 +298,12 @@ TOpenResult TTableStorage::LoadBlobMap() {
             "table \"" + tableName_ + "\" does not exist or some files of table are missed or locked."};
   std::vector<uint8_t> file(size_t(bif_->Size()));
   if (!file.empty()) ReadAt(bif_, 0, file.data(), file.size());
+  // A rewrite stopped part way leaves its copy of the new index at the end (blob_log.h).
+  size_t copyAt = 0, copySize = 0;
+  const bool fromCopy = FindBlobIndexCopy(file, copyAt, copySize);
+  if (fromCopy)
+    file = std::vector<uint8_t>(file.begin() + std::ptrdiff_t(copyAt),
+                                file.begin() + std::ptrdiff_t(copyAt + copySize));
   std::string error;
   bool decompressFailed = false;
   TBlobMap map;
@@ -316,7 +323,10 @@ TOpenResult TTableStorage::LoadBlobMap() {
   bifEntries_ = where.entries;
   // A log, or bytes after the base that are not one (a torn entry, an older file's tail): the
   // file is rewritten as a base alone when it is opened for writing.
-  bifRewrite_ = file.size() != where.baseEnd;
+  bifRewrite_ = fromCopy || file.size() != where.baseEnd;
+  // A base no smaller than its image was stored uncompressed by a rewrite during writing (and
+  // the close that packs it did not come): the next close packs it.
+  bifStored_ = where.baseEnd >= 4 + size_t(GetU32(file.data()));
   int64_t blockSize = blobs_.BlockSize();
   blobs_.SetEndBlock(uint32_t(std::min<int64_t>((bdf_->Size() + blockSize - 1) / blockSize,
                                                 0xFFFFFFFFll)));
@@ -383,9 +393,11 @@ void TTableStorage::CloseFiles() {
   bulkLoad_ = false;
   bulkPending_.clear();
   modified_ = false;
+  headerBuilt_ = false;
   bifBaseEnd_ = bifLogEnd_ = 0;
   bifEntries_ = 0;
   bifRewrite_ = false;
+  bifStored_ = false;
 }
 
 void TTableStorage::Close() {
@@ -513,10 +525,10 @@ void TTableStorage::CheckRecordNo(int n) const {
     throw ETarnError("Error in TTarnDataManager - invalid record number " + std::to_string(n));
 }
 
-std::vector<uint8_t> TTableStorage::FileImage(const uint8_t* image) const {
-  std::vector<uint8_t> rec(image, image + layout_.RecordSize());
-  SealFileImage(rec.data());
-  return rec;
+const uint8_t* TTableStorage::FileImage(const uint8_t* image) {
+  fileImage_.assign(image, image + layout_.RecordSize());
+  SealFileImage(fileImage_.data());
+  return fileImage_.data();
 }
 
 void TTableStorage::SealFileImage(uint8_t* rec) const {
@@ -529,8 +541,8 @@ void TTableStorage::SealFileImage(uint8_t* rec) const {
   }
 }
 
-std::vector<uint8_t> TTableStorage::HeaderBytes() const {
-  std::vector<uint8_t> h(kTableHeaderSize, 0);
+TTableStorage::THeaderBytes TTableStorage::HeaderBytes() const {
+  THeaderBytes h{};
   PutI32(h.data() + kHdrLastId, lastId_);
   PutShortString(h.data() + kHdrIdColumnName, kNameFieldSize, idName_);
   PutI32(h.data() + kHdrFieldCount, layout_.FieldCount());
@@ -546,8 +558,18 @@ std::vector<uint8_t> TTableStorage::HeaderBytes() const {
 
 void TTableStorage::WriteHeader() {
   modified_ = true;
-  std::vector<uint8_t> h = HeaderBytes();
-  WriteAt(dat_, 0, h.data(), h.size());
+  // Only the last id, the record count and the change counter change while the table is open:
+  // the header is built once per opening and those fields are set again before each write.
+  if (!headerBuilt_) {
+    header_ = HeaderBytes();
+    headerBuilt_ = true;
+  } else {
+    PutI32(header_.data() + kHdrLastId, lastId_);
+    PutI32(header_.data() + kHdrRecordCount, recordCount_);
+    header_[kHdrCounterCopy] = uint8_t(changeCounter_);
+    PutU32(header_.data() + kHdrChangeCounter, changeCounter_);
+  }
+  WriteAt(dat_, 0, header_.data(), header_.size());
 }
 
 // ---- supplied records -------------------------------------------------------------------------
@@ -629,7 +651,8 @@ int TTableStorage::Append(const uint8_t* image, const std::vector<TBlobWrite>& b
   RealiseSupplied();  // the records before it are kept as they are: nobody is told
   ++changeCounter_;
   int n = recordCount_;
-  std::vector<uint8_t> fileRec = FileImage(image);
+  const size_t size = size_t(layout_.RecordSize());
+  const uint8_t* fileRec = FileImage(image);
   int32_t id = layout_.Id(image);
   if (HasBlobs()) {
     blobs_.AppendRecord();
@@ -644,14 +667,14 @@ int TTableStorage::Append(const uint8_t* image, const std::vector<TBlobWrite>& b
   }
   if (bulkLoad_) {
     if (bulkPending_.empty()) bulkFirst_ = n;
-    bulkPending_.insert(bulkPending_.end(), fileRec.begin(), fileRec.end());
+    bulkPending_.insert(bulkPending_.end(), fileRec, fileRec + size);
     if (id > lastId_) lastId_ = id;
     recordCount_ = n + 1;
     cache_.Put(n, image);
     if (bulkPending_.size() >= (size_t(1) << 20)) FlushBulk();
     return n;
   }
-  WriteAt(dat_, RecordOffset(n), fileRec.data(), fileRec.size());
+  WriteAt(dat_, RecordOffset(n), fileRec, size);
   if (id > lastId_) lastId_ = id;
   recordCount_ = n + 1;
   cache_.Put(n, image);
@@ -675,13 +698,13 @@ void TTableStorage::Update(int n, const uint8_t* image, const std::vector<TBlobW
   FlushBulk();
   CheckRecordNo(n);
   ++changeCounter_;
-  std::vector<uint8_t> fileRec = FileImage(image);
+  const uint8_t* fileRec = FileImage(image);
   if (HasBlobs() && !blobs.empty()) {
     for (const auto& b : blobs) StoreBlob(n, b.field, b.bytes);
     WriteBlobIndex();
   }
   cache_.Put(n, image);
-  WriteAt(dat_, RecordOffset(n), fileRec.data(), fileRec.size());
+  WriteAt(dat_, RecordOffset(n), fileRec, size_t(layout_.RecordSize()));
   int32_t id = layout_.Id(image);
   if (id > lastId_) lastId_ = id;
   WriteHeader();
@@ -698,8 +721,7 @@ void TTableStorage::Delete(int n) {
     // Copy first: the last record is never absent from the file, at worst present twice.
     std::vector<uint8_t> moved(cache_.Get(last, recordCount_),
                                cache_.Get(last, recordCount_) + layout_.RecordSize());
-    std::vector<uint8_t> fileRec = FileImage(moved.data());
-    WriteAt(dat_, RecordOffset(n), fileRec.data(), fileRec.size());
+    WriteAt(dat_, RecordOffset(n), FileImage(moved.data()), moved.size());
     cache_.Put(n, moved.data());
   }
   if (HasBlobs()) {

@@ -19,6 +19,7 @@
 // increased so that every view rebuilds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -225,8 +226,11 @@ class TTableStorage {
   // Tells the change listeners (each once) and realises supplied records: before any write.
   void BeforeWrite();
   void NotifyListeners();
-  std::vector<uint8_t> HeaderBytes() const;
-  std::vector<uint8_t> FileImage(const uint8_t* image) const;
+  using THeaderBytes = std::array<uint8_t, kTableHeaderSize>;
+  THeaderBytes HeaderBytes() const;
+  // The file form of a record image, in a buffer of this storage that the next call reuses
+  // (every record write makes one; none allocates).
+  const uint8_t* FileImage(const uint8_t* image);
   // Turns a record image in place into its file form (check area, encryption).
   void SealFileImage(uint8_t* rec) const;
   // Forgets supplied records never written (the table as it was before Supply).
@@ -239,8 +243,11 @@ class TTableStorage {
   // Appends the blob changes since the last write to the blob index as one log entry, or
   // rewrites the whole file (see RewriteBlobIndex) when the log has grown too long.
   void WriteBlobIndex();
-  // Writes the blob index as a base alone: the file is cut to it and the log is gone.
-  void RewriteBlobIndex();
+  // Writes the blob index as a base alone: the file is cut to it and the log is gone. A rewrite
+  // the log's length calls for while the table is written stores the base without compressing
+  // it (a tenth of the work; the file stays readable as ever); `compress` packs it, as close,
+  // flush and open do.
+  void RewriteBlobIndex(bool compress = true);
   // RewriteBlobIndex when the file has a log or unwritten changes (close, flush, end of a bulk
   // load, copies).
   void CompactBlobIndex();
@@ -275,6 +282,7 @@ class TTableStorage {
   uint32_t bifAdler_ = 0;
   uint32_t bifEntries_ = 0;
   bool bifRewrite_ = false;
+  bool bifStored_ = false;  // the base was written without compression
   std::vector<TFieldDef> fieldDefs_;
   std::unordered_map<std::string, int> fieldNumbers_;  // by NameKey
   bool bulkLoad_ = false;
@@ -286,6 +294,9 @@ class TTableStorage {
   std::shared_ptr<const TTarnKey> cipher_;
   TRecordCache cache_;
   std::vector<uint8_t> scratch_;
+  std::vector<uint8_t> fileImage_;  // FileImage's buffer
+  THeaderBytes header_{};           // the header last written (WriteHeader)
+  bool headerBuilt_ = false;        // header_ holds this opening's header
   std::shared_ptr<TRecordSupplier> supplier_;
   int32_t suppliedFirstId_ = 0;  // id of supplied record 0
   int32_t lastIdBeforeSupply_ = 0;

@@ -87,13 +87,18 @@ void RecordDemoTax(const TaxSettings& tax) {
             << ".\n";
 }
 
-// Removes the temporary databases of runs that were killed: plain files whose process is gone.
+// Removes the temporary databases of runs that were killed, and the page journals beside them:
+// plain files whose process is gone.
 void RemoveStaleTemporaries(const std::string& folder) {
   namespace fs = std::filesystem;
   const std::string prefix = std::string(kDatabaseFile) + ".setup-";
+  const std::string journal = "_journal";
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
+    if (name.size() > journal.size() &&
+        name.compare(name.size() - journal.size(), journal.size(), journal) == 0)
+      name.resize(name.size() - journal.size());
     if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
         name.compare(name.size() - 4, 4, ".tmp") != 0)
       continue;

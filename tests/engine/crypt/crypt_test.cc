@@ -60,6 +60,45 @@ TEST(Checksums, KnownValues) {
   EXPECT_EQ(XorWords(page.data(), page.size()), slow);
 }
 
+// CRC-32C: the published check values, and any length and alignment against a bit-by-bit
+// reference (the processor's CRC instruction handles eight bytes at a time and the tail apart).
+TEST(Checksums, Crc32cKnownValuesAndEveryLengthAndAlignment) {
+  struct Case {
+    std::vector<uint8_t> data;
+    uint32_t crc;
+  };
+  std::vector<uint8_t> up(32), down(32);
+  for (int i = 0; i < 32; ++i) {
+    up[i] = static_cast<uint8_t>(i);
+    down[i] = static_cast<uint8_t>(31 - i);
+  }
+  const std::string digits = "123456789";
+  const Case cases[] = {
+      {{digits.begin(), digits.end()}, 0xE3069283u},
+      {std::vector<uint8_t>(32, 0x00), 0x8A9136AAu},
+      {std::vector<uint8_t>(32, 0xFF), 0x62A8AB43u},
+      {up, 0x46DD794Eu},
+      {down, 0x113FDB5Cu},
+      {{}, 0u},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Crc32c(c.data.data(), c.data.size()), c.crc);
+
+  auto reference = [](const uint8_t* p, size_t n) {
+    uint32_t crc = ~0u;
+    for (size_t i = 0; i < n; ++i) {
+      crc ^= p[i];
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0x82F63B78u : crc >> 1;
+    }
+    return ~crc;
+  };
+  std::vector<uint8_t> bytes = RandomBytes(4200, 11);
+  for (size_t offset = 0; offset < 8; ++offset)
+    for (size_t n : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(63),
+                     size_t(4096), size_t(4191)})
+      EXPECT_EQ(Crc32c(bytes.data() + offset, n), reference(bytes.data() + offset, n))
+          << "offset " << offset << ", " << n << " bytes";
+}
+
 TEST(Checksums, Base64AndRecordCheck) {
   struct Case {
     std::string plain, encoded;

@@ -2,7 +2,11 @@
 // whole rewrite would store; torn, stale and damaged entries; when the file is rewritten whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 
@@ -67,8 +71,11 @@ class MapWorkload {
   TBlobMap map_;
 };
 
+// The entry a table writes (straight from the map), checked against the entry of the changes.
 std::vector<uint8_t> Entry(const TBlobMap& map, uint32_t adler, uint32_t sequence) {
-  return EncodeBlobLogEntry(map.PendingChanges(), adler, sequence);
+  std::vector<uint8_t> direct = EncodePendingBlobChanges(map, adler, sequence);
+  EXPECT_EQ(direct, EncodeBlobLogEntry(map.PendingChanges(), adler, sequence));
+  return direct;
 }
 
 struct ReplayCase {
@@ -415,8 +422,8 @@ TEST_F(TableLog, TornEntryIsIgnoredAndTheNextAppendIsSound) {
   }
 }
 
-// The log stays within max(64 KiB, base) and each entry within max(4 KiB, base); past that the
-// file is rewritten whole. A long free list (many deletes) makes the entries large.
+// The log stays within max(64 KiB, base, headers) and each entry within max(4 KiB, base); past
+// that the file is rewritten whole. A long free list (many deletes) makes the entries large.
 TEST_F(TableLog, LogAndEntrySizesStayWithinTheLimits) {
   auto s = Open(fs_);
   const TBlobLogLimits& limits = BlobLogLimits();
@@ -425,7 +432,8 @@ TEST_F(TableLog, LogAndEntrySizesStayWithinTheLimits) {
   auto check = [&] {
     TBlobIndexFileState st = s->BlobIndexFileState();
     size_t base = size_t(st.baseBytes);
-    EXPECT_LE(size_t(st.logBytes), std::max(limits.minLogBytes, base));
+    EXPECT_LE(size_t(st.logBytes),
+              std::max({limits.minLogBytes, base, s->BlobMap().HeadersSize()}));
     if (st.logEntries == last.logEntries + 1) {
       ++entries;
       EXPECT_LE(size_t(st.logBytes - last.logBytes), std::max(limits.minEntryBytes, base));
@@ -448,6 +456,64 @@ TEST_F(TableLog, LogAndEntrySizesStayWithinTheLimits) {
   s->Close();
   auto r = Open(fs_, true);
   EXPECT_EQ(r->RecordCount(), 700);
+}
+
+// A rewrite compresses every header, so the log between two rewrites grows with the headers:
+// appending N records one by one rewrites the file a number of times that grows like log N, and
+// the bytes compressed stay below the bytes appended to the log.
+TEST_F(TableLog, RewritesDuringAppendsAreSpreadInProportionToTheirSize) {
+  LimitsGuard guard;
+  BlobLogLimits().minLogBytes = 1024;  // the proportional part decides, not the minimum
+  auto s = Open(fs_);
+  int rewrites = 0;
+  size_t compressed = 0, logged = 0;
+  TBlobIndexFileState last = s->BlobIndexFileState();
+  const int appends = 6000;
+  for (int i = 0; i < appends; ++i) {
+    Add(*s, "r", std::string(size_t(20 + i % 40), char('a' + i % 26)));
+    TBlobIndexFileState st = s->BlobIndexFileState();
+    if (st.logEntries == last.logEntries + 1) {
+      logged += size_t(st.logBytes - last.logBytes);
+    } else {
+      ++rewrites;
+      compressed += s->BlobMap().Image().size();
+    }
+    last = st;
+  }
+  EXPECT_LE(rewrites, 16);
+  EXPECT_LE(compressed, logged) << rewrites << " rewrites";
+  s->Close();
+  auto r = Open(fs_, true);
+  ASSERT_EQ(r->RecordCount(), appends);
+  EXPECT_EQ(Memo(*r, appends - 1), std::string(size_t(20 + (appends - 1) % 40), char('a' + (appends - 1) % 26)));
+}
+
+// A rewrite while the table is written stores the base uncompressed; the file reads back from
+// it as from a packed one (after a stop, read-only), and a close packs it again.
+TEST_F(TableLog, BaseRewrittenWhileWritingIsStoredThenPackedByTheClose) {
+  LimitsGuard guard;
+  BlobLogLimits().minLogBytes = 512;
+  auto s = Open(fs_);
+  int i = 0;
+  while (s->BlobIndexFileState().logEntries > 0 || i < 40)
+    Add(*s, "r" + std::to_string(i), std::string(size_t(30 + i % 20), char('a' + i % 26))), ++i;
+  const size_t image = s->BlobMap().Image().size();
+  EXPECT_GT(size_t(s->BlobIndexFileState().baseBytes), image);  // stored blocks and framing
+  auto stopped = Snapshot();
+  {
+    auto r = Open(*stopped, true);
+    EXPECT_EQ(r->BlobMap().Image(), s->BlobMap().Image());
+    for (int k = 0; k < i; ++k) ASSERT_EQ(Memo(*r, k), Memo(*s, k));
+  }
+  auto w = Open(*stopped);  // the close after a writable open packs it
+  w->Close();
+  EXPECT_LT(FileBytes(*stopped, "T.bif").size(), image);
+  s->Close();
+  auto r = Open(fs_, true);
+  EXPECT_LT(size_t(r->BlobIndexFileState().baseBytes), image);
+  ASSERT_EQ(r->RecordCount(), i);
+  for (int k = 0; k < i; ++k)
+    ASSERT_EQ(Memo(*r, k), std::string(size_t(30 + k % 20), char('a' + k % 26)));
 }
 
 TEST_F(TableLog, CloseFlushCopyAndWritableOpenLeaveNoLog) {
@@ -512,6 +578,190 @@ TEST_F(TableLog, DamagedLogEntryFailsTheOpenAsCorruptedBlobHeaders) {
     EXPECT_NE(r.message.find("out of range"), std::string::npos) << r.message;
   }
 }
+
+// ---- a stop in the middle of a write of the index -------------------------------------------
+
+// Files of a PeekFileSystem; before every write to "T.bif" and every change of its size,
+// `beforeBif` is told where and what (a size change: `data` null, `count` the new size).
+class StopFileSystem : public TAbstractPlainFileSystem {
+ public:
+  std::function<void(int64_t at, const uint8_t* data, int64_t count)> beforeBif;
+
+  TAbstractFile* OpenFile(const std::string& name, bool create, bool exclusive,
+                          bool readOnly) override {
+    TAbstractFile* inner = peek.OpenFile(name, create, exclusive, readOnly);
+    if (LowerName(name) != "t.bif") return inner;
+    auto* f = new Watched(*this, inner);
+    wrapped_[f] = inner;
+    return f;
+  }
+  void CloseFile(TAbstractFile* file) override {
+    auto it = wrapped_.find(file);
+    if (it == wrapped_.end()) return peek.CloseFile(file);
+    peek.CloseFile(it->second);
+    delete it->first;
+    wrapped_.erase(it);
+  }
+  bool DeleteFile(const std::string& name) override { return peek.DeleteFile(name); }
+  bool RenameFile(const std::string& a, const std::string& b) override {
+    return peek.RenameFile(a, b);
+  }
+  bool FileExists(const std::string& name) override { return peek.FileExists(name); }
+  void FindFiles(const std::string& mask, std::vector<std::string>& list) override {
+    peek.FindFiles(mask, list);
+  }
+
+  PeekFileSystem peek;
+
+ private:
+  class Watched : public TAbstractFile {
+   public:
+    Watched(StopFileSystem& owner, TAbstractFile* inner)
+        : TAbstractFile(inner->FileName()), owner_(owner), inner_(inner) {}
+    int64_t Read(void* buffer, int64_t count) override { return inner_->Read(buffer, count); }
+    int64_t Write(const void* buffer, int64_t count) override {
+      if (owner_.beforeBif)
+        owner_.beforeBif(inner_->Position(), static_cast<const uint8_t*>(buffer), count);
+      return inner_->Write(buffer, count);
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+      return inner_->Seek(offset, origin);
+    }
+    int64_t Size() override { return inner_->Size(); }
+    void SetSize(int64_t size) override {
+      if (owner_.beforeBif) owner_.beforeBif(size, nullptr, size);
+      inner_->SetSize(size);
+    }
+    void Flush() override { inner_->Flush(); }
+
+   private:
+    StopFileSystem& owner_;
+    TAbstractFile* inner_;
+  };
+  std::map<TAbstractFile*, TAbstractFile*> wrapped_;
+};
+
+struct StopCase {
+  const char* name;
+  size_t minLogBytes;  // small: rewrites while writing (stored bases) come every few appends
+  bool reopenWithLog;  // the first writer stops; the next writable open rewrites its logged file
+  int rewrites;        // whole rewrites of the file at least
+};
+
+class BlobIndexStop : public ::testing::TestWithParam<StopCase> {};
+
+// Records with memos are appended one by one, through rewrites of the index while writing, the
+// rewrite of a writable open and the close. Before every write to the index file, the table's
+// files are taken as a stop part way through that write would leave them (none of its bytes,
+// one, half, all but one, all; for a cut, the size before and after). Each such image opens,
+// read-only and writable, with every appended record and its memo, and the one being appended
+// either absent or whole.
+TEST_P(BlobIndexStop, EveryStopInAWriteOfTheIndexLeavesTheTableReadable) {
+  const StopCase& c = GetParam();
+  LimitsGuard guard;
+  BlobLogLimits().minLogBytes = c.minLogBytes;
+  auto fs = std::make_unique<StopFileSystem>();
+  TTableCreateOptions options;
+  options.blobBlockSize = 64;
+  TTableStorage::Create(*fs, "T", {{"Name", TFieldType::ftString, 10}, {"Notes", TFieldType::ftMemo}},
+                        options);
+  std::vector<std::string> memos;
+  std::string pending;  // the memo being appended
+  int images = 0, rewritesSeen = 0;
+  std::string failure;
+  auto memoOf = [](size_t i) { return std::string(20 + i % 50, char('a' + i % 26)); };
+  auto check = [&](PeekFileSystem& image, bool readOnly) -> std::string {
+    TTableStorage t(image, "T");
+    TOpenOptions o;
+    o.readOnly = readOnly;
+    TOpenResult r = t.Open(o);
+    if (!r.Ok()) return "does not open: " + r.message;
+    const int n = t.RecordCount();
+    if (n != int(memos.size()) && n != int(memos.size()) + 1)
+      return std::to_string(n) + " records of " + std::to_string(memos.size());
+    for (int k = 0; k < n; ++k) {
+      auto b = t.ReadBlob(k, 1);
+      const std::string& want = k < int(memos.size()) ? memos[size_t(k)] : pending;
+      if (std::string(b.begin(), b.end()) != want) return "memo " + std::to_string(k) + " differs";
+    }
+    t.Close();
+    return "";
+  };
+  auto watch = [&](StopFileSystem& files) {
+    files.beforeBif = [&](int64_t at, const uint8_t* data, int64_t count) {
+      if (!failure.empty()) return;
+      if (at == 0 && data) ++rewritesSeen;
+      std::vector<int64_t> cuts = data ? std::vector<int64_t>{0, 1, count / 2, count - 1, count}
+                                       : std::vector<int64_t>{0, 1};
+      for (int64_t cut : cuts) {
+        ++images;
+        PeekFileSystem image;
+        for (const char* ext : {".dat", ".bdf"})
+          image.Put(std::string("T") + ext, files.peek.Bytes(std::string("T") + ext));
+        std::vector<uint8_t> bif = files.peek.Bytes("T.bif");
+        if (!data && cut == 1) {
+          bif.resize(size_t(count));
+        } else if (data) {
+          if (bif.size() < size_t(at + cut)) bif.resize(size_t(at + cut));
+          std::copy(data, data + cut, bif.begin() + at);
+        }
+        image.Put("T.bif", bif);
+        std::string problem = check(image, true);
+        if (problem.empty()) problem = check(image, false);
+        if (problem.empty()) problem = check(image, true);  // as the writable open left it
+        if (!problem.empty()) {
+          failure = (data ? "write of " : "cut to ") + std::to_string(count) + " bytes at " +
+                    std::to_string(at) + ", stopped after " + std::to_string(cut) + " (" +
+                    std::to_string(memos.size()) + " records): " + problem;
+          return;
+        }
+      }
+    };
+  };
+  auto append = [&](TTableStorage& s, int count) {
+    for (int i = 0; i < count && failure.empty(); ++i) {
+      pending = memoOf(memos.size());
+      auto rec = s.NewRecord();
+      s.Layout().SetValue(rec.data(), 0, "r");
+      s.Append(rec.data(), {{1, pending}});
+      memos.push_back(pending);
+    }
+    pending.clear();
+  };
+  watch(*fs);
+  {
+    auto s = std::make_unique<TTableStorage>(*fs, "T");
+    ASSERT_TRUE(s->Open(TOpenOptions{}).Ok());
+    append(*s, 120);
+    if (c.reopenWithLog) {
+      // The writer stops here: its files, log and all, are what the next open finds.
+      fs->beforeBif = nullptr;
+      auto stopped = std::make_unique<StopFileSystem>();
+      for (const char* ext : {".dat", ".bdf", ".bif"})
+        stopped->peek.Put(std::string("T") + ext, fs->peek.Bytes(std::string("T") + ext));
+      s.reset();
+      fs = std::move(stopped);
+      watch(*fs);
+    } else {
+      s->Close();
+    }
+  }
+  auto s = std::make_unique<TTableStorage>(*fs, "T");
+  ASSERT_TRUE(s->Open(TOpenOptions{}).Ok());
+  append(*s, 120);
+  s->Close();
+  fs->beforeBif = nullptr;
+  EXPECT_EQ(failure, "");
+  EXPECT_GE(rewritesSeen, c.rewrites);
+  std::cout << rewritesSeen << " rewrites, " << images << " images\n";
+  EXPECT_GT(images, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rewrites, BlobIndexStop,
+    ::testing::Values(StopCase{"WhileWritingAndAtClose", 600, false, 5},
+                      StopCase{"AtTheWritableOpenAfterAStop", 1u << 20, true, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ll

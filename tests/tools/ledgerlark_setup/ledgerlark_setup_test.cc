@@ -413,12 +413,17 @@ TEST(SetupTemporary, FilesOfKilledRunsAreRemovedThoseOfLiveRunsAndLinksAreNot) {
   auto temporary = [&](long pid) {
     return tmp.path() / ("Database.qdb.setup-" + std::to_string(pid) + ".tmp");
   };
+  auto journal = [&](long pid) { return fs::path(temporary(pid).string() + "_journal"); };
   std::ofstream(temporary(gone)) << "left by a killed run";
+  std::ofstream(journal(gone)) << "its page journal";
   std::ofstream(temporary(::getpid())) << "being written";
+  std::ofstream(journal(::getpid())) << "its page journal";
   RunResult r = RunSetup({tmp.path().string()}, tmp.path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(fs::exists(temporary(gone)));
+  EXPECT_FALSE(fs::exists(journal(gone)));
   EXPECT_TRUE(fs::exists(temporary(::getpid())));
+  EXPECT_TRUE(fs::exists(journal(::getpid())));
   EXPECT_TRUE(fs::exists(tmp.path() / "Database.qdb"));
 }
 
