@@ -349,18 +349,9 @@ TTableDef TTarnCatalog::Describe(const TTableLocation& where) {
 void TTarnCatalog::AddIndex(const TTableLocation& where, const TIndexDef& index) {
   ReleaseTables();
   ll::TTarnTableUse use(AddressOf(where), where.password, !where.filledOnce);
-  ll::TIndexOptions options = 0;
-  if (index.primary) options |= ll::ixPrimary;
-  if (index.unique) options |= ll::ixUnique;
-  ll::TIndexDef def;
-  def.name = index.name;
-  def.fields = JoinNames(index.fields, nullptr);
-  def.options = static_cast<uint8_t>(options);
-  def.descFields = JoinNames(index.fields, &index.descending);
-  def.caseInsFields = JoinNames(index.fields, &index.caseInsensitive);
   {
     ll::TTarnSessionLock lock(use.Session());
-    use.Dm().AddIndex(def);
+    use.Dm().AddIndex(EngineIndex(index));
   }
   use.Close();
 }
