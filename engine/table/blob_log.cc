@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/crypt/checksums.h"
 #include "engine/table/byte_io.h"
@@ -22,12 +23,6 @@ uint32_t BaseAdler(const uint8_t* streamEnd) {
 }
 
 namespace {
-
-void Append32(std::vector<uint8_t>& out, uint32_t v) {
-  size_t at = out.size();
-  out.resize(at + 4);
-  PutU32(out.data() + at, v);
-}
 
 // Reads from a payload, remembering when it ran past the end.
 struct Reader {
@@ -59,52 +54,17 @@ struct Reader {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeBlobLogEntry(const TBlobLogEntry& entry, uint32_t baseAdler,
-                                        uint32_t sequence) {
-  size_t payload = 12 + entry.freeRuns.size() * kBlobRunSize;
-  for (const auto& c : entry.changes)
-    payload += 8 + c.header.runs.size() * kBlobRunSize + 8 + kBlobCheckSize;
-  std::vector<uint8_t> out;
-  out.reserve(kBlobLogHeadSize + payload + kBlobLogCrcSize);
-  out.insert(out.end(), kBlobLogTag, kBlobLogTag + 4);
-  Append32(out, baseAdler);
-  Append32(out, sequence);
-  Append32(out, uint32_t(payload));
-  Append32(out, entry.records);
-  Append32(out, uint32_t(entry.freeRuns.size()));
-  for (const auto& r : entry.freeRuns) {
-    Append32(out, r.first);
-    Append32(out, r.count);
-  }
-  Append32(out, uint32_t(entry.changes.size()));
-  for (const auto& c : entry.changes) {
-    Append32(out, c.index);
-    Append32(out, uint32_t(c.header.runs.size()));
-    for (const auto& r : c.header.runs) {
-      Append32(out, r.first);
-      Append32(out, r.count);
-    }
-    Append32(out, c.header.storedLength);
-    Append32(out, c.header.originalLength);
-    size_t at = out.size();
-    out.resize(at + kBlobCheckSize);
-    PutShortString(out.data() + at, kBlobCheckSize, c.header.check);
-  }
-  Append32(out, Crc32(out.data(), out.size()));
-  return out;
-}
+namespace {
 
-std::vector<uint8_t> EncodePendingBlobChanges(const TBlobMap& map, uint32_t baseAdler,
-                                              uint32_t sequence) {
-  std::vector<uint32_t> order;
-  order.reserve(map.ChangedHeaders().size());
-  for (uint32_t i : map.ChangedHeaders())
-    if (i < map.HeaderCount()) order.push_back(i);
-  std::sort(order.begin(), order.end());
-  const std::vector<TBlobRun>& freeRuns = map.FreeRuns();
+// One entry's bytes from its parts: `changeCount` changed headers, the k-th given by
+// `change(k)` as (header number, header).
+template <typename ChangeAt>
+std::vector<uint8_t> EncodeEntry(uint32_t baseAdler, uint32_t sequence, uint32_t records,
+                                 const std::vector<TBlobRun>& freeRuns, size_t changeCount,
+                                 ChangeAt change) {
   size_t payload = 12 + freeRuns.size() * kBlobRunSize;
-  for (uint32_t i : order)
-    payload += 8 + map.HeaderAt(i).runs.size() * kBlobRunSize + 8 + kBlobCheckSize;
+  for (size_t k = 0; k < changeCount; ++k)
+    payload += 8 + change(k).second.runs.size() * kBlobRunSize + 8 + kBlobCheckSize;
   std::vector<uint8_t> out(kBlobLogHeadSize + payload + kBlobLogCrcSize);
   uint8_t* p = out.data();
   auto put = [&p](uint32_t v) {
@@ -116,28 +76,51 @@ std::vector<uint8_t> EncodePendingBlobChanges(const TBlobMap& map, uint32_t base
   put(baseAdler);
   put(sequence);
   put(uint32_t(payload));
-  put(uint32_t(map.RecordCount()));
+  put(records);
   put(uint32_t(freeRuns.size()));
   for (const auto& r : freeRuns) {
     put(r.first);
     put(r.count);
   }
-  put(uint32_t(order.size()));
-  for (uint32_t i : order) {
-    const TBlobHeader& h = map.HeaderAt(i);
-    put(i);
-    put(uint32_t(h.runs.size()));
-    for (const auto& r : h.runs) {
+  put(uint32_t(changeCount));
+  for (size_t k = 0; k < changeCount; ++k) {
+    const auto [index, header] = change(k);
+    put(index);
+    put(uint32_t(header.runs.size()));
+    for (const auto& r : header.runs) {
       put(r.first);
       put(r.count);
     }
-    put(h.storedLength);
-    put(h.originalLength);
-    PutShortString(p, kBlobCheckSize, h.check);
+    put(header.storedLength);
+    put(header.originalLength);
+    PutShortString(p, kBlobCheckSize, header.check);
     p += kBlobCheckSize;
   }
   put(Crc32(out.data(), size_t(p - out.data())));
   return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBlobLogEntry(const TBlobLogEntry& entry, uint32_t baseAdler,
+                                        uint32_t sequence) {
+  return EncodeEntry(baseAdler, sequence, entry.records, entry.freeRuns, entry.changes.size(),
+                     [&](size_t k) -> std::pair<uint32_t, const TBlobHeader&> {
+                       return {entry.changes[k].index, entry.changes[k].header};
+                     });
+}
+
+std::vector<uint8_t> EncodePendingBlobChanges(const TBlobMap& map, uint32_t baseAdler,
+                                              uint32_t sequence) {
+  std::vector<uint32_t> order;
+  order.reserve(map.ChangedHeaders().size());
+  for (uint32_t i : map.ChangedHeaders())
+    if (i < map.HeaderCount()) order.push_back(i);
+  std::sort(order.begin(), order.end());
+  return EncodeEntry(baseAdler, sequence, uint32_t(map.RecordCount()), map.FreeRuns(),
+                     order.size(), [&](size_t k) -> std::pair<uint32_t, const TBlobHeader&> {
+                       return {order[k], map.HeaderAt(order[k])};
+                     });
 }
 
 TBlobLogRead DecodeBlobLogEntry(const uint8_t* p, size_t left, uint32_t baseAdler,
