@@ -18,6 +18,8 @@
 // Loads the same invoices, customers, jobs and invoice lines into a folder database of our
 // engine and into an SQLite file, then runs the same SQL text with the same parameters on both
 // and prints each workload's time, the ratio ours/SQLite and the geometric mean of the ratios.
+// Our engine runs all the chosen workloads first, then SQLite runs them, so neither starts a
+// workload on processor caches the other engine's previous workload has just filled.
 // SQLite runs as the table benchmark drives it: journal off, synchronous off, exclusive
 // locking, a cache larger than the file. Result rows are read on both sides and their count and
 // a checksum compared, so a fast wrong answer does not pass unnoticed.
@@ -737,6 +739,12 @@ int main(int argc, char** argv) {
               "target", "rows / check");
   double logSum = 0;
   int counted = 0;
+  // Each engine runs the chosen workloads in sequence, ours first and then SQLite, so each
+  // workload follows that engine's own previous workload, as in a program using it alone.
+  // Interleaved, a workload of ours would start on processor caches that SQLite's previous
+  // workload (minutes of scanning at 300,000 invoices) had just filled, while SQLite's would
+  // start on its own.
+  std::vector<Workload> chosen;
   for (const auto& w : MakeWorkloads(invoices, customers, divisor)) {
     if (!only.empty()) {
       bool wanted = false;
@@ -749,15 +757,21 @@ int main(int argc, char** argv) {
       }
       if (!wanted) continue;
     }
-    Outcome ours = RunOurs(folder, w);
-    Outcome lite = RunSqlite(db, w);
+    chosen.push_back(w);
+  }
+  std::vector<Outcome> oursDone, liteDone;
+  for (const auto& w : chosen) oursDone.push_back(RunOurs(folder, w));
+  for (const auto& w : chosen) liteDone.push_back(RunSqlite(db, w));
+  for (size_t k = 0; k < chosen.size(); ++k) {
+    const Workload& w = chosen[k];
+    const Outcome& ours = oursDone[k];
+    const Outcome& lite = liteDone[k];
     if (!lite.ok) {
       std::printf("%-44s SQLite failed: %s\n", w.name.c_str(), lite.error.c_str());
       continue;
     }
     if (!ours.ok) {
       std::printf("%-44s left out: our engine failed: %s\n", w.name.c_str(), ours.error.c_str());
-      std::fflush(stdout);
       continue;
     }
     double ratio = ours.seconds / lite.seconds;
