@@ -378,6 +378,7 @@ const TIndexList& TTarnDataManager::LoadedList(int i) {
       ok = idx_ && ReadIndexList(*idx_, info, index.filePosition, RecordCount(), read);
       if (ok) index.list.Assign(std::move(read));
       ok = ok && InSortedOrder(index);
+      if (ok) KeepSummaries(index);
     } catch (const std::exception&) {
       ok = false;
     }
@@ -409,6 +410,14 @@ bool TTarnDataManager::SameDefinition(const TIndexHeader& a, const TIndexHeader&
   return a.fields == b.fields && a.ascending == b.ascending &&
          a.caseInsensitive == b.caseInsensitive && a.caseInsensitiveAll == b.caseInsensitiveAll &&
          a.descendingAll == b.descendingAll && a.options == b.options;
+}
+
+void TTarnDataManager::KeepSummaries(TIndex& index) {
+  TSortPrefix first(Layout(), index.header, 0);
+  std::vector<int32_t> records = index.list.ToVector();
+  std::vector<uint64_t> keys(records.size());
+  for (size_t k = 0; k < records.size(); ++k) keys[k] = first.Of(Record(records[k]));
+  index.list.Assign(std::move(records), keys);
 }
 
 // A list read from the index file must hold the records in key order: a damaged index file whose
@@ -511,8 +520,12 @@ void TTarnDataManager::RebuildInvalid() {
       return cmp.CompareFull(base + size_t(a.record) * s, base + size_t(b.record) * s) < 0;
     });
     std::vector<int32_t> sorted(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r) sorted[size_t(r)] = entries[size_t(r)].record;
-    index.list.Assign(std::move(sorted));
+    std::vector<uint64_t> keys(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+      sorted[size_t(r)] = entries[size_t(r)].record;
+      keys[size_t(r)] = entries[size_t(r)].first;
+    }
+    index.list.Assign(std::move(sorted), keys);
     index.state = TIndex::State::kLoaded;
     if (buildProgress_) buildProgress_(100.0 * double(t + 1) / double(todo.size()), false, false);
   }
@@ -654,6 +667,19 @@ int TTarnDataManager::Bound(int i, const uint8_t* key, int keyFields, bool parti
       c = cmp.Compare(rec, key, keyFields, partial);
     return c < 0 || (upper && c == 0);
   };
+  if (list && list->Keyed() && summaries) {
+    // The summaries kept beside the list decide most steps without reading a record.
+    return int(list->KeyedPartitionPoint([&](uint64_t s, auto recordAt) {
+      int c;
+      if (s != keySummary)
+        c = (s < keySummary) == first.Ascending() ? -1 : 1;
+      else if (exact)
+        c = 0;
+      else
+        c = cmp.Compare(Record(recordAt()), key, keyFields, partial);
+      return c < 0 || (upper && c == 0);
+    }));
+  }
   if (list) return int(list->PartitionPoint(before));
   int lo = 0, hi = RecordCount();
   while (lo < hi) {
@@ -832,6 +858,20 @@ int TTarnDataManager::FullBound(const TIndex& index, const uint8_t* image, bool 
   TSortPrefix second(Layout(), index.header, first.Exact() ? 1 : -1);
   const uint64_t imageFirst = first.Of(image);
   const uint64_t imageSecond = second.Of(image);
+  if (index.list.Keyed()) {
+    return int(index.list.KeyedPartitionPoint([&](uint64_t s, auto recordAt) {
+      int c;
+      if (s != imageFirst) {
+        c = (s < imageFirst) == first.Ascending() ? -1 : 1;
+      } else {
+        const uint8_t* rec = Record(recordAt());
+        uint64_t t = second.Of(rec);
+        c = t != imageSecond ? ((t < imageSecond) == second.Ascending() ? -1 : 1)
+                             : cmp.CompareFull(rec, image);
+      }
+      return c < 0 || (upper && c == 0);
+    }));
+  }
   return int(index.list.PartitionPoint([&](int32_t record) {
     const uint8_t* rec = Record(record);
     int c;
@@ -876,12 +916,13 @@ void TTarnDataManager::InsertEntries(int record, const uint8_t* image,
     if (!Maintained(index)) continue;
     TKeyComparer cmp(Layout(), index.header);
     TIndexList& list = index.list;
+    const uint64_t key = list.Keyed() ? TSortPrefix(Layout(), index.header, 0).Of(image) : 0;
     // Records usually come in key order (counters, ids): one comparison places them last.
     if (list.empty() || cmp.CompareFull(Record(list.back()), image) <= 0) {
-      list.push_back(record);
+      list.push_back(record, key);
       continue;
     }
-    list.insert(size_t(FullBound(index, image, true)), record);
+    list.insert(size_t(FullBound(index, image, true)), record, key);
   }
 }
 
@@ -931,8 +972,11 @@ void TTarnDataManager::UpdateRecord(int n, const uint8_t* image,
   for (size_t i = 0; i < indexes_.size(); ++i) {
     if (!Maintained(*indexes_[i])) continue;
     TKeyComparer cmp(Layout(), indexes_[i]->header);
+    // An entry whose kept summary would change is placed again too, so the summary is renewed.
+    TSortPrefix first(Layout(), indexes_[i]->header, 0);
     changed[i] = cmp.CompareFull(before.data(), after.data()) != 0 ||
-                 cmp.Compare(before.data(), after.data(), -1, false) != 0;
+                 cmp.Compare(before.data(), after.data(), -1, false) != 0 ||
+                 first.Of(before.data()) != first.Of(after.data());
   }
   try {
     RemoveEntries(n, before.data(), &changed);

@@ -263,6 +263,9 @@ class TTarnDataManager {
   void BeginWrite();
   void RebuildInvalid();
   bool InSortedOrder(const TIndex& index);
+  // Makes the index's list keep the summary of each record's first key field beside its
+  // number, so searches read records only where summaries tie.
+  void KeepSummaries(TIndex& index);
   // The definition an automatic index ("@" + column, "@@" + string field) has by its name.
   std::optional<TIndexHeader> AutomaticHeader(const std::string& name) const;
   static bool SameDefinition(const TIndexHeader& a, const TIndexHeader& b);

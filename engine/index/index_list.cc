@@ -13,6 +13,9 @@ int32_t TIndexList::at(size_t pos) const {
 void TIndexList::clear() {
   chunks_.clear();
   starts_.clear();
+  keys_.clear();
+  fronts_.clear();
+  keyed_ = false;
   size_ = 0;
   last_ = 0;
 }
@@ -24,6 +27,17 @@ void TIndexList::Assign(std::vector<int32_t> records) {
     size_t end = std::min(records.size(), at + kChunk);
     starts_.push_back(at);
     chunks_.emplace_back(records.begin() + std::ptrdiff_t(at), records.begin() + std::ptrdiff_t(end));
+  }
+}
+
+void TIndexList::Assign(std::vector<int32_t> records, const std::vector<uint64_t>& keys) {
+  if (keys.size() != records.size()) throw std::invalid_argument("TIndexList::Assign");
+  Assign(std::move(records));
+  keyed_ = true;
+  for (size_t c = 0; c < starts_.size(); ++c) {
+    auto from = keys.begin() + std::ptrdiff_t(starts_[c]);
+    keys_.emplace_back(from, from + std::ptrdiff_t(chunks_[c].size()));
+    fronts_.push_back(keys_.back().front());
   }
 }
 
@@ -46,11 +60,15 @@ size_t TIndexList::Locate(size_t pos) const {
   return last_ = c;
 }
 
-void TIndexList::insert(size_t pos, int32_t record) {
+void TIndexList::insert(size_t pos, int32_t record, uint64_t key) {
   if (pos > size_) throw std::out_of_range("TIndexList::insert");
   if (chunks_.empty()) {
     chunks_.push_back({record});
     starts_.push_back(0);
+    if (keyed_) {
+      keys_.push_back({key});
+      fronts_.push_back(key);
+    }
     size_ = 1;
     return;
   }
@@ -59,7 +77,12 @@ void TIndexList::insert(size_t pos, int32_t record) {
   // order in the last chunk.
   if (c > 0 && pos == starts_[c]) --c;
   std::vector<int32_t>& chunk = chunks_[c];
-  chunk.insert(chunk.begin() + std::ptrdiff_t(pos - starts_[c]), record);
+  const size_t offset = pos - starts_[c];
+  chunk.insert(chunk.begin() + std::ptrdiff_t(offset), record);
+  if (keyed_) {
+    keys_[c].insert(keys_[c].begin() + std::ptrdiff_t(offset), key);
+    fronts_[c] = keys_[c].front();
+  }
   for (size_t k = c + 1; k < starts_.size(); ++k) ++starts_[k];
   ++size_;
   if (chunk.size() >= 2 * kChunk) Split(c);
@@ -73,18 +96,34 @@ void TIndexList::Split(size_t c) {
   size_t start = starts_[c] + half;
   chunks_.insert(chunks_.begin() + std::ptrdiff_t(c + 1), std::move(tail));
   starts_.insert(starts_.begin() + std::ptrdiff_t(c + 1), start);
+  if (keyed_) {
+    std::vector<uint64_t>& keys = keys_[c];
+    std::vector<uint64_t> keyTail(keys.begin() + std::ptrdiff_t(half), keys.end());
+    keys.resize(half);
+    fronts_.insert(fronts_.begin() + std::ptrdiff_t(c + 1), keyTail.front());
+    keys_.insert(keys_.begin() + std::ptrdiff_t(c + 1), std::move(keyTail));
+  }
 }
 
 void TIndexList::erase(size_t pos) {
   if (pos >= size_) throw std::out_of_range("TIndexList::erase");
   size_t c = Locate(pos);
   std::vector<int32_t>& chunk = chunks_[c];
-  chunk.erase(chunk.begin() + std::ptrdiff_t(pos - starts_[c]));
+  const size_t offset = pos - starts_[c];
+  chunk.erase(chunk.begin() + std::ptrdiff_t(offset));
+  if (keyed_) {
+    keys_[c].erase(keys_[c].begin() + std::ptrdiff_t(offset));
+    if (!keys_[c].empty()) fronts_[c] = keys_[c].front();
+  }
   for (size_t k = c + 1; k < starts_.size(); ++k) --starts_[k];
   --size_;
   if (chunk.empty()) {
     chunks_.erase(chunks_.begin() + std::ptrdiff_t(c));
     starts_.erase(starts_.begin() + std::ptrdiff_t(c));
+    if (keyed_) {
+      keys_.erase(keys_.begin() + std::ptrdiff_t(c));
+      fronts_.erase(fronts_.begin() + std::ptrdiff_t(c));
+    }
     last_ = 0;
   } else if (chunk.size() < kChunk / 4 && c + 1 < chunks_.size() &&
              chunk.size() + chunks_[c + 1].size() < 2 * kChunk) {
@@ -93,6 +132,11 @@ void TIndexList::erase(size_t pos) {
     chunk.insert(chunk.end(), next.begin(), next.end());
     chunks_.erase(chunks_.begin() + std::ptrdiff_t(c + 1));
     starts_.erase(starts_.begin() + std::ptrdiff_t(c + 1));
+    if (keyed_) {
+      keys_[c].insert(keys_[c].end(), keys_[c + 1].begin(), keys_[c + 1].end());
+      keys_.erase(keys_.begin() + std::ptrdiff_t(c + 1));
+      fronts_.erase(fronts_.begin() + std::ptrdiff_t(c + 1));
+    }
     last_ = 0;
   }
 }

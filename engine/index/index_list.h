@@ -9,6 +9,12 @@
 // search over the starts, and remembers the chunk it found, so walking the list in order costs
 // no more than walking an array.
 //
+// A list may also keep a key beside each number (the data manager keeps the summary of the
+// record's first key field): a binary search then reads the keys, held in order in memory,
+// instead of the records they stand for, and reaches a record only where keys tie. The key of
+// each chunk's first number is also kept in one array, so the search over the chunks reads no
+// chunk at all.
+//
 // Not thread-safe (lookups update the remembered chunk); used under the session lock as the data
 // manager is.
 #pragma once
@@ -74,12 +80,17 @@ class TIndexList {
   const_iterator end() const { return {this, size_}; }
 
   void clear();
-  // Replaces the contents with `records` (in that order).
+  // Replaces the contents with `records` (in that order), without keys.
   void Assign(std::vector<int32_t> records);
+  // Replaces the contents with `records` and their `keys` (as many): the list keeps keys.
+  void Assign(std::vector<int32_t> records, const std::vector<uint64_t>& keys);
+  bool Keyed() const { return keyed_; }
   std::vector<int32_t> ToVector() const;
-  void push_back(int32_t record) { insert(size_, record); }
-  void insert(size_t pos, int32_t record);
+  void push_back(int32_t record, uint64_t key = 0) { insert(size_, record, key); }
+  // `key` is kept only by a list that keeps keys.
+  void insert(size_t pos, int32_t record, uint64_t key = 0);
   void erase(size_t pos);
+  // Replaces the number at `pos`, keeping its key (the same record moved to another number).
   void Set(size_t pos, int32_t record) {
     size_t c = Locate(pos);
     chunks_[c][pos - starts_[c]] = record;
@@ -112,6 +123,31 @@ class TIndexList {
     }
     return starts_[lo - 1] + a;
   }
+  // PartitionPoint for a list that keeps keys: `before(key, recordAt)` decides by the key and
+  // calls `recordAt()` for the number only where the key does not decide.
+  template <class Before>
+  size_t KeyedPartitionPoint(Before before) const {
+    size_t lo = 0, hi = fronts_.size();
+    while (lo < hi) {
+      size_t mid = lo + (hi - lo) / 2;
+      if (before(fronts_[mid], [&] { return chunks_[mid].front(); }))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo == 0) return 0;
+    const std::vector<int32_t>& chunk = chunks_[lo - 1];
+    const std::vector<uint64_t>& keys = keys_[lo - 1];
+    size_t a = 1, b = chunk.size();
+    while (a < b) {
+      size_t mid = a + (b - a) / 2;
+      if (before(keys[mid], [&] { return chunk[mid]; }))
+        a = mid + 1;
+      else
+        b = mid;
+    }
+    return starts_[lo - 1] + a;
+  }
 
  private:
   // The chunk holding position `pos` (< size(); size() gives the last chunk).
@@ -120,6 +156,10 @@ class TIndexList {
 
   std::vector<std::vector<int32_t>> chunks_;
   std::vector<size_t> starts_;  // starts_[c]: the position of chunks_[c][0]
+  // With keyed_: keys_[c][k] is the key of chunks_[c][k], fronts_[c] the key of chunks_[c][0].
+  bool keyed_ = false;
+  std::vector<std::vector<uint64_t>> keys_;
+  std::vector<uint64_t> fronts_;
   size_t size_ = 0;
   mutable size_t last_ = 0;     // the chunk the last lookup found
 };
