@@ -655,31 +655,22 @@ int TTarnDataManager::Bound(int i, const uint8_t* key, int keyFields, bool parti
                                    index.list.size() == size_t(RecordCount())
                                ? &index.list
                                : nullptr;
-  auto before = [&](int32_t record) {
-    const uint8_t* rec = Record(record);
+  // A step decided by a record's summary `s`; `recordAt()` gives the record where it does not.
+  auto decide = [&](uint64_t s, auto recordAt) {
     int c;
-    uint64_t s = summaries ? first.Of(rec) : 0;
     if (s != keySummary)
       c = (s < keySummary) == first.Ascending() ? -1 : 1;
     else if (exact)
       c = 0;
     else
-      c = cmp.Compare(rec, key, keyFields, partial);
+      c = cmp.Compare(Record(recordAt()), key, keyFields, partial);
     return c < 0 || (upper && c == 0);
   };
-  if (list && list->Keyed() && summaries) {
-    // The summaries kept beside the list decide most steps without reading a record.
-    return int(list->KeyedPartitionPoint([&](uint64_t s, auto recordAt) {
-      int c;
-      if (s != keySummary)
-        c = (s < keySummary) == first.Ascending() ? -1 : 1;
-      else if (exact)
-        c = 0;
-      else
-        c = cmp.Compare(Record(recordAt()), key, keyFields, partial);
-      return c < 0 || (upper && c == 0);
-    }));
-  }
+  auto before = [&](int32_t record) {
+    return decide(summaries ? first.Of(Record(record)) : 0, [record] { return record; });
+  };
+  // The summaries a list keeps decide most steps without reading a record.
+  if (list && list->Keyed() && summaries) return int(list->KeyedPartitionPoint(decide));
   if (list) return int(list->PartitionPoint(before));
   int lo = 0, hi = RecordCount();
   while (lo < hi) {
@@ -858,32 +849,21 @@ int TTarnDataManager::FullBound(const TIndex& index, const uint8_t* image, bool 
   TSortPrefix second(Layout(), index.header, first.Exact() ? 1 : -1);
   const uint64_t imageFirst = first.Of(image);
   const uint64_t imageSecond = second.Of(image);
-  if (index.list.Keyed()) {
-    return int(index.list.KeyedPartitionPoint([&](uint64_t s, auto recordAt) {
-      int c;
-      if (s != imageFirst) {
-        c = (s < imageFirst) == first.Ascending() ? -1 : 1;
-      } else {
-        const uint8_t* rec = Record(recordAt());
-        uint64_t t = second.Of(rec);
-        c = t != imageSecond ? ((t < imageSecond) == second.Ascending() ? -1 : 1)
-                             : cmp.CompareFull(rec, image);
-      }
-      return c < 0 || (upper && c == 0);
-    }));
-  }
-  return int(index.list.PartitionPoint([&](int32_t record) {
-    const uint8_t* rec = Record(record);
+  auto decide = [&](uint64_t s, auto recordAt) {
     int c;
-    uint64_t s = first.Of(rec);
     if (s != imageFirst) {
       c = (s < imageFirst) == first.Ascending() ? -1 : 1;
     } else {
+      const uint8_t* rec = Record(recordAt());
       uint64_t t = second.Of(rec);
       c = t != imageSecond ? ((t < imageSecond) == second.Ascending() ? -1 : 1)
                            : cmp.CompareFull(rec, image);
     }
     return c < 0 || (upper && c == 0);
+  };
+  if (index.list.Keyed()) return int(index.list.KeyedPartitionPoint(decide));
+  return int(index.list.PartitionPoint([&](int32_t record) {
+    return decide(first.Of(Record(record)), [record] { return record; });
   }));
 }
 
