@@ -375,10 +375,8 @@ const TIndexList& TTarnDataManager::LoadedList(int i) {
     bool ok = false;
     try {
       std::vector<int32_t> read;
-      ok = idx_ && ReadIndexList(*idx_, info, index.filePosition, RecordCount(), read);
-      if (ok) index.list.Assign(std::move(read));
-      ok = ok && InSortedOrder(index);
-      if (ok) KeepSummaries(index);
+      ok = idx_ && ReadIndexList(*idx_, info, index.filePosition, RecordCount(), read) &&
+           KeepIfInSortedOrder(index, std::move(read));
     } catch (const std::exception&) {
       ok = false;
     }
@@ -412,25 +410,22 @@ bool TTarnDataManager::SameDefinition(const TIndexHeader& a, const TIndexHeader&
          a.descendingAll == b.descendingAll && a.options == b.options;
 }
 
-void TTarnDataManager::KeepSummaries(TIndex& index) {
-  TSortPrefix first(Layout(), index.header, 0);
-  std::vector<int32_t> records = index.list.ToVector();
-  std::vector<uint64_t> keys(records.size());
-  for (size_t k = 0; k < records.size(); ++k) keys[k] = first.Of(Record(records[k]));
-  index.list.Assign(std::move(records), keys);
-}
-
 // A list read from the index file must hold the records in key order: a damaged index file whose
-// pages still check (two pages of record numbers swapped) is rebuilt, not searched.
-bool TTarnDataManager::InSortedOrder(const TIndex& index) {
+// pages still check (two pages of record numbers swapped) is rebuilt, not searched. The pass
+// that checks the order also takes each record's summary for the list to keep.
+bool TTarnDataManager::KeepIfInSortedOrder(TIndex& index, std::vector<int32_t> records) {
   const size_t s = size_t(Layout().RecordSize());
   TKeyComparer cmp(Layout(), index.header);
+  TSortPrefix first(Layout(), index.header, 0);
+  std::vector<uint64_t> keys(records.size());
   std::vector<uint8_t> previous(s);
-  for (size_t i = 0; i < index.list.size(); ++i) {
-    const uint8_t* rec = Record(index.list[i]);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const uint8_t* rec = Record(records[i]);
     if (i > 0 && cmp.CompareFull(previous.data(), rec) > 0) return false;
+    keys[i] = first.Of(rec);
     std::memcpy(previous.data(), rec, s);
   }
+  index.list.Assign(std::move(records), keys);
   return true;
 }
 

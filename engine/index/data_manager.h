@@ -262,10 +262,9 @@ class TTarnDataManager {
   static bool Maintained(const TIndex& index) { return index.state != TIndex::State::kDropped; }
   void BeginWrite();
   void RebuildInvalid();
-  bool InSortedOrder(const TIndex& index);
-  // Makes the index's list keep the summary of each record's first key field beside its
-  // number, so searches read records only where summaries tie.
-  void KeepSummaries(TIndex& index);
+  // Gives the index `records` read from the index file, each with the summary of its first key
+  // field (so searches read records only where summaries tie), if they are in key order.
+  bool KeepIfInSortedOrder(TIndex& index, std::vector<int32_t> records);
   // The definition an automatic index ("@" + column, "@@" + string field) has by its name.
   std::optional<TIndexHeader> AutomaticHeader(const std::string& name) const;
   static bool SameDefinition(const TIndexHeader& a, const TIndexHeader& b);
