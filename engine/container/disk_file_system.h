@@ -29,6 +29,8 @@ class TDiskFile : public TAbstractFile {
   int64_t Size() override;
   void SetSize(int64_t newSize) override;
   void Flush() override;
+  // The system's page: its cache keeps files in pages of this size.
+  int64_t BlockSize() const override { return 4096; }
   const std::string& Path() const { return path_; }
 
  private:

@@ -66,6 +66,10 @@ class TAbstractFile {
   // A hint that the file is about to grow to `size` bytes: a file held in memory makes its room
   // at once instead of growing piece by piece. Changes nothing that can be read.
   virtual void Reserve(int64_t size) { (void)size; }
+  // The block size of the store beneath: a write covering only part of such a block may make
+  // the store read the rest first (a disk file whose system copy has left memory). 0 when
+  // partial writes cost nothing extra (memory, a container's own pages).
+  virtual int64_t BlockSize() const { return 0; }
 
   // Reads exactly `count` bytes or raises kReadBufferError.
   void ReadBuffer(void* buffer, int64_t count);

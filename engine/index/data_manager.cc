@@ -530,6 +530,9 @@ void TTarnDataManager::RebuildInvalid() {
 void TTarnDataManager::WriteIndexFile() {
   if (!idx_) return;
   MaterializeAll();
+  // The data file's header first: were the index file to carry a counter the header has not
+  // reached, the stale mark set before the next change could equal the header's counter.
+  storage_.WritePendingHeader();
   std::vector<const TIndexHeader*> headers;
   std::vector<const TIndexList*> lists;
   CollectStoredIndexes(indexes_, headers, lists);

@@ -34,6 +34,15 @@ class TRecordCache {
     }
     return Load(n, recordCount);
   }
+  // The image of record n when its page holds it, else nullptr; nothing is loaded and the
+  // page's last use is left as it was.
+  const uint8_t* Held(int n) const {
+    size_t pageNo = size_t(n / pageRecords_);
+    if (n < 0 || pageNo >= pages_.size() || !pages_[pageNo]) return nullptr;
+    const Page& page = *pages_[pageNo];
+    int offset = n - int(pageNo) * pageRecords_;
+    return offset < page.count ? page.data.data() + size_t(offset) * recordSize_ : nullptr;
+  }
   // Replaces the cached image of record n if its page is held (appending to the page's end too).
   void Put(int n, const uint8_t* image);
   // Forgets records from `recordCount` on (after deletes or a failed write).

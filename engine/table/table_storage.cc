@@ -394,6 +394,7 @@ void TTableStorage::CloseFiles() {
   bulkPending_.clear();
   modified_ = false;
   headerBuilt_ = false;
+  headerPending_ = false;
   bifBaseEnd_ = bifLogEnd_ = 0;
   bifEntries_ = 0;
   bifRewrite_ = false;
@@ -419,6 +420,7 @@ void TTableStorage::Close() {
   try {
     if (!readOnly_) {
       if (bulkLoad_) SetBulkLoad(false);
+      WritePendingHeader();
       CompactBlobIndex();
       int64_t expected = RecordOffset(recordCount_);
       if (dat_->Size() != expected) dat_->SetSize(expected);
@@ -531,6 +533,46 @@ const uint8_t* TTableStorage::FileImage(const uint8_t* image) {
   return fileImage_.data();
 }
 
+// A write that covers only part of a disk file's block makes the system read the rest of the
+// block from the disk first when its copy has left memory, as copies of blocks nobody read for a
+// while do. The record cache holds the records while the table is open, so the system's copies
+// of them go cold; a record written on its own then waits for a disk read. Written with its
+// neighbours over whole blocks, it does not.
+void TTableStorage::WriteRecord(int n, const uint8_t* fileRec) {
+  int64_t from = RecordOffset(n);
+  size_t size = size_t(layout_.RecordSize());
+  const uint8_t* bytes = WholeBlocks(n, fileRec, from, size);
+  WriteAt(dat_, from, bytes ? bytes : fileRec, size);
+}
+
+const uint8_t* TTableStorage::WholeBlocks(int n, const uint8_t* fileRec, int64_t& from,
+                                          size_t& size) {
+  const int64_t block = dat_->BlockSize();
+  if (block <= 0) return nullptr;
+  const int64_t s = layout_.RecordSize();
+  const int64_t start = RecordOffset(n) / block * block;
+  const int64_t end = (RecordOffset(n) + s + block - 1) / block * block;
+  // Blocks shared with the field headers or reaching past the last record are written in part,
+  // as are the records of an encrypted table (each neighbour would be encrypted again).
+  if (encrypted_ || start < dataStart_ || end > RecordOffset(recordCount_)) return nullptr;
+  const int first = int((start - dataStart_) / s), last = int((end - 1 - dataStart_) / s);
+  blocks_.resize(size_t(end - start));
+  for (int k = first; k <= last; ++k) {
+    const uint8_t* image = k == n ? fileRec : cache_.Held(k);
+    if (!image) return nullptr;
+    const int64_t at = RecordOffset(k);
+    const int64_t lo = std::max(at, start), hi = std::min(at + s, end);
+    std::memcpy(blocks_.data() + (lo - start), image + (lo - at), size_t(hi - lo));
+    // A neighbour's check area is written as SealFileImage leaves it: zeros.
+    const int64_t check = at + layout_.CheckOffset();
+    if (k != n && hi > check) std::memset(blocks_.data() + (std::max(lo, check) - start), 0,
+                                          size_t(hi - std::max(lo, check)));
+  }
+  from = start;
+  size = blocks_.size();
+  return blocks_.data();
+}
+
 void TTableStorage::SealFileImage(uint8_t* rec) const {
   std::memset(rec + layout_.CheckOffset(), 0, size_t(layout_.RecordSize() - layout_.CheckOffset()));
   if (encrypted_) {
@@ -558,6 +600,7 @@ TTableStorage::THeaderBytes TTableStorage::HeaderBytes() const {
 
 void TTableStorage::WriteHeader() {
   modified_ = true;
+  headerPending_ = false;
   // Only the last id, the record count and the change counter change while the table is open:
   // the header is built once per opening and those fields are set again before each write.
   if (!headerBuilt_) {
@@ -704,10 +747,16 @@ void TTableStorage::Update(int n, const uint8_t* image, const std::vector<TBlobW
     WriteBlobIndex();
   }
   cache_.Put(n, image);
-  WriteAt(dat_, RecordOffset(n), fileRec, size_t(layout_.RecordSize()));
+  WriteRecord(n, fileRec);
   int32_t id = layout_.Id(image);
-  if (id > lastId_) lastId_ = id;
-  WriteHeader();
+  if (id > lastId_) {
+    lastId_ = id;
+    WriteHeader();
+    return;
+  }
+  // Only the change counter moved: one write of the record instead of two per update.
+  modified_ = true;
+  headerPending_ = true;
 }
 
 void TTableStorage::Delete(int n) {
@@ -721,7 +770,7 @@ void TTableStorage::Delete(int n) {
     // Copy first: the last record is never absent from the file, at worst present twice.
     std::vector<uint8_t> moved(cache_.Get(last, recordCount_),
                                cache_.Get(last, recordCount_) + layout_.RecordSize());
-    WriteAt(dat_, RecordOffset(n), FileImage(moved.data()), moved.size());
+    WriteRecord(n, FileImage(moved.data()));
     cache_.Put(n, moved.data());
   }
   if (HasBlobs()) {

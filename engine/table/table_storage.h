@@ -161,6 +161,14 @@ class TTableStorage {
 
   // Rewrites the header now (after SetLastId or IncreaseChangeCounter).
   void Flush();
+  // An update that keeps the last id changes only the header's change counter, which is read
+  // only at open, to decide whether the index file can be trusted; its header waits for the
+  // next write of the header, Flush or Close. This writes a header still waiting. The index
+  // layer calls it before it writes an index file, so an index file never carries a counter
+  // the data file's header has not reached.
+  void WritePendingHeader() {
+    if (headerPending_) WriteHeader();
+  }
 
   // ---- supplied records ----
   // Gives an open, writable, unencrypted table without records or blob fields `count` records
@@ -231,6 +239,12 @@ class TTableStorage {
   // The file form of a record image, in a buffer of this storage that the next call reuses
   // (every record write makes one; none allocates).
   const uint8_t* FileImage(const uint8_t* image);
+  // Writes the file image of record n (from FileImage) into its slot; see WholeBlocks.
+  void WriteRecord(int n, const uint8_t* fileRec);
+  // The bytes of the data file's blocks (TAbstractFile::BlockSize) that record n's slot touches,
+  // with fileRec in the slot and the neighbours' images from the record cache, when the file has
+  // blocks and the cache holds those neighbours; else nullptr (the slot alone is written).
+  const uint8_t* WholeBlocks(int n, const uint8_t* fileRec, int64_t& from, size_t& size);
   // Turns a record image in place into its file form (check area, encryption).
   void SealFileImage(uint8_t* rec) const;
   // Forgets supplied records never written (the table as it was before Supply).
@@ -295,8 +309,10 @@ class TTableStorage {
   TRecordCache cache_;
   std::vector<uint8_t> scratch_;
   std::vector<uint8_t> fileImage_;  // FileImage's buffer
+  std::vector<uint8_t> blocks_;     // WholeBlocks' buffer
   THeaderBytes header_{};           // the header last written (WriteHeader)
   bool headerBuilt_ = false;        // header_ holds this opening's header
+  bool headerPending_ = false;      // the change counter moved since the header was written
   std::shared_ptr<TRecordSupplier> supplier_;
   int32_t suppliedFirstId_ = 0;  // id of supplied record 0
   int32_t lastIdBeforeSupply_ = 0;

@@ -2,12 +2,15 @@
 #include "engine/index/data_manager.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <numeric>
 
+#include "engine/container/disk_file_system.h"
 #include "engine/index/key_compare.h"
 #include "engine/table/byte_io.h"
 #include "engine/table/table_errors.h"
@@ -252,6 +255,68 @@ TEST_F(Indexes, OrdersSurviveDeleteCloseAndReopen) {
   fs_.CloseFile(f);
   Reopen();
   for (int i = 0; i < dm_->IndexCount(); ++i) EXPECT_EQ(IdsInOrder(*dm_, i), before[size_t(i)]);
+}
+
+// An update leaves the header's change counter to the close. The close must still write it: the
+// index file written at the close carries the counter, and a header behind it would make every
+// open sort the indexes again. Updates then a stop (the files copied as they are, no close) leave
+// the index file stale, and the next open rebuilds it from the updated records.
+TEST(IndexFile, UpdatesKeepItTrustedAfterACloseAndRebuiltAfterAStop) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("ll_dm_stop_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "live");
+  fs::create_directories(folder / "stopped");
+  TDiskPlainFileSystem live((folder / "live").string()), stopped((folder / "stopped").string());
+  auto p = Customers();
+  p.indexes = {{"Name", "Name", "", "", 0}};
+  TTarnDataManager::CreateTable(live, "Customers", p);
+  int sorts = 0;
+  auto open = [&](TAbstractPlainFileSystem& where) {
+    auto dm = std::make_unique<TTarnDataManager>(where, "Customers");
+    dm->SetBuildProgress([&](double, bool start, bool) { sorts += start ? 1 : 0; });
+    EXPECT_TRUE(dm->OpenTable({}).Ok());
+    return dm;
+  };
+  auto names = [](TTarnDataManager& dm) {
+    std::vector<std::string> out;
+    for (int32_t r : dm.IndexList(1))
+      out.push_back(std::get<std::string>(dm.Layout().GetValue(dm.Record(r), 0)));
+    return out;
+  };
+  auto rename = [&](TTarnDataManager& dm, const std::string& from, const std::string& to) {
+    std::vector<std::string> now = names(dm);
+    auto at = std::find(now.begin(), now.end(), from);
+    ASSERT_NE(at, now.end());
+    int r = dm.IndexList(1)[size_t(at - now.begin())];
+    dm.UpdateRecord(r, Row(dm, {to, "x"}).data());
+  };
+  auto dm = open(live);
+  for (const char* n : {"d", "b", "a", "c"}) {
+    auto rec = Row(*dm, {n, "x"});
+    dm->InsertRecord(rec);
+  }
+  dm.reset();
+  dm = open(live);
+  rename(*dm, "a", "e");
+  rename(*dm, "b", "f");
+  uint32_t counter = dm->ChangeCounter();
+  sorts = 0;
+  dm.reset();
+  dm = open(live);
+  EXPECT_EQ(sorts, 0);
+  EXPECT_EQ(dm->ChangeCounter(), counter);
+  EXPECT_EQ(names(*dm), (std::vector<std::string>{"c", "d", "e", "f"}));
+
+  rename(*dm, "c", "a");
+  for (const char* file : {"Customers.dat", "Customers.idx"})
+    fs::copy_file(folder / "live" / file, folder / "stopped" / file);
+  auto after = open(stopped);
+  EXPECT_EQ(names(*after), (std::vector<std::string>{"a", "d", "e", "f"}));
+  EXPECT_EQ(sorts, 1);
+  after.reset();
+  dm.reset();
+  fs::remove_all(folder);
 }
 
 // Names "n<id>", given when the records are read.

@@ -70,6 +70,8 @@ class RecordingFile : public TAbstractFile {
     inner_->SetSize(s);
     log_.push_back({FileOp::kSetSize, Key(FileName()), "", s, {}});
   }
+  // As a disk file's: record writes then cover whole blocks, neighbours included.
+  int64_t BlockSize() const override { return 4096; }
   TAbstractFile* inner_;
   std::vector<FileOp>& log_;
 };

@@ -118,6 +118,122 @@ TEST_F(Storage, DeletingMovesTheLastRecordIntoTheSlot) {
   EXPECT_EQ(s->RecordCount(), 2);
 }
 
+// Writes of the data file, as (offset, size), through a memory file system.
+class WriteLog : public TMemoryPlainFileSystem {
+ public:
+  class File : public TAbstractFile {
+   public:
+    File(TAbstractFile* inner, WriteLog& log) : TAbstractFile(inner->FileName()), inner_(inner), log_(log) {}
+    int64_t Read(void* b, int64_t n) override { return inner_->Read(b, n); }
+    int64_t Write(const void* b, int64_t n) override {
+      if (LowerName(FileName()) == "t.dat") log_.writes.emplace_back(inner_->Position(), n);
+      return inner_->Write(b, n);
+    }
+    int64_t Seek(int64_t o, TSeekOrigin origin) override { return inner_->Seek(o, origin); }
+    int64_t Size() override { return inner_->Size(); }
+    void SetSize(int64_t size) override { inner_->SetSize(size); }
+    int64_t BlockSize() const override { return 4096; }  // as a disk file's
+    TAbstractFile* inner_;
+    WriteLog& log_;
+  };
+  TAbstractFile* OpenFile(const std::string& name, bool create, bool exclusive, bool readOnly) override {
+    files_.push_back(std::make_unique<File>(
+        TMemoryPlainFileSystem::OpenFile(name, create, exclusive, readOnly), *this));
+    return files_.back().get();
+  }
+  void CloseFile(TAbstractFile* file) override {
+    for (auto it = files_.begin(); it != files_.end(); ++it) {
+      if (it->get() != file) continue;
+      TMemoryPlainFileSystem::CloseFile((*it)->inner_);
+      files_.erase(it);
+      return;
+    }
+  }
+  std::vector<std::pair<int64_t, int64_t>> writes;
+
+ private:
+  std::vector<std::unique_ptr<File>> files_;
+};
+
+// A record written on its own covers part of a file block, which the system must first read
+// from the disk when its copy has left memory. While the record cache holds the neighbours, an
+// update or a delete's move writes whole blocks instead; the neighbours' bytes must come out as
+// they were, at every position in the block and across block boundaries.
+TEST(StorageBlocks, RecordWritesCoverWholeBlocksAndKeepTheNeighbours) {
+  struct Case {
+    const char* what;
+    bool cache;
+    bool encrypted;
+    bool wholeBlocks;  // expected for records away from the field headers and the file's end
+  };
+  for (const Case& c : {Case{"cached", true, false, true}, Case{"not cached", false, false, false},
+                        Case{"encrypted", true, true, false}}) {
+    SCOPED_TRACE(c.what);
+    WriteLog fs;
+    TTableCreateOptions create;
+    create.encrypted = c.encrypted;
+    if (c.encrypted) create.password = "pw";
+    TTableStorage::Create(fs, "T", {{"Name", TFieldType::ftString, 90}, {"Size", TFieldType::ftInteger}},
+                          create);
+    std::vector<std::string> model;
+    {
+      TTableStorage s(fs, "T");
+      TOpenOptions o;
+      if (c.encrypted) o.password = "pw";
+      ASSERT_TRUE(s.Open(o).Ok());
+      for (int i = 0; i < 400; ++i) {
+        auto rec = s.NewRecord();
+        model.push_back("record " + std::to_string(i));
+        s.Layout().SetValue(rec.data(), 0, model.back());
+        s.Layout().SetValue(rec.data(), 1, int64_t(i));
+        s.Append(rec.data());
+      }
+      s.Close();
+    }
+    TTableStorage s(fs, "T");
+    TOpenOptions o;
+    if (c.encrypted) o.password = "pw";
+    o.cacheEnabled = c.cache;
+    ASSERT_TRUE(s.Open(o).Ok());
+    for (int n = 0; n < s.RecordCount(); ++n) s.Record(n);
+    fs.writes.clear();
+    const int size = s.Layout().RecordSize();
+    int whole = 0, partPastFirstBlock = 0;
+    auto update = [&](int n) {
+      auto rec = std::vector<uint8_t>(s.Record(n), s.Record(n) + size);
+      model[size_t(n)] = "changed " + std::to_string(n);
+      s.Layout().SetValue(rec.data(), 0, model[size_t(n)]);
+      s.Update(n, rec.data());
+    };
+    // The first records share blocks with the field headers; the rest are written whole.
+    for (int n = 0; n < 380; n += 7) update(n);
+    // An image handed in with bytes in its check area: they reach the file neither with the
+    // record nor later beside a neighbour.
+    std::vector<uint8_t> marked(s.Record(200), s.Record(200) + size);
+    std::fill(marked.begin() + s.Layout().CheckOffset(), marked.end(), uint8_t(0x5A));
+    s.Update(200, marked.data());
+    update(201);
+    s.Delete(100);
+    model[100] = model.back();
+    model.pop_back();
+    for (const auto& [offset, length] : fs.writes) {
+      if (offset % 4096 == 0 && length % 4096 == 0) ++whole;
+      else if (offset >= 4096) ++partPastFirstBlock;
+    }
+    if (c.wholeBlocks) {
+      EXPECT_GT(whole, 45);
+      EXPECT_EQ(partPastFirstBlock, 0);
+    } else {
+      EXPECT_EQ(whole, 0);
+    }
+    s.Close();
+    ASSERT_TRUE(s.Open(o).Ok());
+    ASSERT_EQ(s.RecordCount(), int(model.size()));
+    for (int n = 0; n < s.RecordCount(); ++n)
+      ASSERT_EQ(std::get<std::string>(s.Layout().GetValue(s.Record(n), 0)), model[size_t(n)]) << n;
+  }
+}
+
 TEST_F(Storage, MemoBlocksAreCountedAndReused) {
   Make({{"Name", TFieldType::ftString, 10}, {"Notes", TFieldType::ftMemo}});
   auto s = Open();
