@@ -23,14 +23,9 @@ class TRecordCache {
   // The image of record n (0 <= n < recordCount). A record of a page held is found inline
   // (searches read many records each); other records load their page.
   const uint8_t* Get(int n, int recordCount) {
-    size_t pageNo = size_t(n / pageRecords_);
-    if (pageNo < pages_.size() && pages_[pageNo]) {
-      Page& page = *pages_[pageNo];
-      int offset = n - int(pageNo) * pageRecords_;
-      if (offset < page.count) {
-        page.lastUse = ++tick_;
-        return page.data.data() + size_t(offset) * recordSize_;
-      }
+    if (const uint8_t* image = Held(n)) {
+      pages_[size_t(n / pageRecords_)]->lastUse = ++tick_;
+      return image;
     }
     return Load(n, recordCount);
   }
