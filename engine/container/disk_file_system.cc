@@ -56,11 +56,18 @@ int64_t TDiskFile::Read(void* buffer, int64_t count) {
   return done;
 }
 
+// The most one system write call takes. The system's cache keeps a file in pieces ("folios") as
+// large as the write that brought them in, and every later small write into a piece walks all of
+// its blocks: a record rewritten inside a piece that a 1 MB bulk write made costs twice what it
+// costs in a 64 KB one. Sequential reads and writes gain nothing from larger pieces.
+constexpr int64_t kLargestWrite = 64 * 1024;
+
 int64_t TDiskFile::Write(const void* buffer, int64_t count) {
   int64_t done = 0;
   while (done < count) {
     ssize_t n = ::pwrite(fd_, static_cast<const char*>(buffer) + done,
-                         static_cast<size_t>(count - done), position_ + done);
+                         static_cast<size_t>(std::min(count - done, kLargestWrite)),
+                         position_ + done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;

@@ -48,27 +48,30 @@ std::vector<uint8_t> Pattern(size_t n) {
 }
 
 TEST_P(PlainFileSystemTest, WritesSeeksAndReadsBack) {
-  auto data = Pattern(10000);
+  // Large enough that the disk store splits each write into several system calls, at positions
+  // that fall on no boundary of them.
+  constexpr int64_t kSize = 200000;
+  auto data = Pattern(kSize);
   TAbstractFile* file = pfs_->OpenFile("Customers.dat", true, true, false);
-  file->WriteBuffer(data.data(), 6000);
-  file->Seek(-1000, TSeekOrigin::soCurrent);
-  file->WriteBuffer(data.data() + 5000, 5000);
+  file->WriteBuffer(data.data(), 150001);
+  file->Seek(-1001, TSeekOrigin::soCurrent);
+  file->WriteBuffer(data.data() + 149000, kSize - 149000);
   file->Reserve(int64_t(1) << 20);  // room made for growth changes nothing that can be read
-  EXPECT_EQ(file->Size(), 10000);
-  EXPECT_EQ(file->Position(), 10000);
+  EXPECT_EQ(file->Size(), kSize);
+  EXPECT_EQ(file->Position(), kSize);
   pfs_->CloseFile(file);
 
   file = pfs_->OpenFile("CUSTOMERS.DAT", false, true, false);
-  std::vector<uint8_t> back(10000);
-  file->ReadBuffer(back.data(), 10000);
+  std::vector<uint8_t> back(kSize);
+  file->ReadBuffer(back.data(), kSize);
   EXPECT_EQ(back, data);
-  EXPECT_EQ(file->Seek(-10, TSeekOrigin::soEnd), 9990);
+  EXPECT_EQ(file->Seek(-10, TSeekOrigin::soEnd), kSize - 10);
   uint8_t tail[20];
   EXPECT_EQ(file->Read(tail, 20), 10);
-  file->SetPosition(9995);
+  file->SetPosition(kSize - 5);
   EXPECT_THROW(file->ReadBuffer(tail, 10), Exception);
   try {
-    file->SetPosition(9995);
+    file->SetPosition(kSize - 5);
     file->ReadBuffer(tail, 10);
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "TAbstractFile.ReadBuffer - Stream read error");
