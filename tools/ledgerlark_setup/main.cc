@@ -69,9 +69,10 @@ void WriteDatabase(const std::string& file, const SetupOptions& options, DemoSum
   database.Close();
 }
 
-// The program recomputes invoices with the stored tax settings: the demonstration's rate and
-// mode are stored when none are, so its invoices and the program agree.
-void RecordDemoTax(const TaxSettings& tax) {
+// The program recomputes invoices with the stored tax settings: the rate and mode the written
+// invoices were made with are stored when none are, so those invoices and the program agree.
+// `books` names them in the message: "demonstration" or "generated".
+void RecordTax(const TaxSettings& tax, const char* books) {
   TControlStore store;
   TAppSettings settings(store);
   std::string text = FloatToStr(tax.rate) + " % " + (tax.inclusive ? "inclusive" : "exclusive");
@@ -79,7 +80,7 @@ void RecordDemoTax(const TaxSettings& tax) {
     TTaxSettings stored = settings.Tax();
     std::cout << "The stored tax settings (" << FloatToStr(stored.rate) << " % "
               << (stored.inclusive ? "inclusive" : "exclusive")
-              << ") were left as they are; the demonstration invoices use " << text << ".\n";
+              << ") were left as they are; the " << books << " invoices use " << text << ".\n";
     return;
   }
   settings.SetTax(TTaxSettings{tax.rate, tax.inclusive});
@@ -184,7 +185,8 @@ int Run(const SetupOptions& options) {
               << " schedule entries (" << summary.dueToday << " due today)";
   }
   std::cout << ".\n";
-  if (options.demo) RecordDemoTax(options.tax);
+  if (options.Bulk()) RecordTax(options.tax, "generated");
+  else if (options.demo) RecordTax(options.tax, "demonstration");
   return 0;
 }
 

@@ -100,6 +100,21 @@ TEST_F(CliTest, TheDemonstrationBooksCheckCleanUnderTheTaxSettingsTheSetUpRecord
   EXPECT_TRUE(r.err.isEmpty());
 }
 
+// Books generated in bulk for measuring are checked as the program sees them too.
+TEST(CliBulkBooks, CheckCleanUnderTheTaxSettingsTheSetUpRecorded) {
+  QTemporaryDir dir, config;
+  Result setup = RunProgram(LL_SETUP_PROGRAM,
+                            {dir.path(), "--invoices", "300", "--customers", "20", "--tax-rate",
+                             "12.5", "--today", "2026-03-16"},
+                            config.path());
+  ASSERT_EQ(setup.status, 0) << setup.err.toStdString();
+  EXPECT_TRUE(setup.out.contains("Recorded the tax settings 12.5 % inclusive in "))
+      << setup.out.toStdString();
+  Result r = RunProgram(LL_CLI_PROGRAM, {"--data", dir.path(), "check"}, config.path());
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.endsWith(": 0 errors, 0 notes.\n")) << r.out.toStdString();
+}
+
 TEST_F(CliTest, ASecondSetUpLeavesStoredTaxSettingsAlone) {
   Result again = RunProgram(LL_SETUP_PROGRAM,
                      {dir_.path(), "--force", "--demo", "--tax-rate", "15", "--today", "2026-03-16"},
