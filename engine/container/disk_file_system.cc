@@ -58,8 +58,8 @@ int64_t TDiskFile::Read(void* buffer, int64_t count) {
 
 // The most one system write call takes. The system's cache keeps a file in pieces ("folios") as
 // large as the write that brought them in, and every later small write into a piece walks all of
-// its blocks: a record rewritten inside a piece that a 1 MB bulk write made costs twice what it
-// costs in a 64 KB one. Sequential reads and writes gain nothing from larger pieces.
+// its blocks: a record rewritten inside a piece that a 1 MB bulk write made costs about twice
+// what it costs in a 64 KB one. Sequential reads and writes gain little from larger pieces.
 constexpr int64_t kLargestWrite = 64 * 1024;
 
 int64_t TDiskFile::Write(const void* buffer, int64_t count) {
