@@ -550,8 +550,8 @@ const uint8_t* TTableStorage::WholeBlocks(int n, const uint8_t* fileRec, int64_t
   const int64_t block = dat_->BlockSize();
   if (block <= 0) return nullptr;
   const int64_t s = layout_.RecordSize();
-  const int64_t start = RecordOffset(n) / block * block;
-  const int64_t end = (RecordOffset(n) + s + block - 1) / block * block;
+  const int64_t start = from / block * block;
+  const int64_t end = (from + s + block - 1) / block * block;
   // Blocks shared with the field headers or reaching past the last record are written in part,
   // as are the records of an encrypted table (each neighbour would be encrypted again).
   if (encrypted_ || start < dataStart_ || end > RecordOffset(recordCount_)) return nullptr;

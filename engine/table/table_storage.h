@@ -244,6 +244,7 @@ class TTableStorage {
   // The bytes of the data file's blocks (TAbstractFile::BlockSize) that record n's slot touches,
   // with fileRec in the slot and the neighbours' images from the record cache, when the file has
   // blocks and the cache holds those neighbours; else nullptr (the slot alone is written).
+  // `from` and `size` give the slot on entry and the blocks when bytes are returned.
   const uint8_t* WholeBlocks(int n, const uint8_t* fileRec, int64_t& from, size_t& size);
   // Turns a record image in place into its file form (check area, encryption).
   void SealFileImage(uint8_t* rec) const;

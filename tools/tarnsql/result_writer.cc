@@ -1,6 +1,5 @@
 #include "tools/tarnsql/result_writer.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "engine/sql/result_text.h"
